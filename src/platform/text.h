@@ -1,0 +1,45 @@
+#ifndef QUENZIL_PLATFORM_TEXT_H_
+#define QUENZIL_PLATFORM_TEXT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Text is UTF-8 everywhere inside the program. Positions and lengths given in
+// "characters" count Unicode code points; everything else counts bytes.
+namespace qz {
+
+inline constexpr std::string_view kProductName = "Quenzil";
+
+// Unicode case mapping (ICU, full mappings) with an ASCII fast path.
+std::string LowerCase(std::string_view text);
+// Upper case that a later LowerCase turns back into the same letters: "ß"
+// becomes U+1E9E (not "SS") and "µ" stays as it is.
+std::string UpperCase(std::string_view text);
+
+// Trimming removes blanks: the space character only, as the original did.
+std::string_view TrimBlanks(std::string_view text);
+std::string_view TrimLeadingBlanks(std::string_view text);
+std::string_view TrimTrailingBlanks(std::string_view text);
+
+// True when `needle` occurs in `haystack` (exact byte comparison). An empty
+// needle occurs in every non-empty text and in no empty text.
+bool Occurs(std::string_view needle, std::string_view haystack);
+
+// Every occurrence of `from` replaced by `to`, left to right, not overlapping.
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+
+// The first / last `count` characters of `text` (the whole text when shorter).
+std::string LeftChars(std::string_view text, size_t count);
+std::string RightChars(std::string_view text, size_t count);
+size_t CharCount(std::string_view text);
+
+// Plain decimal: no sign for non-negative values, no blanks, no leading zeros.
+std::string Decimal(int64_t value);
+
+// True when `text` is valid UTF-8.
+bool IsValidUtf8(std::string_view text);
+
+}  // namespace qz
+
+#endif  // QUENZIL_PLATFORM_TEXT_H_

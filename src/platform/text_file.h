@@ -1,0 +1,91 @@
+#ifndef QUENZIL_PLATFORM_TEXT_FILE_H_
+#define QUENZIL_PLATFORM_TEXT_FILE_H_
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Line-oriented text files in the system's ANSI code page (Windows-1252
+// unless the program chose another), converted to and from UTF-8 at this
+// boundary. Failures are Failure exceptions with the err:: numbers below.
+namespace qz {
+
+// The code page every text file is read and written in. Names are ICU
+// converter names; "windows-1252" (the default) is handled by our own table,
+// so that all 256 byte values round-trip.
+void SetAnsiCodePage(std::string_view name);
+const std::string& AnsiCodePage();
+std::string AnsiToUtf8(std::string_view bytes);
+// Characters the code page cannot hold become '?'.
+std::string Utf8ToAnsi(std::string_view text);
+
+// The platform's path separator, which ends every folder text (DataFolder).
+inline constexpr char kPathSeparator = '/';
+
+// True when `path` names an existing regular file (not a folder, not a
+// hidden file: a name starting with '.' counts as hidden).
+bool PlainFileExists(std::string_view path);
+
+// File names are matched without regard to case inside their folder: when a
+// file whose name equals the last part of `path` ignoring ASCII and Unicode
+// case exists in that folder, its real path is returned; otherwise `path`
+// unchanged (so a writer creates it with the spelling given).
+std::string ResolvePath(std::string_view path);
+
+// Reads a text file line by line. A line ends at CR LF, at a lone CR, or
+// (on this platform, where editors write it) at a lone LF. The last line may
+// lack a line end. An empty file has no lines.
+class TextFileReader {
+ public:
+  // Opens the file for reading; err::kFileNotFound when it does not exist,
+  // err::kPathFileAccess when it is a folder, err::kPermissionDenied when it
+  // cannot be read. The name is resolved by ResolvePath.
+  explicit TextFileReader(std::string_view path);
+  ~TextFileReader();
+  TextFileReader(const TextFileReader&) = delete;
+  TextFileReader& operator=(const TextFileReader&) = delete;
+
+  // The next line converted to UTF-8; err::kInputPastEndOfFile when there is
+  // no line left.
+  std::string ReadLine();
+  // The next line as raw bytes in the code page.
+  std::string ReadRawLine();
+  // True when no line is left.
+  bool AtEnd();
+  void Close();
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string path_;
+};
+
+// Writes a text file whole: lines go to a temporary file beside the target,
+// and Commit() flushes it to disk and renames it over the target, so a crash
+// or a failure leaves either the old file or the new one, never half of one.
+// Every line, the last one included, ends with CR LF. Destroying the writer
+// without Commit() discards what was written.
+class TextFileWriter {
+ public:
+  // err::kPathNotFound when the folder does not exist, err::kPermissionDenied
+  // when it cannot be written, err::kBadFileName for an empty path.
+  explicit TextFileWriter(std::string_view path);
+  ~TextFileWriter();
+  TextFileWriter(const TextFileWriter&) = delete;
+  TextFileWriter& operator=(const TextFileWriter&) = delete;
+
+  void WriteLine(std::string_view utf8_line);
+  void WriteRawLine(std::string_view bytes);
+  // err::kDeviceIo when the data cannot be made durable or renamed.
+  void Commit();
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string target_;
+  std::string temp_;
+};
+
+}  // namespace qz
+
+#endif  // QUENZIL_PLATFORM_TEXT_FILE_H_

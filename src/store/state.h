@@ -1,0 +1,99 @@
+#ifndef QUENZIL_STORE_STATE_H_
+#define QUENZIL_STORE_STATE_H_
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/components.h"
+#include "host/object_model.h"
+#include "platform/message_loop.h"
+#include "platform/settings_store.h"
+#include "platform/shell.h"
+#include "platform/ui.h"
+
+namespace qz {
+
+// The platform services an add-in works with, chosen by the program's
+// composition root and handed down.
+struct Services {
+  SettingsStore& settings;
+  Ui& ui;
+  MessageLoop& loop;
+  Shell& shell;
+  host::Components& components;
+  // "create Outlook.Application": the running host's application object.
+  std::function<host::Ref<host::Application>()> create_application;
+  // The add-in's own folder (where the shipped data files live), ending in
+  // the path separator.
+  std::string addin_folder;
+  // The help site's base address used when no setting names one.
+  std::string default_help_base = "https://quenzil.invalid/help/";
+};
+
+// One scored phrase of the phrase table.
+struct PhraseRecord {
+  std::string Phrase;
+  float Score = 0.0f;
+  int16_t Category = 0;
+};
+
+// The process-wide state of one loaded add-in, with the names the modules
+// share. Owned by Connect and passed by reference; a test builds the one it
+// needs.
+struct AddinState {
+  explicit AddinState(Services& services) : env(services) {}
+  Services& env;
+
+  // Host application objects (Connect and the Clean Folder command).
+  host::Ref<host::Application> GblOutlook;
+  host::Ref<host::Application> OlApp;
+
+  // Folder location.
+  int16_t InboxStoreIndex = 0;
+  std::string JunkMailName;
+  std::string JunkMailID;
+  host::Ref<host::MAPIFolder> JunkMailFolder;
+  bool FolderFound = false;
+  host::Ref<host::MAPIFolder> MatchedFolder;
+
+  // Data folder location.
+  std::string DataFolder;
+  bool DataFilesMissing = false;
+
+  // Phrase table: built-in phrases first, custom filters after them.
+  std::vector<PhraseRecord> PhraseTable;  // PhraseTable[0] is record 1
+  int16_t PhraseCount = 0;
+  // Bumped whenever PhraseTable is replaced, so prepared matchers know.
+  uint64_t PhraseTableVersion = 0;
+  // The engine's prepared form of the table (opaque here).
+  std::shared_ptr<const void> PreparedPhrases;
+
+  // Sender lists.
+  std::vector<std::string> BannedList;
+  int16_t BannedCount = 0;
+  std::vector<std::string> AllowedList;
+  int16_t AllowedCount = 0;
+
+  // The folder the explorer shows (toolbar events).
+  std::string CurrentFolderName;
+  std::string CurrentFolderID;
+
+  // Guards.
+  bool MoveInProgress = false;
+  bool CancelRequested = false;
+
+  // Import/export choices.
+  bool GblInExForFilters = false;
+  bool GblInExCancelled = false;
+  int16_t GblInExDirection = 0;
+  int16_t GblInExSource = 0;
+  std::string GblInExFilename;
+  std::string GblInExDupMode;
+};
+
+}  // namespace qz
+
+#endif  // QUENZIL_STORE_STATE_H_
