@@ -26,14 +26,22 @@ struct Services {
   host::Components& components;
   // "create Outlook.Application": the running host's application object.
   std::function<host::Ref<host::Application>()> create_application;
-  // The add-in's own folder (where the shipped data files live), ending in
-  // the path separator.
+  // The add-in's own folder (where the data files live by default), ending
+  // in the path separator.
   std::string addin_folder;
+  // Where the program's shipped data files are (the phrase file and the
+  // empty list and filter files), ending in the path separator; empty when
+  // the program ships none. LocateDataFolder creates addin_folder from it
+  // when addin_folder does not exist yet (the installer's role).
+  std::string shipped_data_folder;
   // The help site's base address used when no setting names one.
   std::string default_help_base = "https://quenzil.invalid/help/";
 };
 
 // One scored phrase of the phrase table.
+// The engine's prepared, immutable form of one phrase table (engine/verdict).
+struct PreparedPhraseTable;
+
 struct PhraseRecord {
   std::string Phrase;
   float Score = 0.0f;
@@ -66,10 +74,12 @@ struct AddinState {
   // Phrase table: built-in phrases first, custom filters after them.
   std::vector<PhraseRecord> PhraseTable;  // PhraseTable[0] is record 1
   int16_t PhraseCount = 0;
-  // Bumped whenever PhraseTable is replaced, so prepared matchers know.
+  // Bumped whenever PhraseTable is replaced (SetPhraseTable), so the
+  // prepared form is rebuilt.
   uint64_t PhraseTableVersion = 0;
-  // The engine's prepared form of the table (opaque here).
-  std::shared_ptr<const void> PreparedPhrases;
+  // The engine's prepared form of the table, built by the first verdict after
+  // a replacement; a running verdict holds its own reference to it.
+  std::shared_ptr<const PreparedPhraseTable> PreparedPhrases;
 
   // Sender lists.
   std::vector<std::string> BannedList;

@@ -1,0 +1,64 @@
+#ifndef QUENZIL_STORE_PHRASE_FILE_H_
+#define QUENZIL_STORE_PHRASE_FILE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/text_file.h"
+#include "store/state.h"
+
+// The built-in phrase file ("Orvane.Dat"): every line scrambled by raising
+// each byte of its code-page form by kPhraseLineOffset. Descrambled, line 1
+// is the number of records N, then three lines per record: the phrase, its
+// score (a decimal number, may have a fraction), its category id (a whole
+// number).
+namespace qz {
+
+// The scrambling offset K, shared by every writer and reader of phrase files.
+inline constexpr int kPhraseLineOffset = 5;
+
+// Descrambles one line of code-page bytes: every byte lowered by K. A byte
+// below K fails with err::kInvalidProcedureCall. The empty line gives the
+// empty text.
+std::string DecodePhraseLine(std::string_view line);
+// Scrambles one line of code-page bytes: every byte raised by K. A byte above
+// 255 - K fails with err::kInvalidProcedureCall.
+std::string EncodePhraseLine(std::string_view line);
+
+// Reads a phrase file record by record.
+class PhraseFileReader {
+ public:
+  // Opens the file and reads its count line: Whole16() of the descrambled
+  // line (err::kOverflow outside 16 bits; a negative count reads as 0).
+  explicit PhraseFileReader(std::string_view path);
+  int16_t count() const { return count_; }
+  // The next record: the phrase stripped of blanks at both ends, the score
+  // as ToSingle(Number()), the category as Whole16() (err::kOverflow). The
+  // texts are converted from the code page to UTF-8 after descrambling.
+  // err::kInputPastEndOfFile when the file ends first.
+  PhraseRecord ReadRecord();
+
+ private:
+  std::string ReadDecodedLine();
+  TextFileReader file_;
+  int16_t count_ = 0;
+};
+
+// One record of a phrase file as its three text lines (UTF-8), unscrambled.
+struct PhraseLines {
+  std::string phrase;
+  std::string score;
+  std::string category;
+};
+
+// Writes a phrase file: the count line and three scrambled lines per record,
+// the texts converted from UTF-8 to the code page. err::kOverflow for more
+// than 32767 records; err::kInvalidProcedureCall (nothing written) for a
+// character the code page cannot hold or a byte that cannot be scrambled.
+void WritePhraseFile(std::string_view path, const std::vector<PhraseLines>& records);
+
+}  // namespace qz
+
+#endif  // QUENZIL_STORE_PHRASE_FILE_H_

@@ -1,0 +1,37 @@
+#ifndef QUENZIL_STORE_PHRASE_TABLE_H_
+#define QUENZIL_STORE_PHRASE_TABLE_H_
+
+#include <vector>
+
+#include "store/state.h"
+
+// modDB: building the phrase table from the data files.
+namespace qz {
+
+// Rebuilds PhraseTable and PhraseCount from the phrase file and the custom
+// filter file in s.DataFolder: the built-in records first, then one record
+// per custom filter (its text stripped of blanks and upper-cased, its
+// category line as Whole16() turned into a verdict id by
+// VerdictCategoryOfFilterId, its weight line as the score). Lets the host
+// process its pending window messages once per record; a verdict that runs
+// meanwhile goes on scoring the previous table, which stays in place until
+// the new one is complete.
+//
+// No error handler: a missing file, a short file (err::kInputPastEndOfFile),
+// a count or id outside 16 bits or a table of more than 32767 records
+// (err::kOverflow), or a phrase file byte that cannot be descrambled reaches
+// the caller. The table is then replaced by what was read so far: PhraseCount
+// holds the announced total (0 when the phrase file's count line was not
+// read) and the records not read stay empty (empty phrase, score 0,
+// category 0), which add nothing to any score.
+void LoadPhraseTable(AddinState& s);
+
+// Replaces PhraseTable and PhraseCount (the size of `records`, which must not
+// exceed 32767) whole, so that the next verdict prepares the new table.
+// Tests and LoadPhraseTable use it; a verdict already running keeps the
+// table it started with.
+void SetPhraseTable(AddinState& s, std::vector<PhraseRecord> records);
+
+}  // namespace qz
+
+#endif  // QUENZIL_STORE_PHRASE_TABLE_H_
