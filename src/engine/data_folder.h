@@ -23,13 +23,15 @@ bool DataFilesPresent(std::string_view folder);
 // !DataFilesPresent(s.DataFolder).
 void LocateDataFolder(AddinState& s);
 
-// The installer's role: when `addin_folder` does not exist, creates it and
-// copies every regular file of `shipped_data_folder` into it. Returns true
-// when it created the folder; false when the folder already existed (nothing
-// is touched then, so a file that later goes missing stays missing) or
-// `shipped_data_folder` is empty. A failure to create or copy is a Failure
-// (err::kPathNotFound, err::kPermissionDenied, err::kDeviceIo); a
-// half-created folder is removed again.
+// The installer's role: when `addin_folder` does not exist, creates it
+// holding a copy of the five data files of `shipped_data_folder` (names
+// matched without regard to case). Returns true when it created the folder;
+// false when the folder already existed (nothing is touched then, so a file
+// that later goes missing stays missing) or either argument is empty. The
+// folder appears whole or not at all: it is filled beside its final place
+// and renamed into it. A shipped file that is missing fails with
+// err::kFileNotFound, any other failure to create or copy with
+// err::kPathNotFound or err::kDeviceIo.
 bool InstallAddinFolder(std::string_view addin_folder, std::string_view shipped_data_folder);
 
 }  // namespace qz

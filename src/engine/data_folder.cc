@@ -1,0 +1,89 @@
+#include "engine/data_folder.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "engine/frm_files_browse.h"
+#include "platform/failure.h"
+#include "platform/text.h"
+#include "platform/text_file.h"
+#include "store/data_files.h"
+#include "store/settings_keys.h"
+
+namespace qz {
+
+namespace fs = std::filesystem;
+
+bool DataFilesPresent(std::string_view folder) {
+  for (std::string_view name : kRequiredDataFiles) {
+    if (!PlainFileExists(ResolvePath(DataFilePath(folder, name)))) return false;
+  }
+  return true;
+}
+
+namespace {
+
+std::string WithSeparator(std::string folder) {
+  if (folder.empty() || folder.back() != kPathSeparator) folder += kPathSeparator;
+  return folder;
+}
+
+}  // namespace
+
+bool InstallAddinFolder(std::string_view addin_folder, std::string_view shipped_data_folder) {
+  if (addin_folder.empty() || shipped_data_folder.empty()) return false;
+  std::error_code ec;
+  fs::path target = fs::path(std::string(addin_folder)).lexically_normal();
+  if (!target.has_filename()) target = target.parent_path();
+  if (fs::exists(target, ec) || ec) return false;
+
+  const std::string shipped = WithSeparator(std::string(shipped_data_folder));
+  for (std::string_view name : kRequiredDataFiles) {
+    if (!PlainFileExists(ResolvePath(DataFilePath(shipped, name)))) {
+      Raise(err::kFileNotFound, "The shipped data file " + std::string(name) + " is missing");
+    }
+  }
+  fs::create_directories(target.parent_path(), ec);
+  if (ec) Raise(err::kPathNotFound);
+  // Filled beside its final place and renamed into it, so the folder never
+  // exists with only some of its files.
+  fs::path staging = target;
+  staging += ".installing";
+  fs::remove_all(staging, ec);
+  fs::create_directory(staging, ec);
+  if (ec) Raise(err::kPathNotFound);
+  for (std::string_view name : kRequiredDataFiles) {
+    fs::copy_file(ResolvePath(DataFilePath(shipped, name)), staging / std::string(name), ec);
+    if (ec) break;
+  }
+  if (!ec) fs::rename(staging, target, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove_all(staging, ignored);
+    // Another process may have installed the folder meanwhile.
+    if (fs::exists(target, ignored)) return false;
+    Raise(err::kDeviceIo);
+  }
+  return true;
+}
+
+void LocateDataFolder(AddinState& s) {
+  const std::string addin_folder = WithSeparator(s.env.addin_folder);
+  try {
+    InstallAddinFolder(addin_folder, s.env.shipped_data_folder);
+  } catch (const Failure&) {
+    // Nothing installed: the files are missing and the dialog below asks
+    // for them, telling the user to re-install.
+  }
+  s.DataFolder = GetQzSetting(s.env.settings, keys::kFileLocation);
+  if (TrimBlanks(s.DataFolder).empty()) s.DataFolder = addin_folder;
+  if (!DataFilesPresent(s.DataFolder)) s.DataFolder = addin_folder;
+  if (!DataFilesPresent(s.DataFolder)) {
+    frmFilesBrowse dialog(s);
+    s.env.ui.ShowModal(dialog);
+  }
+  SaveQzSetting(s.env.settings, keys::kFileLocation, s.DataFolder);
+  s.DataFilesMissing = !DataFilesPresent(s.DataFolder);
+}
+
+}  // namespace qz

@@ -1,0 +1,97 @@
+#include "store/data_files.h"
+
+#include <algorithm>
+
+#include "platform/failure.h"
+#include "platform/number.h"
+#include "platform/text.h"
+#include "store/categories.h"
+
+namespace qz {
+
+int16_t ParseListCount(std::string_view line, CountLineForm form) {
+  std::string_view text = line;
+  if (form == CountLineForm::kField) {
+    text = TrimLeadingBlanks(text);
+    text = text.substr(0, text.find(','));
+  }
+  // A negative count would make a later rewrite announce fewer entries than
+  // it holds; the file simply holds none.
+  return std::max<int16_t>(0, Whole16(text));
+}
+
+ListFileReader::ListFileReader(std::string_view path, CountLineForm form) : file_(path) {
+  count_ = ParseListCount(file_.ReadLine(), form);
+}
+
+std::string ListFileReader::ReadEntry() { return file_.ReadLine(); }
+
+std::vector<std::string> ReadListFile(std::string_view path, CountLineForm form) {
+  ListFileReader reader(path, form);
+  // No reserve(count): a lying count line must not cost memory.
+  std::vector<std::string> entries;
+  for (int i = 0; i < reader.count(); ++i) entries.push_back(reader.ReadEntry());
+  return entries;
+}
+
+void WriteListFileCommandForm(std::string_view path, const std::vector<std::string>& entries) {
+  if (entries.size() > 32767) Raise(err::kOverflow);
+  TextFileWriter file(ResolvePath(path));
+  file.WriteLine(" " + Decimal(static_cast<int64_t>(entries.size())) + " ");
+  for (const std::string& entry : entries) file.WriteLine(entry);
+  file.Commit();
+}
+
+void WriteListFileDialogForm(std::string_view path, const std::vector<std::string>& box_items) {
+  std::vector<std::string_view> entries;
+  if (box_items.empty() || box_items.front() != kNoAddresses) {
+    for (const std::string& item : box_items) {
+      if (item != kNoAddresses) entries.push_back(item);
+    }
+  }
+  if (entries.size() > 32767) Raise(err::kOverflow);
+  TextFileWriter file(ResolvePath(path));
+  file.WriteLine(Decimal(static_cast<int64_t>(entries.size())));
+  for (std::string_view entry : entries) file.WriteLine(entry);
+  file.Commit();
+}
+
+CustomFilterFileReader::CustomFilterFileReader(std::string_view path) : file_(path) {
+  count_ = std::max<int32_t>(0, Whole32(file_.ReadLine()));
+}
+
+CustomFilterFileReader::Filter CustomFilterFileReader::ReadFilter() {
+  Filter filter;
+  filter.text = file_.ReadLine();
+  filter.category = file_.ReadLine();
+  filter.weight = file_.ReadLine();
+  return filter;
+}
+
+std::string CustomFilterFileLine(std::string_view node_text) {
+  constexpr std::string_view kCategoryMarker = "Category: ";
+  std::string line(node_text);
+  if (line.find(kCategoryMarker) != std::string::npos) {
+    line = ReplaceAll(line, kCategoryMarker, "");
+    if (auto id = CategoryIdTextOfName(line)) line = std::string(*id);
+  }
+  return ReplaceAll(line, "Weight: ", "");
+}
+
+void WriteCustomFilterFile(std::string_view path, const std::vector<std::string>& node_texts) {
+  const double count = RoundHalfEven(static_cast<double>(node_texts.size()) / 3.0);
+  const size_t lines = static_cast<size_t>(count) * 3;
+  if (lines > node_texts.size()) Raise(err::kSubscriptOutOfRange);
+  TextFileWriter file(ResolvePath(path));
+  file.WriteLine(Decimal(static_cast<int64_t>(count)));
+  for (size_t i = 0; i < lines; ++i) file.WriteLine(CustomFilterFileLine(node_texts[i]));
+  file.Commit();
+}
+
+std::string DataFilePath(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  path += name;
+  return path;
+}
+
+}  // namespace qz
