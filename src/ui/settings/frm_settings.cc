@@ -1,0 +1,467 @@
+#include "ui/settings/frm_settings.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/failure.h"
+#include "platform/number.h"
+#include "platform/steps.h"
+#include "platform/text.h"
+#include "store/categories.h"
+#include "store/data_files.h"
+#include "store/settings_keys.h"
+#include "ui/settings/sender_list_editor.h"
+
+namespace qz {
+namespace {
+
+// The dialog's own operation name in loading failures:
+// "There was a Settings Error: ...".
+constexpr std::string_view kLoadOperation = "Settings";
+
+constexpr std::string_view kJunkNamePrefix = "Current Folder Name: ";
+constexpr std::string_view kJunkIdPrefix = "Current Folder ID: ";
+// The ID label shows at most the last 32 characters of an entry id.
+constexpr size_t kShownIdChars = 32;
+
+// Geometry in pixels. Pages are frames relative to the form; their controls
+// are relative to their page.
+constexpr int kFormWidth = 480;
+constexpr int kFormHeight = 410;
+constexpr ui::Rect kTabStripRect{8, 8, 464, 350};
+constexpr ui::Rect kPageRect{16, 36, 448, 314};
+constexpr int kRowHeight = 22;
+
+}  // namespace
+
+frmSettings::frmSettings(AddinState& s) : ui::Form("frmSettings"), s_(s) {
+  caption = "Quenzil 1.5";
+  width = kFormWidth;
+  height = kFormHeight;
+}
+
+void frmSettings::ShowModal() {
+  if (IsOpen()) return;
+  s_.env.ui.ShowModal(*this);
+}
+
+void frmSettings::ShowModeless() {
+  if (IsOpen()) return;
+  s_.env.ui.ShowModeless(*this);
+}
+
+std::array<frmSettings::Bound<ui::Slider>, 7> frmSettings::WeightSliders() const {
+  return {{{sldrGeneral, keys::kGeneral},
+           {sldrCasino, keys::kCasino},
+           {sldrAdult, keys::kAdult},
+           {sldrMoney, keys::kMoney},
+           {sldrFree, keys::kFree},
+           {sldrDebt, keys::kDebt},
+           {sldrPersonal, keys::kPersonal}}};
+}
+
+std::array<frmSettings::Bound<ui::CheckBox>, 6> frmSettings::OptionBoxes() const {
+  return {{{Check1, keys::kMarkUnread},
+           {Check2, keys::kMoveToDeletedItems},
+           {Check3, keys::kShowDialog},
+           {Check4, keys::kScanOnOpen},
+           {Check5, keys::kMoveBanned},
+           {Check6, keys::kMoveAllowed}}};
+}
+
+// ---------------------------------------------------------------------------
+// Controls
+
+void frmSettings::BuildControls() {
+  TabStrip1 = &Add<ui::TabStrip>("TabStrip1", kTabStripRect);
+  for (const char* tab :
+       {"General", "Filter Settings", "Custom Filters", "Banned", "Allowed", "Help"}) {
+    TabStrip1->AddTab(tab);
+  }
+  TabStrip1->on_click = [this] { TabStrip1_Click(); };
+
+  // At design time the pages lie side by side below each other's tab;
+  // loading lays them over Frame3's rectangle.
+  auto page = [this](const char* name, int index) {
+    ui::Rect r = kPageRect;
+    r.top += index * 4;
+    auto& frame = Add<ui::Frame>(name, r);
+    frame.border = false;
+    return &frame;
+  };
+  Frame6 = page("Frame6", 0);
+  BuildGeneralPage();
+  Frame3 = page("Frame3", 1);
+  BuildFilterSettingsPage();
+  Frame7 = page("Frame7", 2);
+  BuildCustomFiltersPage();
+  Frame4 = page("Frame4", 3);
+  BuildBannedPage();
+  Frame5 = page("Frame5", 4);
+  BuildAllowedPage();
+  Frame16 = page("Frame16", 5);
+  BuildHelpPage();
+
+  Command1 = &Add<ui::Button>("Command1", {312, 368, 76, 28});
+  Command1->set_caption("Ok");
+  Command1->on_click = [this] { Command1_Click(); };
+  Command2 = &Add<ui::Button>("Command2", {396, 368, 76, 28});
+  Command2->set_caption("Cancel");
+  Command2->on_click = [this] { Command2_Click(); };
+}
+
+void frmSettings::BuildGeneralPage() {
+  auto label = [this](const char* name, std::string_view text, ui::Rect r) {
+    auto& l = Add<ui::Label>(name, r, Frame6);
+    l.set_caption(text);
+    return &l;
+  };
+  Label25 = label("Label25", "Junk Mail Options", {8, 4, 300, 16});
+  struct Option {
+    ui::CheckBox** box;
+    const char* name;
+    const char* text;
+  };
+  // Check4 lies on the page but is never shown.
+  const Option options[] = {
+      {&Check1, "Check1", "Mark email as unread when put in the 'Junk Mail' folder"},
+      {&Check2, "Check2", "Move emptied 'Junk Mail' to the 'Deleted Items' folder"},
+      {&Check3, "Check3", "Hide confirmation dialog when allowing or banning a sender"},
+      {&Check4, "Check4", "Scan Inbox when Outlook opens"},
+      {&Check5, "Check5", "Move banned items to 'Junk Mail' folder"},
+      {&Check6, "Check6", "Move allowed items to 'Inbox' folder"},
+  };
+  int top = 24;
+  for (const Option& o : options) {
+    auto& box = Add<ui::CheckBox>(o.name, {16, top, 420, 20}, Frame6);
+    box.set_caption(o.text);
+    *o.box = &box;
+    if (o.box == &Check4) {
+      box.set_visible(false);
+    } else {
+      top += kRowHeight;
+    }
+  }
+  Check4->set_geometry({16, top, 420, 20});
+
+  Label40 = label("Label40", "Select Junk Mail Folder", {8, 144, 300, 16});
+  Label41 = label("Label41", kJunkNamePrefix, {16, 166, 296, 16});
+  Label42 = label("Label42", kJunkIdPrefix, {16, 186, 296, 16});
+  Command15 = &Add<ui::Button>("Command15", {316, 168, 124, 28}, Frame6);
+  Command15->set_caption("Use Current Folder");
+  Command15->on_click = [this] { Command15_Click(); };
+
+  Label38 = label("Label38", "Select Default Inbox", {8, 216, 300, 16});
+  Label39 = label("Label39", "List of Inboxes", {16, 238, 96, 16});
+  lstFolders = &Add<ui::ListBox>("lstFolders", {116, 236, 324, 72}, Frame6);
+  lstFolders->on_click = [this] { lstFolders_Click(); };
+}
+
+void frmSettings::BuildFilterSettingsPage() {
+  auto label = [this](std::string name, std::string_view text, ui::Rect r) {
+    Add<ui::Label>(std::move(name), r, Frame3).set_caption(text);
+  };
+  label("lblCategoryRatings", "Category Ratings", {8, 4, 300, 16});
+  label("lblRatingsNote",
+        "Giving a higher value to a category will allow fewer E-Mails containing that "
+        "content into your inbox",
+        {8, 22, 432, 32});
+  struct Row {
+    ui::Slider** slider;
+    const char* name;
+    const char* caption;
+  };
+  const Row rows[] = {
+      {&sldrGeneral, "sldrGeneral", "General Junkmail"},
+      {&sldrCasino, "sldrCasino", "Casino Ads"},
+      {&sldrAdult, "sldrAdult", "Adult Content"},
+      {&sldrMoney, "sldrMoney", "Make Money"},
+      {&sldrFree, "sldrFree", "Free Products"},
+      {&sldrDebt, "sldrDebt", "Debt / Finance"},
+      {&sldrPersonal, "sldrPersonal", "Personal / Health"},
+  };
+  int top = 60;
+  for (const Row& row : rows) {
+    const std::string suffix = std::string(row.name).substr(4);  // "General", ...
+    label("lbl" + suffix, row.caption, {8, top, 124, 16});
+    label("lblMin" + suffix, "Minimum", {136, top, 56, 16});
+    auto& slider = Add<ui::Slider>(row.name, {192, top - 4, 184, 24}, Frame3);
+    slider.min = 0;
+    slider.max = 10;
+    *row.slider = &slider;
+    label("lblMax" + suffix, "Maximum", {380, top, 60, 16});
+    top += 36;
+  }
+}
+
+void frmSettings::BuildCustomFiltersPage() {
+  auto label = [this](const char* name, std::string_view text, ui::Rect r) {
+    Add<ui::Label>(name, r, Frame7).set_caption(text);
+  };
+  auto button = [this](const char* name, std::string_view text, ui::Rect r) {
+    auto& b = Add<ui::Button>(name, r, Frame7);
+    b.set_caption(text);
+    return &b;
+  };
+  TreeView1 = &Add<ui::TreeView>("TreeView1", {8, 8, 204, 264}, Frame7);
+  TreeView1->on_node_click = [this](ui::TreeNode& node) { TreeView1_NodeClick(node); };
+  label("lblFilterNote", "(Note: You may view a filter by clicking on it)", {8, 276, 204, 32});
+
+  label("lblFilterText", "Filter Text", {224, 8, 216, 16});
+  txtFilterText = &Add<ui::TextBox>("txtFilterText", {224, 26, 216, 22}, Frame7);
+  txtFilterText->max_length = 45;
+
+  label("lblFilterCategory", "Filter Category", {224, 56, 216, 16});
+  Combo1 = &Add<ui::ComboBox>("Combo1", {224, 74, 216, 22}, Frame7);
+  for (std::string_view name : kCategoryNames) Combo1->AddItem(name);
+
+  label("lblFilterWeight", "Weight (A higher value will filter more e-mail containing filter text)",
+        {224, 104, 216, 32});
+  Combo2 = &Add<ui::ComboBox>("Combo2", {224, 138, 80, 22}, Frame7);
+  for (std::string_view weight : {"1", "2", "3"}) Combo2->AddItem(weight);
+
+  Command10 = button("Command10", "Add", {224, 174, 68, 28});
+  Command10->on_click = [this] { Command10_Click(); };
+  Command11 = button("Command11", "Modify", {298, 174, 68, 28});
+  Command11->on_click = [this] { Command11_Click(); };
+  Command12 = button("Command12", "Remove", {372, 174, 68, 28});
+  Command12->on_click = [this] { Command12_Click(); };
+  Command16 = button("Command16", "Import / Export", {224, 212, 216, 28});
+  Command16->on_click = [this] { Command16_Click(); };
+}
+
+void frmSettings::BuildBannedPage() {
+  lstBanned = &Add<ui::ListBox>("lstBanned", {8, 8, 260, 298}, Frame4);
+  lstBanned->on_click = [this] { lstBanned_Click(); };
+  Add<ui::Label>("lblBannedAddress", {280, 8, 160, 16}, Frame4).set_caption("E-Mail Address");
+  txtBanned = &Add<ui::TextBox>("txtBanned", {280, 26, 160, 22}, Frame4);
+  auto button = [this](const char* name, std::string_view text, int top) {
+    auto& b = Add<ui::Button>(name, {280, top, 160, 28}, Frame4);
+    b.set_caption(text);
+    return &b;
+  };
+  Command3 = button("Command3", "Add", 60);
+  Command3->on_click = [this] { Command3_Click(); };
+  Command4 = button("Command4", "Modify", 94);
+  Command4->on_click = [this] { Command4_Click(); };
+  Command6 = button("Command6", "Remove", 128);
+  Command6->on_click = [this] { Command6_Click(); };
+  Command13 = button("Command13", "Import / Export", 180);
+  Command13->on_click = [this] { Command13_Click(); };
+}
+
+void frmSettings::BuildAllowedPage() {
+  lstAllowed = &Add<ui::ListBox>("lstAllowed", {8, 8, 260, 298}, Frame5);
+  lstAllowed->on_click = [this] { lstAllowed_Click(); };
+  Add<ui::Label>("lblAllowedAddress", {280, 8, 160, 16}, Frame5).set_caption("E-Mail Address");
+  txtAllowed = &Add<ui::TextBox>("txtAllowed", {280, 26, 160, 22}, Frame5);
+  auto button = [this](const char* name, std::string_view text, int top) {
+    auto& b = Add<ui::Button>(name, {280, top, 160, 28}, Frame5);
+    b.set_caption(text);
+    return &b;
+  };
+  Command5 = button("Command5", "Add", 60);
+  Command5->on_click = [this] { Command5_Click(); };
+  Command7 = button("Command7", "Modify", 94);
+  Command7->on_click = [this] { Command7_Click(); };
+  Command8 = button("Command8", "Remove", 128);
+  Command8->on_click = [this] { Command8_Click(); };
+  Command14 = button("Command14", "Import / Export", 180);
+  Command14->on_click = [this] { Command14_Click(); };
+}
+
+void frmSettings::BuildHelpPage() {
+  auto label = [this](const char* name, std::string_view text, ui::Rect r) {
+    auto& l = Add<ui::Label>(name, r, Frame16);
+    l.set_caption(text);
+    return &l;
+  };
+  Label34 = label("Label34",
+                  "Click on one of the below categories of help (Note: You must be connected to "
+                  "the internet)",
+                  {8, 8, 432, 32});
+  Label31 = label("Label31", "- Technical Support", {24, 52, 300, 18});
+  Label31->on_click = [this] { Label31_Click(); };
+  Label32 = label("Label32", "- Frequently Asked Questions", {24, 76, 300, 18});
+  Label32->on_click = [this] { Label32_Click(); };
+  Label36 = label("Label36", "Version:", {8, 290, 300, 16});
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+void frmSettings::Form_Load() {
+  loading_ = true;
+  SelectedFilterNode = nullptr;
+  FilterSelected = false;
+  Steps steps(ReportAndContinue(s_.env.ui, std::string(kLoadOperation)));
+  // Lines are the step numbers below; a step with parts numbers them
+  // 10 * step + part.
+  steps(1, [&] { JunkFolderChanged = false; });
+  steps(2, [&] { ShowJunkFolder(s_.JunkMailName, s_.JunkMailID); });
+  steps(3, [&] {
+    Label36->set_caption("Version: " + Decimal(kVersionMajor) + "." + Decimal(kVersionMinor) +
+                         "." + Decimal(kVersionRevision));
+  });
+  steps(4, [&] {
+    for (ui::Frame* frame : {Frame4, Frame5, Frame16, Frame6, Frame7}) {
+      frame->set_geometry(Frame3->geometry());
+    }
+  });
+  steps(5, [&] {
+    Combo1->set_list_index(0);
+    Combo2->set_list_index(0);
+  });
+  int part = 0;
+  for (const auto& [slider, key] : WeightSliders()) {
+    steps(60 + ++part, [&] {
+      // Whole positions, halves to even; a stored value outside the scale
+      // shows at its nearer end.
+      const double weight = RoundHalfEven(GetWeight(s_.env.settings, key));
+      slider->set_value(static_cast<int>(
+          std::clamp(weight, static_cast<double>(slider->min), static_cast<double>(slider->max))));
+    });
+  }
+  part = 0;
+  for (const auto& [box, key] : OptionBoxes()) {
+    steps(70 + ++part, [&] { box->set_value(ToInt32(GetQzFlag(s_.env.settings, key))); });
+  }
+  steps(8, [&] { LoadSenderList(*lstBanned, kDialogBanFileName); });
+  steps(9, [&] { LoadSenderList(*lstAllowed, kDialogAllowFileName); });
+  steps(101, [&] {
+    if (lstBanned->ListCount() == 0) lstBanned->AddItem(kNoAddresses);
+  });
+  steps(102, [&] {
+    if (lstAllowed->ListCount() == 0) lstAllowed->AddItem(kNoAddresses);
+  });
+  steps(111, [&] { SelectedInboxName = GetQzSetting(s_.env.settings, keys::kDefaultFolderName); });
+  LoadInboxList(112);
+  steps(12, [&] { LoadFilterTree(); });
+  steps(13, [&] { TabStrip1_Click(); });
+  loading_ = false;
+}
+
+void frmSettings::ShowJunkFolder(std::string_view name, std::string_view entry_id) {
+  Label41->set_caption(std::string(kJunkNamePrefix) + std::string(name));
+  Label42->set_caption(std::string(kJunkIdPrefix) + RightChars(entry_id, kShownIdChars));
+}
+
+void frmSettings::LoadSenderList(ui::ListBox& list, std::string_view file_name) {
+  // Entries read before a failure stay in the list, so a short file loses
+  // nothing when it is saved again.
+  ListFileReader file(DataFilePath(s_.DataFolder, file_name), CountLineForm::kWholeLine);
+  for (int i = 0; i < file.count(); ++i) list.AddItem(file.ReadEntry());
+}
+
+void frmSettings::LoadInboxList(int line) {
+  // One step per folder, so a folder the host cannot name hides no other.
+  Steps steps(ReportAndContinue(s_.env.ui, std::string(kLoadOperation)));
+  host::Ref<host::Folders> folders;
+  int32_t count = 0;
+  steps(line, [&] {
+    folders = s_.GblOutlook->Session()->Folders();
+    count = folders->Count();
+  });
+  for (int32_t i = 1; i <= count; ++i) {
+    steps(line, [&] {
+      const std::string name = folders->Item(i)->Name();
+      lstFolders->AddItem(name);
+      if (name == SelectedInboxName) lstFolders->set_list_index(lstFolders->ListCount() - 1);
+    });
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Tabs, Help and Cancel
+
+void frmSettings::HideAllControls() {
+  SetBannedSenders(false);
+  SetCustomSettings(false);
+  SetGeneralSettings(false);
+  SetAllowedSenders(false);
+  SetFilterSettings(false);
+  SetHelp(false);
+}
+
+void frmSettings::SetGeneralSettings(bool Visible) { Frame6->set_visible(Visible); }
+void frmSettings::SetFilterSettings(bool Visible) { Frame3->set_visible(Visible); }
+void frmSettings::SetCustomSettings(bool Visible) { Frame7->set_visible(Visible); }
+void frmSettings::SetBannedSenders(bool Visible) { Frame4->set_visible(Visible); }
+void frmSettings::SetAllowedSenders(bool Visible) { Frame5->set_visible(Visible); }
+void frmSettings::SetHelp(bool Visible) { Frame16->set_visible(Visible); }
+
+void frmSettings::TabStrip1_Click() {
+  HideAllControls();
+  const std::string& tab = TabStrip1->SelectedCaption();
+  if (tab == "General") SetGeneralSettings(true);
+  if (tab == "Custom Filters") SetCustomSettings(true);
+  if (tab == "Filter Settings") SetFilterSettings(true);
+  if (tab == "Banned") SetBannedSenders(true);
+  if (tab == "Allowed") SetAllowedSenders(true);
+  if (tab == "Help") SetHelp(true);
+}
+
+std::string frmSettings::HelpAddress(std::string_view page) const {
+  std::string base(TrimBlanks(GetQzSetting(s_.env.settings, kHelpBaseAddressKey)));
+  // Only a web address is handed to the desktop's opener.
+  if (!base.starts_with("https://") && !base.starts_with("http://")) {
+    base = s_.env.default_help_base;
+  }
+  if (!base.empty() && !base.ends_with('/')) base += '/';
+  return base + std::string(page);
+}
+
+void frmSettings::Label31_Click() { s_.env.shell.Open(HelpAddress("support.html#support")); }
+
+void frmSettings::Label32_Click() { s_.env.shell.Open(HelpAddress("support.html#faq")); }
+
+void frmSettings::Command2_Click() { Unload(); }
+
+// ---------------------------------------------------------------------------
+// General page
+
+void frmSettings::Command15_Click() {
+  const std::string& name = s_.CurrentFolderName;
+  if (TrimBlanks(UpperCase(name)) == "INBOX") {
+    s_.env.ui.MsgBox("You cannot select folder '" + name + "' as your destination",
+                     MsgBoxButtons::kOkOnly, "Quenzil 1.5");
+    return;
+  }
+  JunkFolderChanged = true;
+  ShowJunkFolder(name, s_.CurrentFolderID);
+}
+
+void frmSettings::lstFolders_Click() {
+  const int selected = lstFolders->list_index();
+  if (selected >= 0) SelectedInboxName = lstFolders->List(selected);
+}
+
+// ---------------------------------------------------------------------------
+// Banned and Allowed pages
+
+void frmSettings::Command3_Click() { settings::AddSender(s_.env.ui, *lstBanned, *txtBanned); }
+void frmSettings::Command4_Click() { settings::ModifySender(s_.env.ui, *lstBanned, *txtBanned); }
+void frmSettings::Command6_Click() { settings::RemoveSender(*lstBanned); }
+void frmSettings::lstBanned_Click() { settings::SenderListClick(*lstBanned, *txtBanned); }
+
+void frmSettings::Command5_Click() { settings::AddSender(s_.env.ui, *lstAllowed, *txtAllowed); }
+void frmSettings::Command7_Click() { settings::ModifySender(s_.env.ui, *lstAllowed, *txtAllowed); }
+void frmSettings::Command8_Click() { settings::RemoveSender(*lstAllowed); }
+void frmSettings::lstAllowed_Click() { settings::SenderListClick(*lstAllowed, *txtAllowed); }
+
+// ---------------------------------------------------------------------------
+// Import / Export buttons
+
+void frmSettings::Command13_Click() {
+  if (ImportExportList) ImportExportList(*lstBanned);
+}
+
+void frmSettings::Command14_Click() {
+  if (ImportExportList) ImportExportList(*lstAllowed);
+}
+
+void frmSettings::Command16_Click() {
+  if (ImportExportFilters) ImportExportFilters(*TreeView1);
+}
+
+}  // namespace qz
