@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // Plain models of the standard form controls. A form (form.h) owns its
@@ -116,13 +117,13 @@ class Frame : public CaptionControl {
 
 class CheckBox : public CaptionControl {
  public:
-  explicit CheckBox(std::string name)
-      : CaptionControl(ControlKind::kCheckBox, std::move(name)) {}
+  explicit CheckBox(std::string name) : CaptionControl(ControlKind::kCheckBox, std::move(name)) {}
   // 0 clear, 1 ticked (2 greyed). Another value fails with
   // err::kInvalidPropertyValue and leaves the box as it was.
   int value() const { return value_; }
   void set_value(int v);
-  // The user clicked: toggles 0/1, then runs on_click.
+  // The user clicked: toggles 0/1 (a greyed box becomes 0), then runs
+  // on_click. Setting the value from code runs nothing.
   void Toggle();
 
  private:
@@ -158,6 +159,8 @@ class TextBox : public Control {
   // The user typed `t`: cut to max_length characters when that is not 0.
   void Type(std::string_view t);
   int max_length = 0;
+  // Runs after the text changed, by code or by the user (not when it was
+  // set to the text it already had).
   std::function<void()> on_change;
 
  private:
@@ -172,7 +175,10 @@ class ListControl : public Control {
   // err::kInvalidProcedureCall for a position outside the list.
   const std::string& List(int index) const;
   void AddItem(std::string_view text);
+  // err::kInvalidProcedureCall for a position outside the list. Removing the
+  // selected item selects none; the selection of a later item follows it.
   void RemoveItem(int index);
+  // Removes every item and selects none.
   void Clear();
   const std::vector<std::string>& items() const { return items_; }
 
@@ -221,6 +227,8 @@ class ProgressBar : public Control {
   int min() const { return min_; }
   int max() const { return max_; }
   int value() const { return value_; }
+  // err::kInvalidPropertyValue unless min < max afterwards; the value is
+  // moved into the new range.
   void set_min(int v);
   void set_max(int v);
   // err::kInvalidPropertyValue outside min..max.
@@ -253,7 +261,8 @@ class TabStrip : public Control {
   // Position from 0; a fresh tab strip has its first tab selected.
   int selected() const { return selected_; }
   const std::string& SelectedCaption() const { return tabs_.at(selected_); }
-  // The user clicked tab `index`: selects it and runs on_click.
+  // The user clicked tab `index`: selects it and runs on_click (nothing
+  // when the strip is disabled). err::kSubscriptOutOfRange for no such tab.
   void ClickTab(int index);
   std::function<void()> on_click;
 
@@ -296,10 +305,13 @@ class TreeView : public Control {
 
   // Adds a node at the end of the collection: top level when `parent` is
   // null, else as the parent's last child. err::kKeyNotUnique when the key
-  // is taken (nothing is added).
+  // is taken (nothing is added); keys compare exactly, and an empty key
+  // means "no key" (any number of nodes may have none). err::kElementNotFound
+  // when `parent` is not a node of this tree.
   TreeNode& Add(TreeNode* parent, std::string_view key, std::string_view text);
   // Removes the node and its descendants. Removed nodes stay valid objects
-  // (in_tree() false) until the tree is destroyed.
+  // (in_tree() false) until the tree is destroyed. err::kElementNotFound for
+  // a node that is not in this tree.
   void Remove(TreeNode& node);
   void Clear();
   int Count() const { return static_cast<int>(nodes_.size()); }
@@ -318,6 +330,7 @@ class TreeView : public Control {
  private:
   std::vector<TreeNode*> nodes_;  // collection order
   std::vector<std::unique_ptr<TreeNode>> storage_;
+  std::unordered_map<std::string, TreeNode*> by_key_;
 };
 
 }  // namespace qz::ui

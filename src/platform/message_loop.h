@@ -21,6 +21,14 @@ class MessageLoop {
 // A loop for tests: posted events run at the next DoEvents that reaches their
 // time, in the order posted; the tick count is a virtual clock that advances
 // by `step_ms` at every DoEvents, so waits never sleep.
+//
+// DoEvents first advances the clock, then runs, one at a time and in posted
+// order, every event that is due and was posted before this DoEvents began.
+// An event posted while DoEvents runs waits for a later DoEvents. An event
+// may call DoEvents itself: the nested call runs the events still pending
+// (including those the outer call had not reached yet), as a real message
+// loop does. An exception from an event leaves DoEvents; the event is gone,
+// the others stay pending.
 class TestMessageLoop : public MessageLoop {
  public:
   explicit TestMessageLoop(uint32_t step_ms = 10) : step_ms_(step_ms) {}
@@ -42,12 +50,14 @@ class TestMessageLoop : public MessageLoop {
  private:
   struct Pending {
     uint32_t due_ms;
-    int due_yield;
+    int due_yield;  // 0: due by time only
+    uint64_t seq;   // posting order
     std::function<void()> event;
   };
   uint32_t step_ms_;
   uint32_t now_ = 1000;
   int yields_ = 0;
+  uint64_t next_seq_ = 0;
   std::vector<Pending> pending_;
 };
 

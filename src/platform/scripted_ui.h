@@ -21,6 +21,10 @@ namespace qz {
 // order, each once per round) until none is enabled; if the form is still
 // open after its script and with no enabled timer, the close box is pressed.
 // Nested ShowModal calls (a dialog opening another) work the same way.
+// A form whose timers stay enabled for kMaxTimerRounds rounds is a test
+// that would never end: ShowModal throws std::logic_error. A form that its
+// close box does not unload is unloaded, so that ShowModal always returns
+// with the form unloaded.
 class ScriptedUi : public Ui {
  public:
   struct Box {
@@ -29,6 +33,8 @@ class ScriptedUi : public Ui {
     MsgBoxButtons buttons;
     MsgBoxResult answer;
   };
+
+  static constexpr int kMaxTimerRounds = 100000;
 
   void ShowModal(ui::Form& form) override;
   void ShowModeless(ui::Form& form) override;

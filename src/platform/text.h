@@ -11,11 +11,18 @@ namespace qz {
 
 inline constexpr std::string_view kProductName = "Quenzil";
 
-// Unicode case mapping (ICU, full mappings) with an ASCII fast path.
+// Unicode case mapping (ICU, full mappings, no locale) with an ASCII fast
+// path: text made only of ASCII never reaches ICU. Invalid UTF-8 sequences
+// become U+FFFD; ASCII bytes are never altered by that.
 std::string LowerCase(std::string_view text);
-// Upper case that a later LowerCase turns back into the same letters: "ß"
-// becomes U+1E9E (not "SS") and "µ" stays as it is.
+// Upper case that a later LowerCase turns back into the same letters, so
+// LowerCase(UpperCase(x)) == LowerCase(x): "ß" becomes U+1E9E (not "SS"), and
+// a character whose upper case would lower-case to other letters stays as
+// it is ("µ", the long s, ligatures such as "ﬁ", final sigma).
 std::string UpperCase(std::string_view text);
+// Unicode case folding, for comparing texts without regard to case
+// ("Straße" and "STRASSE" fold alike). Invalid sequences become U+FFFD.
+std::string FoldCase(std::string_view text);
 
 // Trimming removes blanks: the space character only, as the original did.
 std::string_view TrimBlanks(std::string_view text);
@@ -39,6 +46,12 @@ std::string Decimal(int64_t value);
 
 // True when `text` is valid UTF-8.
 bool IsValidUtf8(std::string_view text);
+
+// Decodes the UTF-8 character at byte `i` of `text` (i < size) and moves `i`
+// past it. A broken sequence (a stray byte, an overlong form, a surrogate,
+// a truncated character) gives -1 and moves `i` by one byte, so any byte
+// string divides into characters the same way every time.
+int32_t DecodeUtf8(std::string_view text, size_t& i);
 
 }  // namespace qz
 

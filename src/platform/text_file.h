@@ -13,8 +13,10 @@
 namespace qz {
 
 // The code page every text file is read and written in. Names are ICU
-// converter names; "windows-1252" (the default) is handled by our own table,
-// so that all 256 byte values round-trip.
+// converter names; "windows-1252" (the default, also "cp1252") is handled by
+// our own table, so that all 256 byte values round-trip (the five bytes the
+// code page leaves undefined map to U+0081, U+008D, U+008F, U+0090, U+009D).
+// An unknown name fails with err::kInvalidProcedureCall and changes nothing.
 void SetAnsiCodePage(std::string_view name);
 const std::string& AnsiCodePage();
 std::string AnsiToUtf8(std::string_view bytes);
@@ -25,7 +27,8 @@ std::string Utf8ToAnsi(std::string_view text);
 inline constexpr char kPathSeparator = '/';
 
 // True when `path` names an existing regular file (not a folder, not a
-// hidden file: a name starting with '.' counts as hidden).
+// hidden file: a name starting with '.' counts as hidden). The name is
+// matched without regard to case, as ResolvePath does.
 bool PlainFileExists(std::string_view path);
 
 // File names are matched without regard to case inside their folder: when a
@@ -39,16 +42,18 @@ std::string ResolvePath(std::string_view path);
 // lack a line end. An empty file has no lines.
 class TextFileReader {
  public:
-  // Opens the file for reading; err::kFileNotFound when it does not exist,
-  // err::kPathFileAccess when it is a folder, err::kPermissionDenied when it
-  // cannot be read. The name is resolved by ResolvePath.
+  // Opens the file for reading; err::kFileNotFound when it does not exist
+  // (err::kPathNotFound when its folder does not either), err::kPathFileAccess
+  // when it is a folder, err::kPermissionDenied when it cannot be read,
+  // err::kBadFileName for an empty path. The name is resolved by ResolvePath.
   explicit TextFileReader(std::string_view path);
   ~TextFileReader();
   TextFileReader(const TextFileReader&) = delete;
   TextFileReader& operator=(const TextFileReader&) = delete;
 
   // The next line converted to UTF-8; err::kInputPastEndOfFile when there is
-  // no line left.
+  // no line left, err::kBadFileName after Close(), err::kDeviceIo when the
+  // file cannot be read.
   std::string ReadLine();
   // The next line as raw bytes in the code page.
   std::string ReadRawLine();
@@ -57,8 +62,13 @@ class TextFileReader {
   void Close();
 
  private:
+  // Refills buffer_ from the file; false at the end of the file.
+  bool Fill();
+
   std::FILE* file_ = nullptr;
   std::string path_;
+  std::string buffer_;  // bytes read ahead, from pos_ on not yet returned
+  size_t pos_ = 0;
 };
 
 // Writes a text file whole: lines go to a temporary file beside the target,
@@ -69,15 +79,22 @@ class TextFileReader {
 class TextFileWriter {
  public:
   // err::kPathNotFound when the folder does not exist, err::kPermissionDenied
-  // when it cannot be written, err::kBadFileName for an empty path.
+  // when it cannot be written, err::kBadFileName for an empty path,
+  // err::kPathFileAccess when the target is a folder. The name is resolved
+  // by ResolvePath, so an existing file spelt in another case is replaced.
+  // The temporary file is hidden (its name starts with '.'); a replaced file
+  // keeps its permission bits.
   explicit TextFileWriter(std::string_view path);
   ~TextFileWriter();
   TextFileWriter(const TextFileWriter&) = delete;
   TextFileWriter& operator=(const TextFileWriter&) = delete;
 
+  // err::kDeviceIo when the data cannot be written (disk full);
+  // err::kBadFileName after Commit().
   void WriteLine(std::string_view utf8_line);
   void WriteRawLine(std::string_view bytes);
-  // err::kDeviceIo when the data cannot be made durable or renamed.
+  // err::kDeviceIo when the data cannot be made durable or renamed (the old
+  // file is then left as it was).
   void Commit();
 
  private:

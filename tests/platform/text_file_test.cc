@@ -1,0 +1,228 @@
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/failure.h"
+#include "platform_testing.h"
+
+namespace qz {
+namespace {
+
+using testing::FailureNumber;
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+std::vector<std::string> ReadAll(const std::string& path) {
+  TextFileReader reader(path);
+  std::vector<std::string> lines;
+  while (!reader.AtEnd()) lines.push_back(reader.ReadLine());
+  return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(TextFileReader, LineEnds) {
+  TempFolder dir;
+  struct Case {
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {"3\r\na\r\nb\r\n", {"3", "a", "b"}},
+      {"3\ra\rb\r", {"3", "a", "b"}},
+      {"3\na\nb\n", {"3", "a", "b"}},
+      {"1\r\nx\ry\nz\r\n", {"1", "x", "y", "z"}},
+      {"a\r\nlast", {"a", "last"}},
+      {"", {}},
+      {"\r\n", {""}},
+      {"\r\n\r\n", {"", ""}},
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"a\n\rb", {"a", "", "b"}},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(dir / "f.txt", c.bytes);
+    EXPECT_EQ(ReadAll(dir / "f.txt"), c.lines) << ::testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(TextFileReader, ReadingPastTheEndFails) {
+  TempFolder dir;
+  WriteBytes(dir / "f.txt", "2\r\nonly one\r\n");
+  TextFileReader reader(dir / "f.txt");
+  EXPECT_EQ(reader.ReadLine(), "2");
+  EXPECT_EQ(reader.ReadLine(), "only one");
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(FailureNumber([&] { reader.ReadLine(); }), err::kInputPastEndOfFile);
+
+  WriteBytes(dir / "empty.txt", "");
+  TextFileReader empty(dir / "empty.txt");
+  EXPECT_TRUE(empty.AtEnd());
+  EXPECT_EQ(FailureNumber([&] { empty.ReadLine(); }), err::kInputPastEndOfFile);
+}
+
+TEST(TextFileReader, LongLineAndCrLfAcrossReadBuffers) {
+  TempFolder dir;
+  // One line of 3 MB, then CR LF pairs placed at every offset around the
+  // 64 KiB read boundary.
+  std::string big(3 * 1024 * 1024, 'x');
+  std::string bytes = big + "\r\n";
+  std::string filler(65535 - 2, 'y');
+  bytes += filler + "\r\nz\r\n";
+  WriteBytes(dir / "big.txt", bytes);
+  Lines lines = ReadAll(dir / "big.txt");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], big);
+  EXPECT_EQ(lines[1], filler);
+  EXPECT_EQ(lines[2], "z");
+
+  for (size_t pad = 65530; pad < 65540; ++pad) {
+    WriteBytes(dir / "edge.txt", std::string(pad, 'a') + "\r\nb");
+    Lines edge = ReadAll(dir / "edge.txt");
+    ASSERT_EQ(edge.size(), 2u) << pad;
+    EXPECT_EQ(edge[1], "b");
+  }
+}
+
+TEST(TextFileReader, OpenErrors) {
+  TempFolder dir;
+  EXPECT_EQ(FailureNumber([&] { TextFileReader r(dir / "missing.dat"); }), err::kFileNotFound);
+  EXPECT_EQ(FailureNumber([&] { TextFileReader r(dir / "no/such.dat"); }), err::kPathNotFound);
+  EXPECT_EQ(FailureNumber([&] { TextFileReader r(dir.path()); }), err::kPathFileAccess);
+  EXPECT_EQ(FailureNumber([&] { TextFileReader r(""); }), err::kBadFileName);
+  if (geteuid() != 0) {  // root reads anything
+    WriteBytes(dir / "secret.dat", "1\r\n");
+    chmod((dir / "secret.dat").c_str(), 0);
+    EXPECT_EQ(FailureNumber([&] { TextFileReader r(dir / "secret.dat"); }), err::kPermissionDenied);
+  }
+}
+
+TEST(AnsiCodePage, AllBytesRoundTrip) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  std::string utf8 = AnsiToUtf8(all);
+  EXPECT_EQ(Utf8ToAnsi(utf8), all);
+  EXPECT_EQ(AnsiToUtf8("\x80\x93\x94\xE9\x81"), "€“”é\u0081");
+  EXPECT_EQ(Utf8ToAnsi("€ – Ж"), "\x80 \x96 ?");
+  EXPECT_EQ(Utf8ToAnsi("a\xFF"
+                       "b"),
+            "a?b");  // invalid UTF-8
+}
+
+TEST(AnsiCodePage, OtherCodePagesThroughIcu) {
+  std::string saved = AnsiCodePage();
+  SetAnsiCodePage("ISO-8859-5");
+  EXPECT_EQ(AnsiToUtf8("\xB6"), "Ж");
+  EXPECT_EQ(Utf8ToAnsi("Ж€"), "\xB6?");
+  SetAnsiCodePage("cp1252");
+  EXPECT_EQ(AnsiToUtf8("\x81"), "\u0081");  // our own table again
+  EXPECT_THROW(SetAnsiCodePage("no-such-code-page"), Failure);
+  EXPECT_EQ(AnsiCodePage(), "cp1252");
+  SetAnsiCodePage(saved);
+}
+
+TEST(TextFileWriter, WritesCrLfInTheCodePage) {
+  TempFolder dir;
+  TextFileWriter writer(dir / "out.dat");
+  writer.WriteLine("2");
+  writer.WriteLine("café €");
+  writer.WriteLine("");
+  writer.Commit();
+  EXPECT_EQ(ReadBytes(dir / "out.dat"), "2\r\ncaf\xE9 \x80\r\n\r\n");
+  EXPECT_EQ(ReadAll(dir / "out.dat"), (Lines{"2", "café €", ""}));
+  EXPECT_EQ(FailureNumber([&] { writer.WriteLine("late"); }), err::kBadFileName);
+}
+
+TEST(TextFileWriter, UncommittedWriterLeavesTheOldFile) {
+  TempFolder dir;
+  WriteBytes(dir / "AddBan.Dat", "1\r\nold@example.com\r\n");
+  {
+    TextFileWriter writer(dir / "AddBan.Dat");
+    writer.WriteLine("0");
+    // Until Commit the old file is untouched.
+    EXPECT_EQ(ReadBytes(dir / "AddBan.Dat"), "1\r\nold@example.com\r\n");
+  }
+  EXPECT_EQ(ReadBytes(dir / "AddBan.Dat"), "1\r\nold@example.com\r\n");
+  // No temporary file is left behind.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST(TextFileWriter, FailingWriterLeavesTheOldFile) {
+  TempFolder dir;
+  WriteBytes(dir / "list.dat", "old\r\n");
+  try {
+    TextFileWriter writer(dir / "list.dat");
+    writer.WriteLine("new");
+    throw Failure(err::kInternal);  // the operation fails half way
+  } catch (const Failure&) {
+  }
+  EXPECT_EQ(ReadBytes(dir / "list.dat"), "old\r\n");
+}
+
+TEST(TextFileWriter, ReplacesTheFileSpeltInAnotherCase) {
+  TempFolder dir;
+  WriteBytes(dir / "AddBan.Dat", "old\r\n");
+  chmod((dir / "AddBan.Dat").c_str(), 0640);
+  TextFileWriter writer(dir / "addban.dat");
+  writer.WriteLine("new");
+  writer.Commit();
+  EXPECT_EQ(ReadBytes(dir / "AddBan.Dat"), "new\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "addban.dat"));
+  struct stat st;
+  ASSERT_EQ(stat((dir / "AddBan.Dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(TextFileWriter, Errors) {
+  TempFolder dir;
+  EXPECT_EQ(FailureNumber([&] { TextFileWriter w(""); }), err::kBadFileName);
+  EXPECT_EQ(FailureNumber([&] { TextFileWriter w(dir / "no/such.dat"); }), err::kPathNotFound);
+  std::filesystem::create_directory(dir / "sub");
+  EXPECT_EQ(FailureNumber([&] { TextFileWriter w(dir / "sub"); }), err::kPathFileAccess);
+  if (geteuid() != 0) {
+    chmod((dir / "sub").c_str(), 0500);
+    EXPECT_EQ(FailureNumber([&] { TextFileWriter w(dir / "sub/x.dat"); }), err::kPermissionDenied);
+  }
+}
+
+TEST(FileNames, MatchedWithoutRegardToCase) {
+  TempFolder dir;
+  WriteBytes(dir / "AddBan.Dat", "0\r\n");
+  WriteBytes(dir / "Straße.dat", "0\r\n");
+  std::filesystem::create_directory(dir / "Folder.Dat");
+  WriteBytes(dir / ".hidden", "0\r\n");
+
+  EXPECT_EQ(ResolvePath(dir / "addban.dat"), dir / "AddBan.Dat");
+  EXPECT_EQ(ResolvePath(dir / "ADDBAN.DAT"), dir / "AddBan.Dat");
+  EXPECT_EQ(ResolvePath(dir / "STRASSE.DAT"), dir / "Straße.dat");
+  EXPECT_EQ(ResolvePath(dir / "AddAllow.Dat"), dir / "AddAllow.Dat");  // none: unchanged
+  EXPECT_EQ(ResolvePath(dir / "no/addban.dat"), dir / "no/addban.dat");
+
+  EXPECT_TRUE(PlainFileExists(dir / "addban.dat"));
+  EXPECT_FALSE(PlainFileExists(dir / "folder.dat"));
+  EXPECT_FALSE(PlainFileExists(dir / ".hidden"));
+  EXPECT_FALSE(PlainFileExists(dir / "missing.dat"));
+
+  EXPECT_EQ(ReadAll(dir / "ADDBAN.dat"), Lines{"0"});
+}
+
+TEST(FileNames, ExactSpellingIsPreferred) {
+  TempFolder dir;
+  WriteBytes(dir / "addban.dat", "lower\r\n");
+  WriteBytes(dir / "AddBan.Dat", "mixed\r\n");
+  EXPECT_EQ(ResolvePath(dir / "AddBan.Dat"), dir / "AddBan.Dat");
+  EXPECT_EQ(ResolvePath(dir / "addban.dat"), dir / "addban.dat");
+  // Neither spelling given: the same one every time.
+  EXPECT_EQ(ResolvePath(dir / "ADDBAN.DAT"), dir / "AddBan.Dat");
+}
+
+}  // namespace
+}  // namespace qz
