@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -430,6 +431,30 @@ void MakeFolders(const std::string& folder) {
   if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) Raise(err::kPathNotFound);
 }
 
+// The new file usually gets the inode number of the one before the last
+// (freed by the last rename), and with the same size and a clock that ticks
+// only every few milliseconds a reader that missed a version could take it
+// for the version it knows. Giving every version a later modification time
+// than the one it replaced (we hold the lock, so versions are in order)
+// keeps the stamps apart.
+void MakeTimeUnique(const std::string& path, const FileStamp& replaced) {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  if (replaced.exists) {
+    const timespec& before = replaced.modified;
+    if (now.tv_sec < before.tv_sec ||
+        (now.tv_sec == before.tv_sec && now.tv_nsec <= before.tv_nsec)) {
+      now = before;
+      if (++now.tv_nsec == 1000000000) {
+        now.tv_nsec = 0;
+        ++now.tv_sec;
+      }
+    }
+  }
+  const timespec times[2] = {{0, UTIME_OMIT}, now};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);  // best effort: the stamp has other parts
+}
+
 // Holds an exclusive lock on the lock file beside the settings file while
 // alive. flock is per open file, so it also keeps two stores of one
 // process apart.
@@ -488,6 +513,7 @@ class IniSettingsStore : public SettingsStore {
       TextFileWriter writer(path);
       for (const std::string& line : snap.content.lines) writer.WriteRawLine(line);
       writer.Commit();
+      MakeTimeUnique(path, snap.stamp);
       struct stat st;
       snap.stamp = stat(path.c_str(), &st) == 0 ? FileStamp::Of(st) : FileStamp{};
     }

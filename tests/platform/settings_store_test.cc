@@ -119,6 +119,16 @@ TEST(IniSettingsStore, SeesChangesSavedByAnotherStore) {
     b->SaveSetting("Quenzil", "Settings", "ShowDialog", value);
     ASSERT_EQ(a->GetSetting("Quenzil", "Settings", "ShowDialog"), value) << i;
   }
+  // The reader misses a version in between: the file it knows is gone, and
+  // the newest one may get its inode number back, with the same size.
+  for (int i = 0; i < 50; ++i) {
+    a->SaveSetting("Quenzil", "Settings", "X", "0");
+    a->SaveSetting("Quenzil", "Settings", "Y", "0");
+    ASSERT_EQ(b->GetSetting("Quenzil", "Settings", "Y"), "0");
+    a->SaveSetting("Quenzil", "Settings", "X", "1");
+    a->SaveSetting("Quenzil", "Settings", "Y", "1");
+    ASSERT_EQ(b->GetSetting("Quenzil", "Settings", "Y"), "1") << i;
+  }
   // A person's edit in place is seen too.
   std::string text = ReadBytes(dir / "Quenzil.ini");
   size_t at = text.find("MarkUnread=1");
