@@ -194,7 +194,9 @@ std::shared_ptr<MemoryCommandBars> MemoryCommandBars::WithBuiltInBars() {
   };
   const BuiltIn built_in[] = {
       {"Menu Bar", true, kBarTop, {"&File", "&Edit", "&View", "&Go", "&Tools", "Actions", "&Help"}},
-      {"Standard", true, kBarTop,
+      {"Standard",
+       true,
+       kBarTop,
        {"&New", "&Print", "Move to Folder", "&Delete", "&Reply", "Reply to A&ll", "For&ward",
         "Send/Re&ceive", "Find", "Address Book"}},
       {"Advanced", false, kBarTop, {"Outlook Today", "&Back", "&Forward", "Up One Level"}},

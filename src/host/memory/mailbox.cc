@@ -117,11 +117,16 @@ bool MemoryItem::UnRead() {
 std::string MemoryItem::WrapperProperty(uint32_t tag) {
   faults_.Check(Op::kSenderProperty);
   switch (tag) {
-    case kPrSenderEmailAddress: return message_.sender_address;
-    case kPrSenderName: return message_.sender_name;
-    case kPrSubject: return message_.subject;
-    case kPrBody: return message_.body;
-    default: return "";
+    case kPrSenderEmailAddress:
+      return message_.sender_address;
+    case kPrSenderName:
+      return message_.sender_name;
+    case kPrSubject:
+      return message_.subject;
+    case kPrBody:
+      return message_.body;
+    default:
+      return "";
   }
 }
 
@@ -156,8 +161,7 @@ class MemoryItems final : public Items {
   Ref<host::Item> Item(int32_t position) override {
     folder_->CheckCall(Op::kItemsItem);
     CheckPosition(position);
-    return Decorated(folder_->core_->decorate.item,
-                     Ref<host::Item>(folder_->items_[position - 1]));
+    return Decorated(folder_->core_->decorate.item, Ref<host::Item>(folder_->items_[position - 1]));
   }
 
   void Remove(int32_t position) override {
@@ -406,9 +410,7 @@ Ref<MemoryItem> MemoryFolder::item(int32_t position) const {
   return items_[position - 1];
 }
 
-std::vector<Ref<MemoryItem>> MemoryFolder::items() const {
-  return {items_.begin(), items_.end()};
-}
+std::vector<Ref<MemoryItem>> MemoryFolder::items() const { return {items_.begin(), items_.end()}; }
 
 std::vector<Ref<MemoryFolder>> MemoryFolder::subfolders() const {
   return {subfolders_.begin(), subfolders_.end()};

@@ -33,8 +33,8 @@ struct Decorators {
   std::function<Ref<MAPIFolder>(Ref<MAPIFolder>)> folder;  // Folders::Item/Add, CurrentFolder
   std::function<Ref<Items>(Ref<Items>)> items;             // MAPIFolder::Items
   std::function<Ref<Item>(Ref<Item>)> item;  // Items::Item, Selection::Item, ItemAdd argument
-  std::function<Ref<MailItem>(Ref<MailItem>)> mail_item;   // Item::AsMailItem
-  std::function<Ref<Explorer>(Ref<Explorer>)> explorer;    // ActiveExplorer
+  std::function<Ref<MailItem>(Ref<MailItem>)> mail_item;  // Item::AsMailItem
+  std::function<Ref<Explorer>(Ref<Explorer>)> explorer;   // ActiveExplorer
 };
 
 // What one host shares among all its objects.

@@ -183,8 +183,7 @@ void MemoryExplorer::CloseWindow() {
 
 // ---------------------------------------------------------------- application
 
-MemoryApplication::MemoryApplication(std::shared_ptr<Core> core,
-                                     std::shared_ptr<MemoryFolder> root)
+MemoryApplication::MemoryApplication(std::shared_ptr<Core> core, std::shared_ptr<MemoryFolder> root)
     : core_(std::move(core)), root_(std::move(root)) {}
 
 Ref<NameSpace> MemoryApplication::Session() {
