@@ -70,13 +70,7 @@ TEST_F(AddInLoadingTest, BarAndButtonOutliveTheAddInAndAreFoundAgain) {
   mb_.host.StartupComplete();
   EXPECT_EQ(FakeBars().size(), 1u);
   EXPECT_EQ(Button(), button);
-
-  // A restart of the host: quit, then the next run over the same bars.
-  mb_.host.Quit();
-  Start();
-  EXPECT_EQ(FakeBars().size(), 1u);
-  EXPECT_EQ(Button(), button);
-  EXPECT_EQ(log_->created, 3);
+  EXPECT_EQ(log_->created, 2);
 }
 
 TEST_F(AddInLoadingTest, AClickIsRoutedToTheAddInNamedByOnActionLoadingItIfNeeded) {
@@ -143,60 +137,45 @@ TEST_F(AddInLoadingTest, AnAddInWhoseConnectionFailsIsNotLoaded) {
   EXPECT_EQ(FailureNumberOf([&] { mb_.host.LoadAddIn("Unknown.AddIn"); }), err::kObjectNotFound);
 }
 
-TEST(MemoryCommandBars, BarsAndControlsBehaveAsTheAddInExpects) {
+TEST(MemoryCommandBars, TheHostsOwnBarsComeFirstAndNamesAreUnique) {
   StandardMailbox mb;
   Ref<host::CommandBars> bars = mb.explorer->CommandBars();
   const int32_t built_in = bars->Count();
-  EXPECT_GE(built_in, 2);
+  EXPECT_EQ(built_in, 3);
   EXPECT_EQ(bars->Item(1)->Name(), "Menu Bar");
-  EXPECT_EQ(bars->Item("Standard")->Name(), "Standard");
-  EXPECT_EQ(FailureNumberOf([&] { bars->Item("Quenzil"); }), err::kObjectNotFound);
+  EXPECT_TRUE(bars->Item("Standard")->Visible());
   EXPECT_EQ(FailureNumberOf([&] { bars->Item(built_in + 1); }), err::kSubscriptOutOfRange);
+  EXPECT_EQ(FailureNumberOf(
+                [&] { mb.host.command_bars()->DeleteBar(mb.host.command_bars()->bars()[0]); }),
+            err::kHostException);
 
   Ref<host::CommandBar> bar = bars->Add("Quenzil");
-  EXPECT_EQ(bars->Count(), built_in + 1);
   EXPECT_EQ(bars->Item(built_in + 1)->Name(), "Quenzil");
-  EXPECT_FALSE(bar->Visible());  // new bars wait to be shown
+  EXPECT_FALSE(bar->Visible());  // a new bar waits to be shown
+  EXPECT_EQ(bar->Position(), host::memory::kBarFloating);
   EXPECT_EQ(FailureNumberOf([&] { bars->Add("Quenzil"); }), err::kInvalidProcedureCall);
-  bar->SetPosition(host::kBarTop);
-  EXPECT_EQ(bar->Position(), host::kBarTop);
+  EXPECT_EQ(FailureNumberOf([&] { bar->Controls()->Item(1); }), err::kSubscriptOutOfRange);
 
-  Ref<host::CommandBarControls> controls = bar->Controls();
-  for (const char* caption : {"Clean Folder", "Ban Sender"}) {
-    Ref<host::CommandBarControl> c = controls->Add(host::kControlButton, false);
-    c->SetCaption(caption);
-    c->SetStyle(host::kButtonIconAndCaption);
-    c->SetFaceId(721);
-    c->SetTag(std::string(caption) + " tag");
-    c->SetOnAction("!<SpamFilter.Connect>");
-  }
-  ASSERT_EQ(controls->Count(), 2);
-  Ref<host::CommandBarControl> second = controls->Item(2);
-  EXPECT_EQ(second->Caption(), "Ban Sender");
-  EXPECT_EQ(second->Style(), host::kButtonIconAndCaption);
-  EXPECT_EQ(second->FaceId(), 721);
-  EXPECT_EQ(second->Tag(), "Ban Sender tag");
-  EXPECT_EQ(second->OnAction(), "!<SpamFilter.Connect>");
-  EXPECT_TRUE(second->Visible());
-  EXPECT_TRUE(second->Enabled());
-  EXPECT_EQ(FailureNumberOf([&] { controls->Item(3); }), err::kSubscriptOutOfRange);
+  // A bar the user deleted refuses its calls and can be made again.
+  mb.host.command_bars()->DeleteBar(mb.host.command_bars()->BarsNamed("Quenzil")[0]);
+  EXPECT_EQ(FailureNumberOf([&] { bar->Name(); }), err::kHostException);
+  EXPECT_EQ(bars->Add("Quenzil")->Name(), "Quenzil");
+}
 
-  // A temporary control goes when the host quits; the permanent ones stay.
-  controls->Add(host::kControlButton, true)->SetCaption("Temporary");
-  mb.host.Quit();
-  EXPECT_EQ(controls->Count(), 2);
-  EXPECT_EQ(mb.host.command_bars()->BarsNamed("Quenzil").size(), 1u);
-
-  // A click on a button of no registered add-in still raises its Click.
+TEST(MemoryCommandBars, AClickOnAButtonOfNoAddInStillRaisesItsClick) {
+  StandardMailbox mb;
+  Ref<MemoryCommandBar> bar = mb.host.command_bars()->AddBar("Mine", false);
+  bar->SetVisible(true);
+  Ref<MemoryCommandBarControl> button = bar->AddControl(host::kControlButton, false);
+  button->SetOnAction("!<Nobody.Registered>");
   int clicks = 0;
   host::Subscription sub =
-      second->Click().Subscribe([&](Ref<host::CommandBarControl> ctrl, bool& cancel_default) {
+      button->Click().Subscribe([&](Ref<host::CommandBarControl> ctrl, bool& cancel_default) {
         ++clicks;
-        EXPECT_EQ(ctrl, second);
+        EXPECT_EQ(ctrl, Ref<host::CommandBarControl>(button));
         EXPECT_FALSE(cancel_default);
       });
-  bar->SetVisible(true);
-  EXPECT_TRUE(mb.host.Click(second));
+  EXPECT_TRUE(mb.host.Click(button));
   EXPECT_EQ(clicks, 1);
 }
 

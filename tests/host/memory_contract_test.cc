@@ -4,6 +4,7 @@
 
 #include "host/memory/memory_host.h"
 #include "host/memory/sample_mailbox.h"
+#include "support/addin_host_contract_tests.h"
 #include "support/host_contract_tests.h"
 
 namespace qz::test {
@@ -65,6 +66,36 @@ class MemoryDriver : public HostDriver {
   MemoryHost host_;
   host::memory::StandardFolders folders_;
 };
+
+class MemoryAddInDriver : public AddInHostDriver {
+ public:
+  MemoryAddInDriver() : folders_(host::memory::BuildStandardLayout(host_)) {}
+
+  Ref<host::Application> application() override { return host_.application(); }
+  void RegisterAddIn(host::AddInRegistration registration) override {
+    host_.RegisterAddIn(std::move(registration));
+  }
+  void StartUp() override {
+    host_.LoadAddIns(host::kConnectAtStartup);
+    host_.StartupComplete();
+  }
+  void ShutDown() override { host_.Quit(); }
+  // The memory host keeps mailbox, bars and registrations after Quit; the
+  // next run only needs its window.
+  void NextRun() override {
+    if (host_.active_explorer().IsNothing()) host_.OpenExplorer(folders_.inbox);
+  }
+  void Click(const Ref<host::CommandBarControl>& control) override { host_.Click(control); }
+
+ private:
+  MemoryHost host_;
+  host::memory::StandardFolders folders_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Memory, AddInHostContractTest,
+                         testing::Values(AddInHostContractParam{
+                             "Memory", [] { return std::make_unique<MemoryAddInDriver>(); }}),
+                         AddInHostContractName);
 
 INSTANTIATE_TEST_SUITE_P(Memory, HostContractTest,
                          testing::Values(HostContractParam{

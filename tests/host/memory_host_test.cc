@@ -275,6 +275,22 @@ TEST(MemoryHostFolders, NewFoldersTakeTheParentsItemTypeUnlessTold) {
   EXPECT_EQ(mb.host.application()->Session()->Folders()->Count(), 2);
 }
 
+// The memory host raises ItemAdd inside Deliver, so a delivery made by a
+// handler is announced nested inside that handler, as events a handler lets
+// through while it yields are.
+TEST(MemoryHostEvents, DeliveryInsideAHandlerIsAnnouncedNested) {
+  StandardMailbox mb;
+  std::vector<std::string> log;
+  host::Subscription sub = mb.inbox->item_add().Subscribe([&](Ref<host::Item> item) {
+    std::string subject = item->AsMailItem()->Subject();
+    log.push_back("begin " + subject);
+    if (subject == "first") AddMail(mb.inbox, "second");
+    log.push_back("end " + subject + " #" + std::to_string(mb.inbox->item_count()));
+  });
+  AddMail(mb.inbox, "first");
+  EXPECT_THAT(log, ElementsAre("begin first", "begin second", "end second #2", "end first #2"));
+}
+
 TEST(MemoryHostExplorer, SelectionFollowsTheFolderShownAndPositions) {
   StandardMailbox mb;
   Ref<MemoryItem> a = AddMail(mb.inbox, "a");

@@ -47,7 +47,9 @@ class HostDriver {
   virtual host::Components& components() = 0;
 
   // The mail server delivers a message into `folder`: it lands at the end
-  // and the folder's ItemAdd is raised. Returns the new item.
+  // and the folder's ItemAdd is raised (the tests listen for deliveries on
+  // the Inbox only, so a host that announces deliveries only there still
+  // keeps the contract). Returns the new item.
   virtual host::Ref<host::Item> Deliver(const host::Ref<host::MAPIFolder>& folder,
                                         const host::memory::MailMessage& message) = 0;
   // An item of another kind (a delivery report) lands in `folder`.

@@ -19,15 +19,21 @@ namespace qz::test {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
 
 TEST_P(HostContractTest, StandardLayoutIsReachableThroughTheObjectModel) {
   ASSERT_GE(Stores()->Count(), 1);
   EXPECT_EQ(Stores()->Item(1)->Name(), "Personal Folders");
   host::Ref<host::Folders> folders = Store()->Folders();
   ASSERT_EQ(folders->Count(), 5);
+  // The order is the host's, but stable from one reading to the next.
   std::vector<std::string> names;
+  std::vector<std::string> again;
   for (int32_t i = 1; i <= folders->Count(); ++i) names.push_back(folders->Item(i)->Name());
-  EXPECT_THAT(names, ElementsAre("Inbox", "Deleted Items", "Sent Items", "Contacts", "Calendar"));
+  for (int32_t i = 1; i <= 5; ++i) again.push_back(Store()->Folders()->Item(i)->Name());
+  EXPECT_THAT(names,
+              UnorderedElementsAre("Inbox", "Deleted Items", "Sent Items", "Contacts", "Calendar"));
+  EXPECT_EQ(names, again);
   EXPECT_EQ(Inbox()->DefaultItemType(), host::kMailItemType);
   EXPECT_EQ(Folder("Deleted Items")->DefaultItemType(), host::kMailItemType);
   EXPECT_EQ(Folder("Contacts")->DefaultItemType(), host::kContactItemType);
@@ -67,7 +73,8 @@ TEST_P(HostContractTest, FoldersAddAppendsAndRefusesAnExistingNameInAnyCase) {
   // The same name elsewhere in the tree is no clash.
   EXPECT_EQ(Folder("Sent Items")->Folders()->Add("Junk Mail")->Name(), "Junk Mail");
   host::Ref<host::MAPIFolder> second = Inbox()->Folders()->Add("Archive");
-  EXPECT_EQ(Inbox()->Folders()->Item(2)->EntryID(), second->EntryID());
+  EXPECT_EQ(Inbox()->Folders()->Count(), 2);
+  EXPECT_EQ(Inbox()->Folders()->Item("Archive")->EntryID(), second->EntryID());
 }
 
 TEST_P(HostContractTest, EntryIdsAreUniqueAndSurviveRenameAndMove) {
@@ -189,16 +196,20 @@ TEST_P(HostContractTest, EveryItemsObjectOfAFolderHearsItsArrivals) {
   EXPECT_EQ(heard_second, 2);
 }
 
-TEST_P(HostContractTest, DeliveryInsideAnItemAddHandlerIsRaisedNested) {
+// Whether the second event nests inside the first handler or follows it is
+// the host's choice; that it comes, once, is not.
+TEST_P(HostContractTest, DeliveryInsideAnItemAddHandlerIsAnnouncedToo) {
   std::vector<std::string> log;
   host::Subscription sub = Inbox()->Items()->ItemAdd().Subscribe([&](host::Ref<host::Item> item) {
     std::string subject = item->AsMailItem()->Subject();
     log.push_back("begin " + subject);
     if (subject == "first") Deliver(Inbox(), "second");
-    log.push_back("end " + subject + " #" + std::to_string(Inbox()->Items()->Count()));
+    log.push_back("end " + subject);
   });
   Deliver(Inbox(), "first");
-  EXPECT_THAT(log, ElementsAre("begin first", "begin second", "end second #2", "end first #2"));
+  EXPECT_THAT(log, UnorderedElementsAre("begin first", "begin second", "end second", "end first"));
+  EXPECT_EQ(log.front(), "begin first");
+  EXPECT_THAT(Subjects(Inbox()), ElementsAre("first", "second"));
 }
 
 TEST_P(HostContractTest, DestroyingTheSubscriptionEndsTheEvents) {
