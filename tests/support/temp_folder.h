@@ -7,7 +7,7 @@ namespace qz::test {
 
 // A new, empty folder of its own for one test, removed with everything in it
 // when the object goes. It is made under $TMPDIR when that is set, otherwise
-// under the build folder's "tmp" folder, never in the source tree.
+// in the build folder's "tmp" folder, never among the sources.
 class TempFolder {
  public:
   TempFolder();
