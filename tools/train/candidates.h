@@ -1,0 +1,57 @@
+#ifndef QUENZIL_TOOLS_TRAIN_CANDIDATES_H_
+#define QUENZIL_TOOLS_TRAIN_CANDIDATES_H_
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+// Candidate phrases: the pieces of a lower-cased text that could become
+// phrases of the table. A text is cut into tokens: runs of letters and
+// digits (words), runs of other printable ASCII characters (marks), and
+// everything else (line ends, tabs, runs of blanks, non-ASCII characters),
+// which separates. A candidate is a run of whole tokens, joined either
+// directly (a word and a mark: "free!", "$100") or by one blank, so that it
+// occurs in the text exactly as it will be searched.
+namespace qz::train {
+
+struct CandidateLimits {
+  int min_bytes = 3;   // shorter phrases fire everywhere
+  int max_bytes = 40;  // longer ones are sentences, not phrases
+  int max_words = 3;
+  int max_tokens = 6;
+  int max_mark_run = 4;  // marks longer than this are rules and art
+};
+
+// The distinct candidates of `text`, sorted. Views into `text`.
+std::vector<std::string_view> Candidates(std::string_view text, const CandidateLimits& limits);
+
+// The words (runs of ASCII letters, at least three) of `text`, distinct.
+std::vector<std::string_view> Words(std::string_view text);
+
+// Guards against phrases that fire inside ordinary words: built from a
+// vocabulary of ordinary words, it tells whether a candidate could match a
+// piece of a longer word ("cialis" inside "specialist", "rapist" inside
+// "therapist"). A piece at the start of a word counts as well ("anal" in
+// "analysis") unless the rest is an inflection ("offer" in "offers") or the
+// piece is a common word itself ("free" in "freedom" fires on a word that
+// keeps its meaning). A phrase of several words can only run into longer
+// words at its two ends.
+class FragmentGuard {
+ public:
+  FragmentGuard(const std::vector<std::string>& ordinary_words,
+                const std::vector<std::string>& common_words);
+
+  // True when `candidate` can fire inside one of the ordinary words.
+  bool FiresInsideWords(std::string_view candidate) const;
+
+ private:
+  std::unordered_set<std::string> inner_;     // substrings not at a word start
+  std::unordered_set<std::string> suffixes_;  // proper suffixes of words
+  std::unordered_set<std::string> prefixes_;  // proper prefixes not followed by an inflection
+  std::unordered_set<std::string> common_;
+};
+
+}  // namespace qz::train
+
+#endif  // QUENZIL_TOOLS_TRAIN_CANDIDATES_H_

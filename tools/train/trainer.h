@@ -1,0 +1,53 @@
+#ifndef QUENZIL_TOOLS_TRAIN_TRAINER_H_
+#define QUENZIL_TOOLS_TRAIN_TRAINER_H_
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "candidates.h"
+#include "learner.h"
+#include "lexicon.h"
+#include "samples.h"
+
+namespace qz::train {
+
+struct TrainOptions {
+  CandidateLimits limits;
+  int min_spam_messages = 4;  // a spam phrase occurs in at least this many spam messages
+  int min_ham_messages = 12;  // a normal-mail phrase in at least this many normal ones
+  int min_ordinary_word_messages = 2;  // a word of normal mail found this often is ordinary
+  int min_common_word_messages = 20;   // and this often, common
+  // Phrases containing one of these are never chosen (see corpus-artifacts.txt).
+  std::vector<std::string> excluded_terms;
+  LearnerOptions learner;
+  // The model's logit at which a message becomes junk; higher is stricter.
+  double junk_logit = 2.0;
+  // Scores are rounded to this step (points), so the table stays readable.
+  double score_step = 0.01;
+};
+
+// Reads a list of terms, one per line; blank lines and '#' lines are
+// comments. Terms are lower-cased.
+std::vector<std::string> ReadTermList(const std::string& path);
+
+// One phrase of the trained table.
+struct TrainedPhrase {
+  std::string phrase;
+  float score = 0.0f;  // as stored: the weighted categories are scaled by 1.4 when judged
+  int16_t category = 0;
+};
+
+// Chooses phrases and scores from `samples`. Deterministic: the same samples
+// and options give the same table. Progress goes to `log`.
+std::vector<TrainedPhrase> Train(const std::vector<Sample>& samples, const TopicLexicon& lexicon,
+                                 const TrainOptions& options, std::ostream& log);
+
+// The table sorted for reading: by category (8 and the weighted ones first,
+// 0 last), then by score from the strongest, then by phrase.
+void SortForReading(std::vector<TrainedPhrase>& table);
+
+}  // namespace qz::train
+
+#endif  // QUENZIL_TOOLS_TRAIN_TRAINER_H_
