@@ -490,13 +490,43 @@ class IniSettingsStore : public SettingsStore {
 
   std::string GetSetting(std::string_view app, std::string_view section,
                          std::string_view key) override {
-    Cached& cached = Current(app);
+    std::string warning;
+    Cached& cached = Current(app, warning);
     const Entry* entry = cached.content.Find(section, key);
-    return entry ? entry->value : std::string();
+    std::string value = entry ? entry->value : std::string();
+    Deliver(warning);
+    return value;
   }
 
   void SaveSetting(std::string_view app, std::string_view section, std::string_view key,
                    std::string_view value) override {
+    // The warning goes out once the lock is released: whoever shows it may
+    // wait for the user, and other processes must not wait with it.
+    std::string warning;
+    int32_t failure = 0;
+    try {
+      failure = SaveLocked(app, section, key, value, warning);
+    } catch (...) {
+      Deliver(warning);
+      throw;
+    }
+    Deliver(warning);
+    if (failure != 0) Raise(failure);
+  }
+
+ private:
+  struct Cached {
+    bool valid = false;
+    std::string path;
+    FileStamp stamp;
+    IniContent content;
+    bool reported = false;  // the current damage was reported
+  };
+
+  // Writes one value under the file's lock; the error number to raise when
+  // the file as it is cannot be read (it is then left alone), else 0.
+  int32_t SaveLocked(std::string_view app, std::string_view section, std::string_view key,
+                     std::string_view value, std::string& warning) {
     MakeFolders(folder_);
     std::string path = ResolvePath(PathFor(app));
     WriteLock lock(path + ".lock");
@@ -504,9 +534,9 @@ class IniSettingsStore : public SettingsStore {
     // change to what is on disk now.
     Snapshot snap = ReadSnapshot(path);
     Cached& cached = cache_[std::string(app)];
-    Report(cached, path, snap);
+    warning = Report(cached, path, snap);
     if (snap.error != 0)
-      Raise(snap.error == EACCES ? err::kPermissionDenied : err::kPathFileAccess);
+      return snap.error == EACCES ? err::kPermissionDenied : err::kPathFileAccess;
     const Entry* entry = snap.content.Find(section, key);
     if (entry == nullptr || entry->value != value) {
       snap.content.Set(app, section, key, value);
@@ -521,22 +551,18 @@ class IniSettingsStore : public SettingsStore {
     cached.stamp = snap.stamp;
     cached.content = std::move(snap.content);
     cached.valid = true;
+    return 0;
   }
 
- private:
-  struct Cached {
-    bool valid = false;
-    std::string path;
-    FileStamp stamp;
-    IniContent content;
-    bool reported = false;  // the current damage was reported
-  };
+  void Deliver(const std::string& warning) {
+    if (!warning.empty() && warn_) warn_(warning);
+  }
 
   std::string PathFor(std::string_view app) const { return folder_ + "/" + FileNameFor(app); }
 
   // The parsed file for `app`, read again only when the file changed, so an
   // unchanged file costs one stat().
-  Cached& Current(std::string_view app) {
+  Cached& Current(std::string_view app, std::string& warning) {
     auto it = cache_.find(app);
     if (it == cache_.end()) it = cache_.emplace(std::string(app), Cached{}).first;
     Cached& cached = it->second;
@@ -549,14 +575,16 @@ class IniSettingsStore : public SettingsStore {
     // does; only reached when the file is new, changed or missing.
     cached.path = ResolvePath(PathFor(app));
     Snapshot snap = ReadSnapshot(cached.path);
-    Report(cached, cached.path, snap);
+    warning = Report(cached, cached.path, snap);
     cached.stamp = snap.stamp;
     cached.content = std::move(snap.content);
     cached.valid = snap.error == 0;  // an unreadable file is tried again
     return cached;
   }
 
-  void Report(Cached& cached, const std::string& path, const Snapshot& snap) {
+  // The warning to give about the file, or the empty text when it is sound
+  // or was reported already.
+  std::string Report(Cached& cached, const std::string& path, const Snapshot& snap) {
     std::string message;
     if (snap.error != 0) {
       message = "The settings file \"" + path + "\" cannot be read (" +
@@ -571,11 +599,11 @@ class IniSettingsStore : public SettingsStore {
     }
     if (message.empty()) {
       cached.reported = false;
-      return;
+      return {};
     }
-    if (cached.reported) return;
+    if (cached.reported) return {};
     cached.reported = true;
-    if (warn_) warn_(message);
+    return message;
   }
 
   std::string folder_;

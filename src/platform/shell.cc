@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <string>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -45,10 +46,16 @@ void DesktopShell::Open(std::string_view address) {
 
   // Reap the child when it ends without making the caller wait, and without
   // a SIGCHLD handler that could take other children's statuses.
-  std::thread([pid] {
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  try {
+    std::thread([pid] {
+      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: the child is reaped when it has ended by now, or
+    // stays a zombie until we exit. Opening a page must not fail for that.
+    waitpid(pid, nullptr, WNOHANG);
+  }
 }
 
 }  // namespace qz

@@ -1,6 +1,8 @@
 #include "platform/settings_store.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -206,6 +208,22 @@ TEST(IniSettingsStore, DamagedFileIsReportedOnceAndKeptOnWrite) {
   }
   EXPECT_NE(after.find("[Weights]\r\nGeneral=5\r\nCasino=4\r\n"), std::string::npos) << after;
   EXPECT_NE(after.find("[Settings]\r\nMarkUnread=0\r\n"), std::string::npos) << after;
+}
+
+TEST(IniSettingsStore, WarnsWithoutHoldingTheLock) {
+  // Whoever shows the warning may wait for the user; other writers must not
+  // wait with it.
+  TempFolder dir;
+  WriteBytes(dir / "Quenzil.ini", "junk\r\n");
+  bool lock_was_free = false;
+  auto store = OpenIniSettingsStore(dir.path(), [&](const std::string&) {
+    int fd = open((dir / "Quenzil.ini.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    lock_was_free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+  });
+  store->SaveSetting("Quenzil", "Settings", "FirstRun", "0");
+  EXPECT_TRUE(lock_was_free);
+  EXPECT_EQ(ReadBytes(dir / "Quenzil.ini"), "junk\r\n\r\n[Settings]\r\nFirstRun=0\r\n");
 }
 
 TEST(IniSettingsStore, HandEditedFileIsRead) {
