@@ -1,0 +1,420 @@
+#include "desktop/explorer_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextBrowser>
+#include <QTextDocumentFragment>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+#include <set>
+
+#include "desktop/command_bars_view.h"
+#include "desktop/icons.h"
+#include "desktop/item_list_model.h"
+#include "platform/failure.h"
+#include "platform/text.h"
+
+namespace qz::desktop {
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr int kFolderIndexRole = Qt::UserRole;
+
+void Flatten(const std::vector<FolderNode>& nodes, int depth, std::vector<FolderNode>& flat,
+             std::vector<int>& depths) {
+  for (const FolderNode& node : nodes) {
+    FolderNode copy = node;
+    copy.children.clear();
+    flat.push_back(std::move(copy));
+    depths.push_back(depth);
+    Flatten(node.children, depth + 1, flat, depths);
+  }
+}
+
+QString FolderText(const FolderNode& node) {
+  QString text = Q(node.name);
+  if (node.unread > 0) text += QStringLiteral(" (%1)").arg(node.unread);
+  return text;
+}
+
+}  // namespace
+
+ExplorerWindow::ExplorerWindow(ExplorerModel& model, Ui& ui, QWidget* parent)
+    : QMainWindow(parent), model_(model), ui_(ui) {
+  setObjectName("ExplorerWindow");
+  setWindowIcon(AppIcon());
+  resize(1024, 680);
+  bars_ = new CommandBarsView(
+      *this, [this](const host::Ref<host::CommandBarControl>& c) { ClickControl(c); });
+  BuildLayout();
+  model_.OnChanged([this] { RefreshSoon(); });
+  Refresh();
+}
+
+ExplorerWindow::~ExplorerWindow() = default;
+
+void ExplorerWindow::BuildLayout() {
+  folders_ = new QTreeWidget;
+  folders_->setObjectName("Folders");
+  folders_->setHeaderLabel("Folders");
+  folders_->setHeaderHidden(true);
+  folders_->setUniformRowHeights(true);
+  connect(folders_, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* item, QTreeWidgetItem*) { FolderChosen(item); });
+
+  list_ = new ItemListModel(model_, this);
+  items_ = new QTableView;
+  items_->setObjectName("Items");
+  items_->setModel(list_);
+  items_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  items_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  items_->setShowGrid(false);
+  items_->setAlternatingRowColors(true);
+  items_->setWordWrap(false);
+  items_->verticalHeader()->hide();
+  // Fixed line heights keep a 50,000-line list as quick as a short one.
+  items_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  items_->verticalHeader()->setDefaultSectionSize(items_->fontMetrics().height() + 6);
+  items_->horizontalHeader()->setHighlightSections(false);
+  items_->horizontalHeader()->setSectionResizeMode(ItemListModel::kSubject, QHeaderView::Stretch);
+  items_->setColumnWidth(ItemListModel::kFrom, 240);
+  items_->setColumnWidth(ItemListModel::kReceived, 150);
+  items_->setColumnHidden(ItemListModel::kReceived, !model_.KeepsDates());
+  connect(items_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { SelectionChanged(); });
+  connect(items_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this] { RefreshReading(); });
+
+  auto* preview_page = new QWidget;
+  auto* preview_layout = new QVBoxLayout(preview_page);
+  preview_layout->setContentsMargins(6, 6, 6, 6);
+  header_ = new QLabel;
+  header_->setObjectName("MessageHeader");
+  header_->setTextFormat(Qt::RichText);
+  header_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  header_->setWordWrap(true);
+  preview_ = new QTextBrowser;
+  preview_->setObjectName("Preview");
+  preview_->setOpenLinks(false);
+  preview_layout->addWidget(header_);
+  preview_layout->addWidget(preview_, 1);
+  why_ = new QTextBrowser;
+  why_->setObjectName("Why");
+  why_->setOpenLinks(false);
+  why_->setLineWrapMode(QTextEdit::NoWrap);
+  reading_ = new QTabWidget;
+  reading_->setObjectName("ReadingPane");
+  reading_->addTab(preview_page, "Preview");
+  reading_->addTab(why_, "Why?");
+  reading_->setTabVisible(1, false);
+  connect(reading_, &QTabWidget::currentChanged, this, [this] { RefreshReading(); });
+
+  auto* right = new QSplitter(Qt::Vertical);
+  right->addWidget(items_);
+  right->addWidget(reading_);
+  right->setStretchFactor(0, 3);
+  right->setStretchFactor(1, 2);
+  auto* main = new QSplitter(Qt::Horizontal);
+  main->addWidget(folders_);
+  main->addWidget(right);
+  main->setStretchFactor(1, 1);
+  main->setSizes({230, 790});
+  setCentralWidget(main);
+  status_ = new QLabel;
+  statusBar()->addWidget(status_, 1);
+}
+
+void ExplorerWindow::set_explainer(Explainer explainer) {
+  explainer_ = std::move(explainer);
+  reading_->setTabVisible(1, explainer_ != nullptr);
+  RefreshReading();
+}
+
+QToolBar* ExplorerWindow::ToolBarNamed(std::string_view name) const {
+  return bars_->ToolBarNamed(name);
+}
+
+QAction* ExplorerWindow::ButtonCaptioned(std::string_view caption) const {
+  return bars_->ActionCaptioned(caption);
+}
+
+QTreeWidgetItem* ExplorerWindow::FolderItem(std::string_view entry_id) const {
+  for (QTreeWidgetItemIterator it(folders_); *it; ++it) {
+    int index = (*it)->data(0, kFolderIndexRole).toInt();
+    if (index >= 0 && index < static_cast<int>(folder_nodes_.size()) &&
+        folder_nodes_[index].entry_id == entry_id) {
+      return *it;
+    }
+  }
+  return nullptr;
+}
+
+host::Ref<host::MAPIFolder> ExplorerWindow::CurrentFolder() {
+  try {
+    return model_.explorer()->CurrentFolder();
+  } catch (const Failure&) {
+    return nullptr;
+  }
+}
+
+void ExplorerWindow::RefreshSoon() {
+  if (refresh_pending_) return;
+  refresh_pending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    refresh_pending_ = false;
+    if (!closed_) Refresh();
+  });
+}
+
+void ExplorerWindow::Refresh() {
+  if (closed_) return;
+  host::Ref<host::CommandBars> bars;
+  try {
+    bars = model_.explorer()->CommandBars();
+  } catch (const Failure&) {
+    bars = nullptr;
+  }
+  bars_->Sync(bars);
+  RefreshFolders();
+  RefreshList();
+}
+
+void ExplorerWindow::RefreshFolders() {
+  std::vector<FolderNode> flat;
+  std::vector<int> depths;
+  Flatten(model_.FolderTree(), 0, flat, depths);
+  std::vector<std::string> signature;
+  for (size_t i = 0; i < flat.size(); ++i) {
+    signature.push_back(std::to_string(depths[i]) + "|" + flat[i].entry_id + "|" + flat[i].name);
+  }
+  std::string current_id;
+  try {
+    if (host::Ref<host::MAPIFolder> f = CurrentFolder()) current_id = f->EntryID();
+  } catch (const Failure&) {
+    current_id.clear();
+  }
+
+  updating_ = true;
+  if (signature != folder_signature_) {
+    std::set<std::string> collapsed;
+    for (QTreeWidgetItemIterator it(folders_); *it; ++it) {
+      int index = (*it)->data(0, kFolderIndexRole).toInt();
+      if (!(*it)->isExpanded() && (*it)->childCount() > 0) {
+        collapsed.insert(folder_nodes_[index].entry_id);
+      }
+    }
+    folders_->clear();
+    item_add_.clear();
+    std::vector<QTreeWidgetItem*> parents;
+    for (size_t i = 0; i < flat.size(); ++i) {
+      parents.resize(depths[i]);
+      QTreeWidgetItem* item = parents.empty() ? new QTreeWidgetItem(folders_)
+                                              : new QTreeWidgetItem(parents.back());
+      item->setData(0, kFolderIndexRole, static_cast<int>(i));
+      parents.push_back(item);
+      try {
+        item_add_.push_back(
+            flat[i].folder->Items()->ItemAdd().Subscribe([this](host::Ref<host::Item>) {
+              RefreshSoon();
+            }));
+      } catch (const Failure&) {
+        // A folder whose items cannot be read raises nothing to watch.
+      }
+    }
+    for (QTreeWidgetItemIterator it(folders_); *it; ++it) {
+      int index = (*it)->data(0, kFolderIndexRole).toInt();
+      (*it)->setExpanded(collapsed.count(flat[index].entry_id) == 0);
+    }
+    folder_signature_ = std::move(signature);
+  }
+  folder_nodes_ = std::move(flat);
+  for (QTreeWidgetItemIterator it(folders_); *it; ++it) {
+    const FolderNode& node = folder_nodes_[(*it)->data(0, kFolderIndexRole).toInt()];
+    (*it)->setText(0, FolderText(node));
+    QFont font = (*it)->font(0);
+    font.setBold(node.unread > 0);
+    (*it)->setFont(0, font);
+    if (node.entry_id == current_id && folders_->currentItem() != *it) {
+      folders_->setCurrentItem(*it);
+    }
+  }
+  updating_ = false;
+}
+
+void ExplorerWindow::RefreshList() {
+  host::Ref<host::MAPIFolder> folder = CurrentFolder();
+  std::string entry_id;
+  std::string name;
+  try {
+    if (folder) {
+      entry_id = folder->EntryID();
+      name = folder->Name();
+    }
+  } catch (const Failure&) {
+    folder = nullptr;
+  }
+  int32_t count = folder ? model_.ItemCount(folder) : 0;
+
+  updating_ = true;
+  int scroll = items_->verticalScrollBar()->value();
+  bool same_folder = entry_id == shown_entry_id_ && list_->folder() == folder;
+  if (!same_folder || count != list_->count()) {
+    list_->Reset(folder, count);
+    shown_entry_id_ = entry_id;
+    if (same_folder) items_->verticalScrollBar()->setValue(scroll);
+  } else {
+    list_->Invalidate();
+  }
+
+  // The host keeps the selection; the view shows it.
+  std::vector<int32_t> selected = model_.SelectedPositions();
+  QItemSelection selection;
+  for (size_t i = 0; i < selected.size();) {
+    size_t j = i;
+    while (j + 1 < selected.size() && selected[j + 1] == selected[j] + 1) ++j;
+    int top = selected[i] - 1;
+    int bottom = selected[j] - 1;
+    if (top >= 0 && bottom < count) {
+      selection.select(list_->index(top, 0), list_->index(bottom, ItemListModel::kColumnCount - 1));
+    }
+    i = j + 1;
+  }
+  QItemSelectionModel* sm = items_->selectionModel();
+  if (sm->selection() != selection) {
+    sm->select(selection, QItemSelectionModel::ClearAndSelect);
+  }
+  if (!selected.empty() && (!sm->currentIndex().isValid() ||
+                            !sm->isRowSelected(sm->currentIndex().row(), QModelIndex()))) {
+    sm->setCurrentIndex(list_->index(selected.front() - 1, 0), QItemSelectionModel::NoUpdate);
+  }
+  updating_ = false;
+
+  setWindowTitle(name.empty() ? QStringLiteral("Quenzil") : Q(name) + " - Quenzil");
+  int unread = folder ? model_.UnreadCount(folder) : -1;
+  QString status = QStringLiteral("%1 items").arg(count);
+  if (count == 1) status = QStringLiteral("1 item");
+  if (unread > 0) status += QStringLiteral(", %1 unread").arg(unread);
+  status_->setText(status);
+  RefreshReading();
+}
+
+int ExplorerWindow::CurrentRow() const {
+  QItemSelectionModel* sm = items_->selectionModel();
+  QModelIndex current = sm->currentIndex();
+  if (current.isValid() && sm->isRowSelected(current.row(), QModelIndex())) return current.row();
+  QModelIndexList rows = sm->selectedRows();
+  if (rows.isEmpty()) return -1;
+  return rows.front().row();
+}
+
+void ExplorerWindow::RefreshReading() {
+  int row = CurrentRow();
+  if (row < 0 || row >= list_->count()) {
+    header_->clear();
+    preview_->clear();
+    why_->clear();
+    return;
+  }
+  host::Ref<host::MAPIFolder> folder = list_->folder();
+  MessageView view = model_.Message(folder, row + 1);
+  QString header;
+  auto line = [&header](const char* label, const std::string& value) {
+    if (value.empty()) return;
+    header += QStringLiteral("<b>%1</b> %2<br>").arg(label, Q(value).toHtmlEscaped());
+  };
+  line("From:", view.from);
+  line("To:", view.to);
+  line("Date:", view.date);
+  line("Subject:", view.subject);
+  header_->setText(header);
+  QString body = Q(view.body);
+  if (body.isEmpty() && !view.html_body.empty()) {
+    // Shown as text: no scripts, no remote images, no layout tricks.
+    body = QTextDocumentFragment::fromHtml(Q(view.html_body)).toPlainText();
+  }
+  if (!view.note.empty()) body = Q(view.note) + (body.isEmpty() ? "" : "\n\n" + body);
+  preview_->setPlainText(body);
+  if (explainer_ && reading_->currentWidget() == why_) {
+    std::string text;
+    try {
+      text = explainer_(folder, row + 1);
+    } catch (const std::exception& e) {
+      text = std::string("The verdict could not be explained: ") + e.what();
+    }
+    why_->setPlainText(Q(text));
+  }
+}
+
+void ExplorerWindow::FolderChosen(QTreeWidgetItem* item) {
+  if (updating_ || item == nullptr) return;
+  int index = item->data(0, kFolderIndexRole).toInt();
+  if (index < 0 || index >= static_cast<int>(folder_nodes_.size())) return;
+  FolderNode node = folder_nodes_[index];
+  if (node.entry_id == shown_entry_id_) return;
+  Guarded("FolderSwitch", [&] { model_.ShowFolder(node.folder); });
+  Refresh();
+}
+
+void ExplorerWindow::SelectionChanged() {
+  if (updating_) return;
+  std::vector<int32_t> positions;
+  for (const QModelIndex& index : items_->selectionModel()->selectedRows()) {
+    positions.push_back(index.row() + 1);
+  }
+  std::sort(positions.begin(), positions.end());
+  Guarded("Selection", [&] { model_.Select(positions); });
+  RefreshReading();
+}
+
+void ExplorerWindow::ClickControl(const host::Ref<host::CommandBarControl>& control) {
+  std::string caption;
+  try {
+    caption = control->Caption();
+  } catch (const Failure&) {
+    caption = "Click";
+  }
+  Guarded(caption, [&] { model_.Click(control); });
+  if (!closed_) Refresh();
+}
+
+void ExplorerWindow::Guarded(std::string_view operation, const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Failure& f) {
+    ui_.MsgBox(ErrorText(operation, f, 0), MsgBoxButtons::kOkOnly, kProductName);
+  } catch (const std::exception& e) {
+    ui_.MsgBox(ErrorText(operation, Failure(err::kInternal, e.what()), 0), MsgBoxButtons::kOkOnly,
+               kProductName);
+  }
+}
+
+void ExplorerWindow::closeEvent(QCloseEvent* event) {
+  // A dialog of the add-in is still running its own loop: the window stays
+  // until it is done.
+  if (QApplication::activeModalWidget() != nullptr && !closed_) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  if (closed_) return;
+  Guarded("Close", [this] { model_.CloseWindow(); });
+  closed_ = true;
+  item_add_.clear();
+  if (on_closed) on_closed();
+}
+
+}  // namespace qz::desktop

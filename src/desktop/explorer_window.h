@@ -1,0 +1,122 @@
+#ifndef QUENZIL_DESKTOP_EXPLORER_WINDOW_H_
+#define QUENZIL_DESKTOP_EXPLORER_WINDOW_H_
+
+#include <QMainWindow>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "desktop/explorer_model.h"
+#include "host/events.h"
+#include "platform/ui.h"
+
+class QAction;
+class QLabel;
+class QTabWidget;
+class QTableView;
+class QTextBrowser;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QToolBar;
+
+namespace qz::desktop {
+
+class CommandBarsView;
+class ItemListModel;
+
+// The host mail client's main window over an ExplorerModel: the folder tree
+// of the stores on the left, the item list of the folder shown (sender,
+// subject, date when the host keeps one; unread bold; several items can be
+// selected), a preview of the current message and a "Why?" page beside it,
+// and the host's command bars docked at the top.
+//
+// What the user does goes to the host through the model: choosing a folder
+// shows it (FolderSwitch), selecting items sets the explorer's Selection,
+// a button click is routed by the host (the add-in's Click handlers run),
+// closing the window raises Close and then on_closed. After each of these,
+// and whenever a folder's ItemAdd or the model's OnChanged fires (coalesced
+// into one refresh at the next turn of the event loop), the window reads the
+// host again: folders, bars and buttons, the list (keeping the selection the
+// host keeps) and the preview. A failure that escapes the add-in is shown in
+// an OK box.
+class ExplorerWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Text explaining the verdict on the item at `position` of `folder`; empty
+  // when there is nothing to say.
+  using Explainer =
+      std::function<std::string(const host::Ref<host::MAPIFolder>& folder, int32_t position)>;
+
+  ExplorerWindow(ExplorerModel& model, Ui& ui, QWidget* parent = nullptr);
+  ~ExplorerWindow() override;
+
+  // Reads everything from the host again now.
+  void Refresh();
+  // Refreshes once at the next turn of the event loop, however often called
+  // before that.
+  void RefreshSoon();
+  // Fills the "Why?" page (which stays hidden without an explainer).
+  void set_explainer(Explainer explainer);
+
+  // Called after the window closed and the host was told.
+  std::function<void()> on_closed;
+
+  // The parts, for tests and screenshots.
+  QTreeWidget* folder_view() const { return folders_; }
+  QTableView* item_view() const { return items_; }
+  ItemListModel* item_model() const { return list_; }
+  QTextBrowser* preview() const { return preview_; }
+  QTextBrowser* why() const { return why_; }
+  QTabWidget* reading_pane() const { return reading_; }
+  QLabel* message_header() const { return header_; }
+  QToolBar* ToolBarNamed(std::string_view name) const;
+  // The toolbar action of the first button captioned `caption`, or null.
+  QAction* ButtonCaptioned(std::string_view caption) const;
+  // The tree line of the folder with this entry id, or null.
+  QTreeWidgetItem* FolderItem(std::string_view entry_id) const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildLayout();
+  void RefreshFolders();
+  void RefreshList();
+  void RefreshReading();
+  void FolderChosen(QTreeWidgetItem* item);
+  void SelectionChanged();
+  void ClickControl(const host::Ref<host::CommandBarControl>& control);
+  // Runs a user action against the host; a failure is shown, never thrown.
+  void Guarded(std::string_view operation, const std::function<void()>& action);
+  host::Ref<host::MAPIFolder> CurrentFolder();
+  int CurrentRow() const;
+
+  ExplorerModel& model_;
+  Ui& ui_;
+  Explainer explainer_;
+  CommandBarsView* bars_ = nullptr;
+  QTreeWidget* folders_ = nullptr;
+  QTableView* items_ = nullptr;
+  ItemListModel* list_ = nullptr;
+  QTabWidget* reading_ = nullptr;
+  QLabel* header_ = nullptr;
+  QTextBrowser* preview_ = nullptr;
+  QTextBrowser* why_ = nullptr;
+  QLabel* status_ = nullptr;
+
+  // The tree as last drawn: entry id, name and unread count per line, in
+  // tree order, to redraw it only when it changed.
+  std::vector<std::string> folder_signature_;
+  std::vector<FolderNode> folder_nodes_;  // flattened, index in item data
+  std::vector<host::Subscription> item_add_;
+  std::string shown_entry_id_;
+  bool refresh_pending_ = false;
+  bool updating_ = false;  // the window itself is changing tree or selection
+  bool closed_ = false;
+};
+
+}  // namespace qz::desktop
+
+#endif  // QUENZIL_DESKTOP_EXPLORER_WINDOW_H_

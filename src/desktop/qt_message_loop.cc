@@ -1,0 +1,28 @@
+#include "desktop/qt_message_loop.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+namespace qz::desktop {
+
+namespace {
+// Starting the count away from zero keeps "now - start" arithmetic of callers
+// well away from the wrap in the first minutes.
+constexpr uint32_t kTickOffsetMs = 1000;
+}  // namespace
+
+QtMessageLoop::QtMessageLoop() : start_(std::chrono::steady_clock::now()) {}
+
+void QtMessageLoop::DoEvents() {
+  // Posted events, input, expired timers and ready socket notifiers (new
+  // mail): one round, never waiting for more.
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+uint32_t QtMessageLoop::TickCount() {
+  auto elapsed = std::chrono::steady_clock::now() - start_;
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+  return static_cast<uint32_t>(static_cast<uint64_t>(ms) + kTickOffsetMs);
+}
+
+}  // namespace qz::desktop

@@ -1,0 +1,29 @@
+#ifndef QUENZIL_DESKTOP_QT_MESSAGE_LOOP_H_
+#define QUENZIL_DESKTOP_QT_MESSAGE_LOOP_H_
+
+#include <chrono>
+#include <cstdint>
+
+#include "platform/message_loop.h"
+
+namespace qz::desktop {
+
+// The message loop of the Qt program. DoEvents processes the Qt events that
+// are pending (input, timers, socket notifiers such as new mail), so the
+// handlers they trigger run nested inside the caller. TickCount counts
+// milliseconds on a steady clock from the loop's creation (plus a fixed
+// offset, so that it is never near zero) and wraps at 2^32.
+// Needs a QCoreApplication for DoEvents.
+class QtMessageLoop : public MessageLoop {
+ public:
+  QtMessageLoop();
+  void DoEvents() override;
+  uint32_t TickCount() override;
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace qz::desktop
+
+#endif  // QUENZIL_DESKTOP_QT_MESSAGE_LOOP_H_
