@@ -27,6 +27,7 @@
 #include <exception>
 
 #include "platform/failure.h"
+#include "platform/text.h"
 
 namespace qz::desktop {
 

@@ -5,7 +5,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <functional>
-#include <initializer_list>
+#include <vector>
 #include <map>
 
 namespace qz::desktop {
@@ -110,7 +110,7 @@ QIcon Settings() {
 }
 
 // Theme names to try, most fitting first.
-std::initializer_list<const char*> ThemeNames(int32_t face_id) {
+std::vector<const char*> ThemeNames(int32_t face_id) {
   switch (face_id) {
     case kFaceCleanFolder:
       return {"mail-mark-junk", "edit-clear-all", "edit-clear"};

@@ -20,7 +20,7 @@ QString Q(std::string_view text) {
 
 // Line height of the standard desktop font (DejaVu Sans or a similar 9 to 10
 // point face at 96 dpi) that the forms' pixel geometry is drawn for.
-constexpr double kDesignLineHeight = 17.0;
+constexpr double kDesignLineHeight = 15.0;
 
 }  // namespace
 
@@ -33,17 +33,22 @@ QStringList NameFiltersOf(std::string_view filter) {
   QStringList result;
   for (qsizetype i = 0; i < parts.size(); i += 2) {
     QString description = parts[i].trimmed();
-    QString patterns = i + 1 < parts.size() ? parts[i + 1].trimmed() : QString();
-    patterns.replace(';', ' ');
-    if (patterns.isEmpty()) patterns = "*";
+    QString listed = i + 1 < parts.size() ? parts[i + 1].trimmed() : QString();
+    if (description.isEmpty() && listed.isEmpty()) continue;
+    QString patterns = listed.isEmpty() ? QStringLiteral("*") : QString(listed).replace(';', ' ');
     if (description.isEmpty()) description = patterns;
-    // Qt reads the patterns from the last parentheses of the name.
-    if (!description.contains('(' + patterns + ')')) {
-      description += " (" + patterns + ")";
+    // Qt reads the patterns from the parentheses of the name, separated by
+    // blanks.
+    QString windows_form = '(' + listed + ')';
+    QString qt_form = '(' + patterns + ')';
+    if (!listed.isEmpty() && description.contains(windows_form)) {
+      description.replace(windows_form, qt_form);
+    } else if (!description.contains(qt_form)) {
+      description += ' ' + qt_form;
     }
     result << description;
   }
-  if (result.isEmpty()) result << "All files (*)";
+  if (result.isEmpty()) result << QStringLiteral("All files (*)");
   return result;
 }
 

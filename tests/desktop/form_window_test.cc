@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "desktop/qt_ui.h"
+#include "platform/failure.h"
 #include "qt_app.h"
 
 namespace qz::desktop {
@@ -160,6 +162,15 @@ W* Widget(FormWindow& window, const char* name) {
   return typed;
 }
 
+// Types each character as a key press carrying only text, as an input
+// method delivers letters that have no key of their own.
+void TypeText(QWidget* w, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+  }
+}
+
 // A form shown modelessly by a Ui, for tests that drive it from outside.
 class RendererTest : public ::testing::Test {
  protected:
@@ -251,10 +262,14 @@ TEST_F(RendererTest, UserActionsMakeTheModelCalls) {
   EXPECT_TRUE(b->isChecked());
 
   auto* combo = Widget<QComboBox>(*window_, "Combo1");
+  // No item is selected yet; the arrow key picks the first, then the next.
+  EXPECT_EQ(combo->currentIndex(), -1);
   combo->setFocus();
   QTest::keyClick(combo, Qt::Key_Down);
+  EXPECT_EQ(form_.combo->list_index(), 0);
+  QTest::keyClick(combo, Qt::Key_Down);
   EXPECT_EQ(form_.combo->list_index(), 1);
-  EXPECT_EQ(form_.combo_clicks, 1);
+  EXPECT_EQ(form_.combo_clicks, 2);
 
   auto* list = Widget<QListWidget>(*window_, "List1");
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
@@ -287,7 +302,7 @@ TEST_F(RendererTest, TypingIsCutToTheTextBoxLimit) {
   // Non-ASCII counts characters, not bytes.
   edit->clear();
   form_.text->set_text("");
-  QTest::keyClicks(edit, "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xE2\x82\xAC\xC3\xA9");
+  TypeText(edit, QString::fromUtf8("\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xE2\x82\xAC\xC3\xA9"));
   EXPECT_EQ(form_.text->text(), "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xE2\x82\xAC");
 }
 

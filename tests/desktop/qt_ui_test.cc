@@ -21,15 +21,18 @@ namespace {
 TEST(NameFilters, FileTypeListsBecomeQtFilters) {
   struct Case {
     const char* list;
-    QStringList filters;
+    const char* filters;  // Qt's filters joined by " | "
   };
   const Case cases[] = {
-      {"Quenzil Data (*.qzd)|*.qzd", {"Quenzil Data (*.qzd)"}},
-      {"Quenzil Data|*.qzd", {"Quenzil Data (*.qzd)"}},
-      {"Text (*.txt;*.dat)|*.txt;*.dat|All (*.*)|*.*", {"Text (*.txt *.dat)", "All (*.*)"}},
-      {"", {"All files (*)"}},
+      {"Quenzil Data (*.qzd)|*.qzd", "Quenzil Data (*.qzd)"},
+      {"Quenzil Data|*.qzd", "Quenzil Data (*.qzd)"},
+      {"Text (*.txt;*.dat)|*.txt;*.dat|All (*.*)|*.*", "Text (*.txt *.dat) | All (*.*)"},
+      {"Odd|", "Odd (*)"},
+      {"", "All files (*)"},
   };
-  for (const Case& c : cases) EXPECT_EQ(NameFiltersOf(c.list), c.filters) << c.list;
+  for (const Case& c : cases) {
+    EXPECT_EQ(NameFiltersOf(c.list).join(" | ").toStdString(), c.filters) << c.list;
+  }
 }
 
 // Types `name` into the open file dialog and accepts it.
@@ -41,7 +44,7 @@ void ChooseInFileDialog(const QString& path) {
                        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
                        ASSERT_NE(edit, nullptr);
                        edit->setText(path);
-                       dialog->accept();
+                       QTest::keyClick(edit, Qt::Key_Return);
                      });
 }
 
