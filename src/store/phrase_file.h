@@ -59,6 +59,22 @@ struct PhraseLines {
 // character the code page cannot hold or a byte that cannot be scrambled.
 void WritePhraseFile(std::string_view path, const std::vector<PhraseLines>& records);
 
+// The descrambled text lines of every record of a phrase file, as they stand
+// (nothing trimmed or parsed). Fails as PhraseFileReader does, and with
+// err::kInvalidProcedureCall when lines follow the last record.
+std::vector<PhraseLines> ReadPhraseFileLines(std::string_view path);
+
+// The plain form of a phrase file, the source a phrase file is made from:
+// UTF-8 text, line 1 the number of records in decimal digits, then three
+// lines per record (phrase, score, category) exactly as in the phrase file
+// after descrambling. ReadPlainPhraseFile checks it strictly and fails with
+// err::kInvalidProcedureCall and a description naming the line when the
+// count disagrees with the lines, a phrase has blanks at its ends, a score
+// is not a decimal number (digits with an optional sign and fraction), or a
+// category is not a whole number from -32768 to 32767.
+std::vector<PhraseLines> ReadPlainPhraseFile(std::string_view path);
+void WritePlainPhraseFile(std::string_view path, const std::vector<PhraseLines>& records);
+
 }  // namespace qz
 
 #endif  // QUENZIL_STORE_PHRASE_FILE_H_

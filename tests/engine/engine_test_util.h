@@ -1,0 +1,48 @@
+#ifndef QUENZIL_TESTS_ENGINE_ENGINE_TEST_UTIL_H_
+#define QUENZIL_TESTS_ENGINE_ENGINE_TEST_UTIL_H_
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "environment.h"
+#include "platform/failure.h"
+#include "store/settings_keys.h"
+
+namespace qz::test {
+
+// A settings store that records every key read, over the environment's.
+class RecordingSettings : public SettingsStore {
+ public:
+  explicit RecordingSettings(SettingsStore& inner) : inner_(inner) {}
+  std::string GetSetting(std::string_view app, std::string_view section,
+                         std::string_view key) override {
+    reads.emplace_back(std::string(section) + "/" + std::string(key));
+    return inner_.GetSetting(app, section, key);
+  }
+  void SaveSetting(std::string_view app, std::string_view section, std::string_view key,
+                   std::string_view value) override {
+    inner_.SaveSetting(app, section, key, value);
+  }
+  std::vector<std::string> reads;
+
+ private:
+  SettingsStore& inner_;
+};
+
+inline void SetAllWeights(SettingsStore& store, const std::string& value) {
+  for (std::string_view key : keys::kWeightKeys) SaveWeight(store, key, value);
+}
+
+inline int32_t FailureNumber(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Failure& f) {
+    return f.number();
+  }
+  return 0;
+}
+
+}  // namespace qz::test
+
+#endif  // QUENZIL_TESTS_ENGINE_ENGINE_TEST_UTIL_H_
