@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "engine/frm_files_browse.h"
-#include "environment.h"
+#include "support/environment.h"
 #include "platform/controls.h"
 #include "store/data_files.h"
 #include "store/settings_keys.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace qz {
 namespace {

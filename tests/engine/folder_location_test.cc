@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine_test_util.h"
-#include "environment.h"
+#include "support/environment.h"
 #include "platform/failure.h"
 #include "store/settings_keys.h"
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine_test_util.h"
-#include "environment.h"
+#include "support/environment.h"
 #include "platform/failure.h"
 #include "store/sender_lists.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace qz {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine_test_util.h"
-#include "environment.h"
+#include "support/environment.h"
 #include "platform/failure.h"
 #include "store/categories.h"
 #include "store/phrase_table.h"
@@ -155,7 +155,9 @@ TEST_F(VerdictTest, EarlyStopCountsCategoryEightButNotTheSenderOrCategoryZero) {
   st.AllowedList = {"example.com"};
   st.AllowedCount = 1;
   Verdict v = JudgeMail(st, Mail("", "urgent agenda"));
-  EXPECT_TRUE(recording.reads.empty());  // 3.0 from category 8 alone stops at once
+  // The stop is tested after each weighted category: General is still
+  // searched, nothing after it.
+  EXPECT_EQ(recording.reads, std::vector<std::string>{"Weights/General"});
   EXPECT_EQ(v.sender, -1000);
   EXPECT_EQ(v.total, -1000.0f + 5.0f + 3.0f);
   EXPECT_FALSE(v.junk);  // an allowed sender outweighs the phrases

@@ -8,7 +8,7 @@
 
 #include "platform/failure.h"
 #include "store_test_util.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace qz {
 namespace {

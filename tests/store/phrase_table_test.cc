@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "environment.h"
+#include "support/environment.h"
 #include "platform/failure.h"
 #include "store/data_files.h"
 #include "store/phrase_file.h"
 #include "store_test_util.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace qz {
 namespace {
@@ -87,23 +87,24 @@ TEST_F(LoadPhraseTableTest, BadFilesFailAndLeaveTheAnnouncedTotalOfEmptyRecords)
     std::string custom;        // custom filter file; none when empty
     int32_t error;
     int16_t count_after;
+    size_t records_read;  // the records after them are empty
   };
   const std::string two = "2\r\n";
   const std::vector<Case> cases = {
-      {"phrase file missing", {}, "", "0\r\n", err::kFileNotFound, 0},
+      {"phrase file missing", {}, "", "0\r\n", err::kFileNotFound, 0, 0},
       {"count beyond 16 bits", {}, EncodePhraseLine("2000000000") + "\r\n", "0\r\n",
-       err::kOverflow, 0},
+       err::kOverflow, 0, 0},
       {"fewer records than announced", {}, EncodePhraseLine("3") + "\r\n" +
        EncodePhraseLine("a") + "\r\n" + EncodePhraseLine("1") + "\r\n" + EncodePhraseLine("7") +
-       "\r\n", "0\r\n", err::kInputPastEndOfFile, 3},
+       "\r\n", "0\r\n", err::kInputPastEndOfFile, 3, 1},
       {"byte below the offset", {}, EncodePhraseLine("1") + "\r\n\x01\r\n", "0\r\n",
-       err::kInvalidProcedureCall, 1},
-      {"category beyond 16 bits", {{"a", "1", "40000"}}, "", "0\r\n", err::kOverflow, 1},
-      {"custom file missing", {{"a", "1", "7"}}, "", "", err::kFileNotFound, 1},
+       err::kInvalidProcedureCall, 1, 0},
+      {"category beyond 16 bits", {{"a", "1", "40000"}}, "", "0\r\n", err::kOverflow, 1, 0},
+      {"custom file missing", {{"a", "1", "7"}}, "", "", err::kFileNotFound, 1, 1},
       {"table beyond 32767 records", {{"a", "1", "7"}, {"b", "1", "7"}}, "", "32766\r\n",
-       err::kOverflow, 2},
+       err::kOverflow, 2, 2},
       {"custom file short", {{"a", "1", "7"}}, "", "2\r\nx\r\n1\r\n1\r\n", err::kInputPastEndOfFile,
-       3},
+       3, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -119,12 +120,14 @@ TEST_F(LoadPhraseTableTest, BadFilesFailAndLeaveTheAnnouncedTotalOfEmptyRecords)
     EXPECT_EQ(FailureNumber([&] { LoadPhraseTable(s); }), c.error);
     EXPECT_EQ(s.PhraseCount, c.count_after);
     ASSERT_EQ(s.PhraseTable.size(), static_cast<size_t>(c.count_after));
+    if (c.records_read > 0) {
+      EXPECT_NE(s.PhraseTable[c.records_read - 1].Phrase, "");
+    }
     // Records not read are empty and score nothing.
-    const PhraseRecord& last = s.PhraseTable.empty() ? PhraseRecord{} : s.PhraseTable.back();
-    if (c.count_after > 1) {
-      EXPECT_EQ(last.Phrase, "");
-      EXPECT_EQ(last.Score, 0.0f);
-      EXPECT_EQ(last.Category, 0);
+    for (size_t i = c.records_read; i < s.PhraseTable.size(); ++i) {
+      EXPECT_EQ(s.PhraseTable[i].Phrase, "");
+      EXPECT_EQ(s.PhraseTable[i].Score, 0.0f);
+      EXPECT_EQ(s.PhraseTable[i].Category, 0);
     }
   }
 }

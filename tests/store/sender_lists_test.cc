@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "environment.h"
+#include "support/environment.h"
 #include "platform/failure.h"
 #include "store_test_util.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace qz {
 namespace {
