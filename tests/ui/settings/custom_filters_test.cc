@@ -181,7 +181,8 @@ TEST_F(SettingsDialogTest, TheFirstAddAfterFiveFiltersGetsNumberSix) {
                 {"e", "1", "1"}});
   Open([&](frmSettings& d) {
     AddFilter(d, "f");
-    EXPECT_THAT(std::vector<std::string>(Keys(d).end() - 3, Keys(d).end()),
+    const std::vector<std::string> keys = Keys(d);
+    EXPECT_THAT(std::vector<std::string>(keys.end() - 3, keys.end()),
                 ElementsAre("6a", "6b", "6c"));
   });
 }

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/verdict.h"
@@ -280,6 +281,14 @@ TEST_F(SettingsDialogTest, SavingAnUntouchedDialogRewritesAllButTheJunkFolderKey
   }
   EXPECT_EQ(s.JunkMailFolder, host::Ref<host::MAPIFolder>(junk));
   EXPECT_EQ(s.InboxStoreIndex, 1);
+  // The dialog's lower-case names are the same files, not new ones.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(data_folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_THAT(names, ElementsAre("AddAllow.Dat", "AddBan.Dat", "AddContact.Dat", "Orvane.Dat",
+                                 "OrvaneCust.Dat"));
 }
 
 TEST_F(SettingsDialogTest, AFilterAddedInTheDialogScoresInTheVeryNextVerdict) {
@@ -503,7 +512,7 @@ TEST_F(SettingsDialogTest, ADataFolderGoneWhileTheDialogIsOpenLosesNoFile) {
                                          SaveError("Path not found", 76, 3),
                                          SaveError("Path not found", 76, 6),
                                          SaveError("Path not found", 76, 7),
-                                         SaveError("File not found", 53, 10)));
+                                         SaveError("Path not found", 76, 10)));
   EXPECT_EQ(DataFileBytes("AddBan.Dat"), ban_before);
   EXPECT_EQ(Get("Settings", "DefaultFolderName"), "Personal Folders");
 }

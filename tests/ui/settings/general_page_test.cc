@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/text.h"
 #include "settings_fixture.h"
 
 namespace qz::testing {
@@ -43,7 +44,7 @@ TEST_F(SettingsDialogTest, UseCurrentFolderProposesAnyOtherFolderUntilSaved) {
     s.CurrentFolderID = deleted->entry_id();
     d.Command15->Click();
     EXPECT_EQ(d.Label41->caption(), "Current Folder Name: Deleted Items");
-    EXPECT_EQ(d.Label42->caption(), "Current Folder ID: " + deleted->entry_id());
+    EXPECT_EQ(d.Label42->caption(), "Current Folder ID: " + RightChars(deleted->entry_id(), 32));
   });
   EXPECT_THAT(ui.boxes, IsEmpty());
   EXPECT_THAT(Writes(), IsEmpty());
