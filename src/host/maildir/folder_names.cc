@@ -1,0 +1,170 @@
+#include "host/maildir/folder_names.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "host/maildir/charset.h"
+
+namespace qz::host::maildir {
+namespace {
+
+constexpr char kAlphabet[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+,";
+
+int AlphabetIndex(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == ',') return 63;
+  return -1;
+}
+
+// Code points of valid UTF-8 (the input is repaired first).
+std::vector<uint32_t> CodePoints(std::string_view utf8) {
+  std::string text = RepairUtf8(utf8);
+  std::vector<uint32_t> out;
+  for (size_t i = 0; i < text.size();) {
+    auto c = static_cast<unsigned char>(text[i]);
+    int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    uint32_t cp = n == 1 ? c : c & (0x3F >> (n - 1));
+    for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    out.push_back(cp);
+    i += n;
+  }
+  return out;
+}
+
+void AppendUtf8(uint32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+void FlushBase64(std::vector<uint16_t>& units, std::string& out) {
+  if (units.empty()) return;
+  out += '&';
+  uint32_t bits = 0;
+  int nbits = 0;
+  for (uint16_t u : units) {
+    bits = (bits << 16) | u;
+    nbits += 16;
+    while (nbits >= 6) {
+      nbits -= 6;
+      out += kAlphabet[(bits >> nbits) & 0x3F];
+    }
+  }
+  if (nbits > 0) out += kAlphabet[(bits << (6 - nbits)) & 0x3F];
+  out += '-';
+  units.clear();
+}
+
+// Decodes one base64 run into UTF-16 code units; false when malformed.
+bool DecodeRun(std::string_view run, std::vector<uint16_t>& units) {
+  uint32_t bits = 0;
+  int nbits = 0;
+  for (char c : run) {
+    int v = AlphabetIndex(c);
+    if (v < 0) return false;
+    bits = (bits << 6) | static_cast<uint32_t>(v);
+    nbits += 6;
+    if (nbits >= 16) {
+      nbits -= 16;
+      units.push_back(static_cast<uint16_t>((bits >> nbits) & 0xFFFF));
+    }
+  }
+  // Leftover bits must be zero padding of fewer than 6 bits... or of a
+  // partial unit shorter than 16.
+  return (bits & ((1u << nbits) - 1)) == 0;
+}
+
+bool Utf16ToUtf8(const std::vector<uint16_t>& units, std::string& out) {
+  for (size_t i = 0; i < units.size(); ++i) {
+    uint32_t u = units[i];
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      if (i + 1 >= units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF) return false;
+      u = 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      return false;
+    }
+    AppendUtf8(u, out);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string EncodeFolderName(std::string_view name, std::string_view also_encode) {
+  std::string out;
+  std::vector<uint16_t> pending;
+  for (uint32_t cp : CodePoints(name)) {
+    bool plain = cp >= 0x20 && cp <= 0x7E &&
+                 also_encode.find(static_cast<char>(cp)) == std::string_view::npos;
+    if (plain) {
+      FlushBase64(pending, out);
+      if (cp == '&') {
+        out += "&-";
+      } else {
+        out += static_cast<char>(cp);
+      }
+    } else if (cp >= 0x10000) {
+      uint32_t v = cp - 0x10000;
+      pending.push_back(static_cast<uint16_t>(0xD800 + (v >> 10)));
+      pending.push_back(static_cast<uint16_t>(0xDC00 + (v & 0x3FF)));
+    } else {
+      pending.push_back(static_cast<uint16_t>(cp));
+    }
+  }
+  FlushBase64(pending, out);
+  return out;
+}
+
+std::string DecodeFolderName(std::string_view encoded) {
+  std::string out;
+  size_t i = 0;
+  while (i < encoded.size()) {
+    char c = encoded[i];
+    if (c != '&') {
+      out += c;
+      ++i;
+      continue;
+    }
+    size_t end = encoded.find('-', i + 1);
+    if (end == std::string_view::npos) return RepairUtf8(encoded);
+    if (end == i + 1) {
+      out += '&';
+    } else {
+      std::vector<uint16_t> units;
+      std::string piece;
+      if (!DecodeRun(encoded.substr(i + 1, end - i - 1), units) || !Utf16ToUtf8(units, piece)) {
+        return RepairUtf8(encoded);
+      }
+      out += piece;
+    }
+    i = end + 1;
+  }
+  return RepairUtf8(out);
+}
+
+bool IsAcceptableFolderName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name) {
+    if (c == '/' || c == '\0') return false;
+  }
+  return true;
+}
+
+}  // namespace qz::host::maildir

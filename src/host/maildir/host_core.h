@@ -1,0 +1,130 @@
+#ifndef QUENZIL_HOST_MAILDIR_HOST_CORE_H_
+#define QUENZIL_HOST_MAILDIR_HOST_CORE_H_
+
+#include <time.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/addin.h"
+#include "host/maildir/command_bar_store.h"
+#include "host/maildir/maildir_host.h"
+#include "host/maildir/message_parser.h"
+
+// The Maildir host's inner state, shared by its objects. Not for use outside
+// src/host/maildir/.
+namespace qz::host::maildir {
+
+enum class FolderRole { kStore, kInbox, kFolder };
+
+// The messages of one folder as last listed, in order.
+struct FolderIndex {
+  struct Entry {
+    std::string unique;
+    std::string file;
+    bool in_new = false;
+  };
+  bool valid = false;
+  // The listing can be reused while the times are unchanged.
+  bool trusted = false;
+  timespec cur_mtime{};
+  timespec new_mtime{};
+  std::vector<Entry> entries;
+};
+
+// Keeps `index` in file order.
+void InsertEntry(FolderIndex& index, FolderIndex::Entry entry);
+void EraseEntry(FolderIndex& index, const FolderIndex::Entry& entry);
+
+struct FolderState {
+  std::string id;
+  size_t store = 0;
+  FolderRole role = FolderRole::kFolder;
+  // Encoded directory names below the store's root; the Inbox's children
+  // start with the root's spelling of "INBOX". Empty for the Inbox.
+  std::vector<std::string> path;
+  std::string name;
+  FolderKind kind = FolderKind::kMail;
+  Event<Ref<Item>> item_add;
+  FolderIndex index;
+};
+
+struct StoreState {
+  StoreConfig config;
+  Layout layout = Layout::kMaildirPlusPlus;
+  std::shared_ptr<FolderState> node;
+};
+
+class HostCore : public std::enable_shared_from_this<HostCore> {
+ public:
+  explicit HostCore(HostOptions options);
+
+  FileOps& ops() { return *ops_; }
+  void Warn(const std::string& message) const;
+
+  // Folder tree (folder_tree.cc).
+  std::vector<StoreState>& stores() { return stores_; }
+  std::vector<std::shared_ptr<FolderState>> Children(const FolderState& parent);
+  std::string Dir(const FolderState& folder) const;
+  std::shared_ptr<FolderState> AddFolder(const FolderState& parent, std::string_view name);
+  std::shared_ptr<FolderState> InboxOf(size_t store);
+  // Finds a folder whose directory went away (renamed or moved by another
+  // program) again by its identity; false when it is gone.
+  bool Relocate(FolderState& folder);
+  // Makes sure the folder has cur/, new/ and tmp/.
+  void EnsureMaildir(const FolderState& folder);
+  // Every folder of every store, depth first.
+  std::vector<std::shared_ptr<FolderState>> AllFolders();
+
+  // Messages (items.cc).
+  void Refresh(FolderState& folder);
+  // Called around a change this host makes to a folder's files: Before
+  // notes whether the index is still current, After patches it (or, when it
+  // was not current, drops it so the next use lists again).
+  bool IndexCurrent(FolderState& folder);
+  void IndexChanged(FolderState& folder, bool was_current);
+  Ref<Item> MakeItem(const std::shared_ptr<FolderState>& folder,
+                     const FolderIndex::Entry& entry);
+  Ref<MAPIFolder> MakeFolder(const std::shared_ptr<FolderState>& folder);
+  std::shared_ptr<FolderState> StateOf(const Ref<MAPIFolder>& folder) const;
+
+  // Application objects (host.cc).
+  Ref<Application> application;
+  Ref<Explorer> explorer;  // Nothing while no explorer is open
+  std::shared_ptr<CommandBarStore> bars;
+  std::unique_ptr<host::Components> components;
+
+  // Add-ins.
+  std::vector<AddInRegistration> registrations;
+  struct Loaded {
+    std::string prog_id;
+    std::unique_ptr<IDTExtensibility2> addin;
+  };
+  std::vector<Loaded> loaded;
+
+  // New mail.
+  int inotify_fd = -1;
+  std::map<int, std::shared_ptr<FolderState>> watches;
+  std::deque<std::pair<std::shared_ptr<FolderState>, std::string>> arrivals;
+  bool dispatching = false;
+
+ private:
+  std::shared_ptr<FolderState> StateFor(size_t store, FolderRole role,
+                                        std::vector<std::string> path);
+  std::vector<std::vector<std::string>> DotFolders(size_t store);
+  std::string InboxSpelling(size_t store);
+  std::string EncodeComponent(size_t store, std::string_view name) const;
+
+  std::vector<StoreState> stores_;
+  std::map<std::string, std::shared_ptr<FolderState>> registry_;
+  FileOps* ops_;
+  std::function<void(const std::string&)> warn_;
+};
+
+}  // namespace qz::host::maildir
+
+#endif  // QUENZIL_HOST_MAILDIR_HOST_CORE_H_

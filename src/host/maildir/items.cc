@@ -1,0 +1,398 @@
+// Items of a folder: its cur/ and new/ listed into an index that is kept
+// while the folders' modification times say nothing changed, and patched in
+// place for the changes this host makes itself, so that a scan of a large
+// folder does not list it again after every move.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "host/maildir/message_file.h"
+#include "host/maildir/objects.h"
+#include "platform/failure.h"
+
+namespace qz::host::maildir {
+namespace {
+
+// A listing made this soon after the folder's last change may have missed
+// a change made in the same tick of the file system's clock.
+constexpr long kRacyNanos = 20'000'000;
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+timespec MTime(const std::string& dir, bool& exists) {
+  struct stat st;
+  exists = stat(dir.c_str(), &st) == 0;
+  return exists ? st.st_mtim : timespec{};
+}
+
+long NanosBetween(const timespec& earlier, const timespec& later) {
+  return (later.tv_sec - earlier.tv_sec) * 1'000'000'000L + (later.tv_nsec - earlier.tv_nsec);
+}
+
+void ListInto(const std::string& dir, bool in_new, std::vector<FolderIndex::Entry>& out) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = readdir(d)) {
+    if (!IsMessageFileName(e->d_name)) continue;
+    if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN && e->d_type != DT_LNK) continue;
+    FolderIndex::Entry entry;
+    entry.file = e->d_name;
+    entry.unique = ParseMessageName(entry.file).unique;
+    entry.in_new = in_new;
+    out.push_back(std::move(entry));
+  }
+  closedir(d);
+}
+
+bool EntryLess(const FolderIndex::Entry& a, const FolderIndex::Entry& b) {
+  if (a.unique != b.unique) return a.unique < b.unique;
+  return a.file < b.file;
+}
+
+[[noreturn]] void RaiseErrno(int32_t number, const std::string& what, int error) {
+  Raise(number, what + ": " + std::strerror(error));
+}
+
+class MaildirItems : public Items {
+ public:
+  MaildirItems(std::shared_ptr<HostCore> core, std::shared_ptr<FolderState> folder)
+      : core_(std::move(core)), folder_(std::move(folder)) {}
+
+  int32_t Count() override {
+    core_->Refresh(*folder_);
+    return static_cast<int32_t>(std::min<size_t>(folder_->index.entries.size(), INT32_MAX));
+  }
+
+  Ref<host::Item> Item(int32_t position) override {
+    return core_->MakeItem(folder_, EntryAt(position));
+  }
+
+  void Remove(int32_t position) override {
+    FolderIndex::Entry entry = EntryAt(position);
+    bool current = core_->IndexCurrent(*folder_);
+    std::string path = core_->Dir(*folder_) + (entry.in_new ? "/new/" : "/cur/") + entry.file;
+    int error = RemoveMessage(core_->ops(), path);
+    if (error == ENOENT) {
+      // Another program renamed it (a flag change) or removed it first.
+      folder_->index.valid = false;
+      core_->Refresh(*folder_);
+      current = core_->IndexCurrent(*folder_);
+      for (const auto& e : folder_->index.entries) {
+        if (e.unique != entry.unique) continue;
+        entry = e;
+        path = core_->Dir(*folder_) + (entry.in_new ? "/new/" : "/cur/") + entry.file;
+        error = RemoveMessage(core_->ops(), path);
+        break;
+      }
+      if (error == ENOENT) return;
+    }
+    if (error != 0) RaiseErrno(err::kHostException, "The item could not be deleted", error);
+    EraseEntry(folder_->index, entry);
+    core_->IndexChanged(*folder_, current);
+  }
+
+  Event<Ref<host::Item>>& ItemAdd() override { return folder_->item_add; }
+
+ private:
+  FolderIndex::Entry EntryAt(int32_t position) {
+    core_->Refresh(*folder_);
+    const auto& entries = folder_->index.entries;
+    if (position < 1 || static_cast<size_t>(position) > entries.size()) {
+      Raise(err::kSubscriptOutOfRange);
+    }
+    return entries[static_cast<size_t>(position - 1)];
+  }
+
+  std::shared_ptr<HostCore> core_;
+  std::shared_ptr<FolderState> folder_;
+};
+
+class MaildirFolders : public Folders {
+ public:
+  MaildirFolders(std::shared_ptr<HostCore> core, std::shared_ptr<FolderState> parent)
+      : core_(std::move(core)), parent_(std::move(parent)) {}
+  int32_t Count() override { return static_cast<int32_t>(core_->Children(*parent_).size()); }
+  Ref<MAPIFolder> Item(int32_t position) override {
+    auto children = core_->Children(*parent_);
+    if (position < 1 || static_cast<size_t>(position) > children.size()) {
+      Raise(err::kSubscriptOutOfRange);
+    }
+    return core_->MakeFolder(children[static_cast<size_t>(position - 1)]);
+  }
+  Ref<MAPIFolder> Item(std::string_view name) override {
+    for (auto& child : core_->Children(*parent_)) {
+      if (child->name == name) return core_->MakeFolder(child);
+    }
+    Raise(err::kObjectNotFound);
+  }
+  Ref<MAPIFolder> Add(std::string_view name) override {
+    return core_->MakeFolder(core_->AddFolder(*parent_, name));
+  }
+
+ private:
+  std::shared_ptr<HostCore> core_;
+  std::shared_ptr<FolderState> parent_;
+};
+
+class StoreFolders : public Folders {
+ public:
+  explicit StoreFolders(std::shared_ptr<HostCore> core) : core_(std::move(core)) {}
+  int32_t Count() override { return static_cast<int32_t>(core_->stores().size()); }
+  Ref<MAPIFolder> Item(int32_t position) override {
+    if (position < 1 || static_cast<size_t>(position) > core_->stores().size()) {
+      Raise(err::kSubscriptOutOfRange);
+    }
+    return core_->MakeFolder(core_->stores()[static_cast<size_t>(position - 1)].node);
+  }
+  Ref<MAPIFolder> Item(std::string_view name) override {
+    for (auto& store : core_->stores()) {
+      if (store.node->name == name) return core_->MakeFolder(store.node);
+    }
+    Raise(err::kObjectNotFound);
+  }
+  Ref<MAPIFolder> Add(std::string_view) override {
+    Raise(err::kHostException, "Stores are added in the host's configuration file.");
+  }
+
+ private:
+  std::shared_ptr<HostCore> core_;
+};
+
+}  // namespace
+
+// --- index ---------------------------------------------------------------
+
+void InsertEntry(FolderIndex& index, FolderIndex::Entry entry) {
+  auto at = std::lower_bound(index.entries.begin(), index.entries.end(), entry, EntryLess);
+  index.entries.insert(at, std::move(entry));
+}
+
+void EraseEntry(FolderIndex& index, const FolderIndex::Entry& entry) {
+  auto at = std::lower_bound(index.entries.begin(), index.entries.end(), entry, EntryLess);
+  if (at != index.entries.end() && at->file == entry.file && at->in_new == entry.in_new) {
+    index.entries.erase(at);
+  }
+}
+
+void HostCore::Refresh(FolderState& folder) {
+  FolderIndex& index = folder.index;
+  if (folder.role == FolderRole::kStore) {
+    index.valid = true;
+    return;
+  }
+  std::string dir = Dir(folder);
+  bool cur_exists = false, new_exists = false;
+  timespec cur = MTime(dir + "/cur", cur_exists);
+  timespec nw = MTime(dir + "/new", new_exists);
+  if (!cur_exists && !new_exists) {
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0) {
+      if (!Relocate(folder)) Raise(err::kHostException, "The folder " + folder.name + " no longer exists.");
+      dir = Dir(folder);
+      cur = MTime(dir + "/cur", cur_exists);
+      nw = MTime(dir + "/new", new_exists);
+    }
+  }
+  if (index.valid && index.trusted && SameTime(cur, index.cur_mtime) &&
+      SameTime(nw, index.new_mtime)) {
+    return;
+  }
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  index.entries.clear();
+  ListInto(dir + "/cur", false, index.entries);
+  ListInto(dir + "/new", true, index.entries);
+  std::sort(index.entries.begin(), index.entries.end(), EntryLess);
+  index.cur_mtime = cur;
+  index.new_mtime = nw;
+  index.valid = true;
+  index.trusted = NanosBetween(cur, now) > kRacyNanos && NanosBetween(nw, now) > kRacyNanos;
+}
+
+bool HostCore::IndexCurrent(FolderState& folder) {
+  FolderIndex& index = folder.index;
+  if (!index.valid || !index.trusted) return false;
+  std::string dir = Dir(folder);
+  bool exists = false;
+  return SameTime(MTime(dir + "/cur", exists), index.cur_mtime) &&
+         SameTime(MTime(dir + "/new", exists), index.new_mtime);
+}
+
+void HostCore::IndexChanged(FolderState& folder, bool was_current) {
+  FolderIndex& index = folder.index;
+  if (!was_current) {
+    index.valid = false;
+    return;
+  }
+  std::string dir = Dir(folder);
+  bool exists = false;
+  index.cur_mtime = MTime(dir + "/cur", exists);
+  index.new_mtime = MTime(dir + "/new", exists);
+  index.trusted = true;
+}
+
+Ref<Item> HostCore::MakeItem(const std::shared_ptr<FolderState>& folder,
+                             const FolderIndex::Entry& entry) {
+  return Ref<Item>(std::static_pointer_cast<Item>(
+      std::make_shared<MaildirItem>(shared_from_this(), folder, entry)));
+}
+
+Ref<MAPIFolder> HostCore::MakeFolder(const std::shared_ptr<FolderState>& folder) {
+  return Ref<MAPIFolder>(
+      std::static_pointer_cast<MAPIFolder>(std::make_shared<MaildirFolder>(shared_from_this(), folder)));
+}
+
+std::shared_ptr<FolderState> HostCore::StateOf(const Ref<MAPIFolder>& folder) const {
+  auto* ours = dynamic_cast<MaildirFolder*>(folder.shared().get());
+  return ours ? ours->state() : nullptr;
+}
+
+Ref<host::Folders> MakeStoreFolders(std::shared_ptr<HostCore> core) {
+  return Ref<host::Folders>(std::static_pointer_cast<host::Folders>(
+      std::make_shared<StoreFolders>(std::move(core))));
+}
+
+// --- folders -------------------------------------------------------------
+
+Ref<host::Folders> MaildirFolder::Folders() {
+  return Ref<host::Folders>(
+      std::static_pointer_cast<host::Folders>(std::make_shared<MaildirFolders>(core_, state_)));
+}
+
+Ref<host::Items> MaildirFolder::Items() {
+  return Ref<host::Items>(
+      std::static_pointer_cast<host::Items>(std::make_shared<MaildirItems>(core_, state_)));
+}
+
+int32_t MaildirFolder::DefaultItemType() {
+  switch (state_->kind) {
+    case FolderKind::kContacts: return kContactItemType;
+    case FolderKind::kCalendar: return kAppointmentItemType;
+    case FolderKind::kMail: break;
+  }
+  return kMailItemType;
+}
+
+// --- items ---------------------------------------------------------------
+
+MaildirItem::MaildirItem(std::shared_ptr<HostCore> core, std::shared_ptr<FolderState> folder,
+                         FolderIndex::Entry entry)
+    : core_(std::move(core)), folder_(std::move(folder)), entry_(std::move(entry)) {}
+
+std::string MaildirItem::Path() const {
+  return core_->Dir(*folder_) + (entry_.in_new ? "/new/" : "/cur/") + entry_.file;
+}
+
+std::string MaildirItem::FlagsNow() const {
+  return entry_.in_new ? std::string() : ParseMessageName(entry_.file).flags;
+}
+
+bool MaildirItem::Relocate() {
+  if (!core_->Relocate(*folder_)) return false;
+  core_->Refresh(*folder_);
+  for (const auto& e : folder_->index.entries) {
+    if (e.unique == entry_.unique) {
+      entry_ = e;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool MaildirItem::IsIn(const FolderState& folder) {
+  if (folder_.get() != &folder) return false;
+  struct stat st;
+  return stat(Path().c_str(), &st) == 0 || Relocate();
+}
+
+const ParsedMessage& MaildirItem::Parsed() {
+  if (parsed_) return *parsed_;
+  ParsedMessage message;
+  int error = ParseMessageFile(Path(), folder_->kind, message);
+  if (error == ENOENT && Relocate()) error = ParseMessageFile(Path(), folder_->kind, message);
+  if (error != 0) {
+    Raise(err::kRefused,
+          std::string(DescriptionOf(err::kRefused)) + " (" + std::strerror(error) + ")");
+  }
+  parsed_ = std::move(message);
+  return *parsed_;
+}
+
+ItemKind MaildirItem::Kind() { return Parsed().kind; }
+
+Ref<MailItem> MaildirItem::AsMailItem() {
+  if (Kind() != ItemKind::kMail) Raise(err::kTypeMismatch);
+  return Ref<MailItem>(std::static_pointer_cast<MailItem>(shared_from_this()));
+}
+
+Ref<ContactItem> MaildirItem::AsContactItem() {
+  if (Kind() != ItemKind::kContact) Raise(err::kTypeMismatch);
+  return Ref<ContactItem>(std::static_pointer_cast<ContactItem>(shared_from_this()));
+}
+
+bool MaildirItem::UnRead() { return !HasFlag(FlagsNow(), kFlagSeen); }
+
+void MaildirItem::SetUnRead(bool unread) {
+  for (int attempt = 0;; ++attempt) {
+    std::string flags = FlagsNow();
+    std::string wanted = WithFlag(flags, kFlagSeen, !unread);
+    if (!entry_.in_new && wanted == flags) return;
+    FolderIndex::Entry next{entry_.unique, CurName(entry_.unique, wanted), false};
+    std::string dir = core_->Dir(*folder_);
+    bool current = core_->IndexCurrent(*folder_);
+    int error = core_->ops().RenameNoReplace(Path(), dir + "/cur/" + next.file);
+    if (error == ENOENT && attempt == 0 && Relocate()) continue;
+    if (error != 0) RaiseErrno(err::kHostException, "The read state could not be changed", error);
+    core_->ops().SyncDir(dir + "/cur");
+    if (entry_.in_new) core_->ops().SyncDir(dir + "/new");
+    EraseEntry(folder_->index, entry_);
+    InsertEntry(folder_->index, next);
+    core_->IndexChanged(*folder_, current);
+    entry_ = std::move(next);
+    return;
+  }
+}
+
+void MaildirItem::Move(Ref<MAPIFolder> destination) {
+  if (destination.IsNothing()) Raise(err::kObjectRequired);
+  std::shared_ptr<FolderState> dest = core_->StateOf(destination);
+  if (!dest) Raise(err::kHostException, "The destination is not a folder of this mail store.");
+  if (dest->role == FolderRole::kStore) {
+    Raise(err::kHostException, "Items cannot be moved into the top of a store.");
+  }
+  if (dest == folder_) return;
+  if (!core_->Relocate(*dest)) Raise(err::kHostException, "The destination folder no longer exists.");
+  core_->EnsureMaildir(*dest);
+  for (int attempt = 0;; ++attempt) {
+    std::string unique = NewUniqueName();
+    FolderIndex::Entry next{unique, CurName(unique, FlagsNow()), false};
+    std::string to_dir = core_->Dir(*dest);
+    bool source_current = core_->IndexCurrent(*folder_);
+    bool dest_current = core_->IndexCurrent(*dest);
+    int error =
+        MoveMessage(core_->ops(), Path(), to_dir + "/cur", next.file, to_dir + "/tmp");
+    if (error == ENOENT && attempt == 0 && Relocate()) continue;
+    if (error != 0) RaiseErrno(err::kHostException, "The item could not be moved", error);
+    EraseEntry(folder_->index, entry_);
+    core_->IndexChanged(*folder_, source_current);
+    InsertEntry(dest->index, next);
+    core_->IndexChanged(*dest, dest_current);
+    folder_ = dest;
+    entry_ = std::move(next);
+    break;
+  }
+  try {
+    dest->item_add.Raise(Ref<Item>(std::static_pointer_cast<Item>(shared_from_this())));
+  } catch (const std::exception& e) {
+    // The move is done; a handler's failure is the handler's.
+    core_->Warn(std::string("an ItemAdd handler failed: ") + e.what());
+  }
+}
+
+}  // namespace qz::host::maildir

@@ -1,0 +1,149 @@
+#ifndef QUENZIL_HOST_MAILDIR_MAILDIR_HOST_H_
+#define QUENZIL_HOST_MAILDIR_MAILDIR_HOST_H_
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/addin.h"
+#include "host/components.h"
+#include "host/maildir/file_ops.h"
+#include "host/maildir/store_config.h"
+#include "host/object_model.h"
+
+// The mail client's object model over Maildir folders on disk.
+//
+// Stores. Each configured store (store_config.h) is a top-level folder. Its
+// Maildir root is the store's "Inbox": the root's cur/, new/ and tmp/ hold
+// the Inbox's messages. The store's subfolders are "Inbox" first, then the
+// other top-level mailboxes sorted by name; the Inbox's own subfolders are
+// the mailboxes below IMAP's INBOX. On disk, by layout:
+//
+//   folder shown            Maildir++ (dot folders)     LAYOUT=fs (nested)
+//   Mail                    ~/Maildir                   ~/Maildir
+//   Mail/Inbox              ~/Maildir/{cur,new,tmp}     ~/Maildir/{cur,new,tmp}
+//   Mail/Sent               ~/Maildir/.Sent             ~/Maildir/Sent
+//   Mail/Sent/2024          ~/Maildir/.Sent.2024        ~/Maildir/Sent/2024
+//   Mail/Inbox/Junk Mail    ~/Maildir/.INBOX.Junk Mail  ~/Maildir/INBOX/Junk Mail
+//
+// which is where Dovecot keeps the mailbox "INBOX/Junk Mail" in each layout.
+// A directory name holds the folder's name in IMAP's modified UTF-7
+// ("Entwürfe" is "Entw&APw-rfe"), and in Maildir++ a "." inside a name is
+// encoded the same way ("&AC4-"), so that it cannot start a subfolder; in the
+// fs layout a name starting with "." is encoded likewise, and "cur", "new"
+// and "tmp" cannot be folder names. A Maildir++ dot folder counts when it has
+// a cur/ folder; a missing parent of one that does (".a.b" without ".a") is
+// created. Hidden folders of the fs layout are not shown.
+//
+// Identity. Every folder directory holds a small file "quenzil-folderid"
+// with a random identity, written the first time the host sees the folder;
+// EntryID is that identity, so it survives the folder being renamed or moved
+// by any program. A folder copied with its file gets an identity of its own
+// when the host finds both.
+//
+// Folder kinds. A folder named "Contacts" (any case) holds contacts
+// (DefaultItemType 2), one named "Calendar" appointments (1); every other
+// folder holds mail (0). How files are read in each: message_parser.h.
+//
+// Items. One item per file in cur/ and new/, in the order of the files'
+// unique names (the delivery time for names Maildir deliverers write). An
+// item moved by the host gets a new unique name, so it lands at the end of
+// its destination, as IMAP's order would have it. UnRead is the absence of
+// the seen flag "S"; changing it renames the file's ":2," suffix. Reading an
+// item that cannot be read (it vanished or may not be read) fails with
+// err::kRefused.
+//
+// Events. Once WatchNewMail is called, files delivered into a store's
+// Inbox new/ are seen through inotify; ProcessPendingEvents then moves each
+// into cur/ (as mail clients do), raises the application's NewMail and then
+// the Inbox items' ItemAdd, one message at a time: the next message is
+// taken only after every handler of the last one has returned. A message
+// moved by the host raises ItemAdd on its destination only.
+//
+// Command bars persist in the host's state file (command_bar_store.h).
+// Add-ins are registered by ProgId and loaded as the host starts; a click on
+// a button goes to the button's Click subscribers after the add-in its
+// OnAction "!<ProgId>" names has been loaded.
+namespace qz::host::maildir {
+
+class HostCore;
+
+struct HostOptions {
+  std::vector<StoreConfig> stores;
+  // The command bar state file; empty keeps the bars in memory only.
+  std::string state_file;
+  // The file calls that move, deliver and delete messages; null: the
+  // system's. Not owned.
+  FileOps* file_ops = nullptr;
+  // Told about problems that are not the caller's failure (a damaged state
+  // file, a handler failing inside an event).
+  std::function<void(const std::string&)> warn;
+};
+
+class MaildirHost {
+ public:
+  explicit MaildirHost(HostOptions options);
+  ~MaildirHost();
+  MaildirHost(const MaildirHost&) = delete;
+  MaildirHost& operator=(const MaildirHost&) = delete;
+
+  Ref<Application> application();
+  host::Components& components();
+
+  // The explorer window. OpenExplorer opens it showing `folder` (Explorers
+  // count 1, ActiveExplorer set); ShowFolder shows another folder and raises
+  // FolderSwitch; SetSelection selects items of the folder shown;
+  // CloseExplorer raises Close and leaves no active explorer.
+  void OpenExplorer(Ref<MAPIFolder> folder);
+  void ShowFolder(Ref<MAPIFolder> folder);
+  void SetSelection(std::vector<Ref<Item>> items);
+  void CloseExplorer();
+
+  // Add-ins. StartUp creates every registered add-in, connects each
+  // (ConnectMode kConnectAtStartup) and then reports start-up complete to
+  // each. ShutDown raises Quit, then OnBeginShutdown and OnDisconnection
+  // (kDisconnectHostShutdown) for each loaded add-in, and releases them.
+  void RegisterAddIn(AddInRegistration registration);
+  void StartUp();
+  void ShutDown();
+  // A user's click on `control`: the add-in named by its OnAction is loaded
+  // if it is not, then the control's Click is raised.
+  void Click(Ref<CommandBarControl> control);
+
+  // The folder at a path of names separated by "/", from a store ("Mail/
+  // Inbox/Junk Mail") or from the first store ("Inbox/Junk Mail"); names
+  // are compared exactly, then without regard to case. Nothing when none.
+  Ref<MAPIFolder> FindFolder(std::string_view path);
+  // The Inbox of store `store` (from 1), or Nothing.
+  Ref<MAPIFolder> Inbox(int store = 1);
+  // The item stored in the file `path`, or Nothing when no folder of any
+  // store holds that file.
+  Ref<Item> ItemForFile(const std::string& path);
+  // The first item, in folder order, whose Message-ID is `message_id` (with
+  // or without the angle brackets), or Nothing.
+  Ref<Item> FindByMessageId(std::string_view message_id);
+  // Delivers a message into `folder`'s new/ as a mail delivery agent does
+  // (tmp/, durable, rename, folder synced). No event is raised here: a
+  // watched Inbox sees the delivery like any other. Fails with
+  // err::kHostException.
+  Ref<Item> Deliver(Ref<MAPIFolder> folder, std::string_view message);
+
+  // Starts watching every store's Inbox new/. With `existing_too`, messages
+  // already waiting there count as delivered now.
+  void WatchNewMail(bool existing_too);
+  // The inotify descriptor to wait on (readable when deliveries wait), or -1
+  // before WatchNewMail.
+  int event_fd() const;
+  // Handles every delivery seen so far (see Events above). Safe to call
+  // from inside an event handler: nested calls only collect.
+  void ProcessPendingEvents();
+
+ private:
+  std::shared_ptr<HostCore> core_;
+};
+
+}  // namespace qz::host::maildir
+
+#endif  // QUENZIL_HOST_MAILDIR_MAILDIR_HOST_H_

@@ -1,0 +1,310 @@
+#include "host/maildir/message_parser.h"
+
+#include <fcntl.h>
+#include <gmime/gmime.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "host/maildir/charset.h"
+
+namespace qz::host::maildir {
+namespace {
+
+template <typename T>
+struct Unref {
+  void operator()(T* p) const {
+    if (p) g_object_unref(p);
+  }
+};
+template <typename T>
+using GPtr = std::unique_ptr<T, Unref<T>>;
+
+GMimeParserOptions* Options() {
+  static GMimeParserOptions* options = [] {
+    g_mime_init();
+    GMimeParserOptions* o = g_mime_parser_options_new();
+    // Raw 8-bit header bytes: UTF-8 when they are, else what Western mail
+    // means by them.
+    static const char* fallback[] = {"UTF-8", "windows-1252", nullptr};
+    g_mime_parser_options_set_fallback_charsets(o, fallback);
+    g_mime_parser_options_set_rfc2047_compliance_mode(o, GMIME_RFC_COMPLIANCE_LOOSE);
+    return o;
+  }();
+  return options;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' ||
+                        s.front() == '\n')) {
+    s.remove_prefix(1);
+  }
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+bool LooksLikeVCard(std::string_view bytes) {
+  std::string_view t = Trim(bytes.substr(0, 64));
+  if (t.size() >= 3 && static_cast<unsigned char>(t[0]) == 0xEF &&
+      static_cast<unsigned char>(t[1]) == 0xBB && static_cast<unsigned char>(t[2]) == 0xBF) {
+    t.remove_prefix(3);
+  }
+  return t.size() >= 11 && EqualsIgnoreCase(t.substr(0, 11), "begin:vcard");
+}
+
+// The first EMAIL property of a vCard (2.1, 3.0 or 4.0), unfolded.
+std::string VCardEmail(std::string_view card) {
+  std::string unfolded;
+  unfolded.reserve(card.size());
+  for (size_t i = 0; i < card.size(); ++i) {
+    char c = card[i];
+    if ((c == '\n') && i + 1 < card.size() && (card[i + 1] == ' ' || card[i + 1] == '\t')) {
+      if (!unfolded.empty() && unfolded.back() == '\r') unfolded.pop_back();
+      ++i;
+      continue;
+    }
+    unfolded += c;
+  }
+  size_t start = 0;
+  while (start < unfolded.size()) {
+    size_t end = unfolded.find('\n', start);
+    if (end == std::string::npos) end = unfolded.size();
+    std::string_view line = Trim(std::string_view(unfolded).substr(start, end - start));
+    start = end + 1;
+    size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string_view name = line.substr(0, colon);
+    name = name.substr(0, name.find(';'));
+    size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos) name.remove_prefix(dot + 1);
+    if (!EqualsIgnoreCase(name, "email")) continue;
+    std::string_view value = Trim(line.substr(colon + 1));
+    if (value.size() > 7 && EqualsIgnoreCase(value.substr(0, 7), "mailto:")) {
+      value.remove_prefix(7);
+    }
+    if (!value.empty()) return RepairUtf8(value);
+  }
+  return "";
+}
+
+std::string Text(const char* s) { return s ? RepairUtf8(s) : std::string(); }
+
+// The transfer-decoded bytes of a leaf part.
+std::string PartBytes(GMimePart* part) {
+  GMimeDataWrapper* content = g_mime_part_get_content(part);
+  if (!content) return "";
+  GPtr<GMimeStream> mem(g_mime_stream_mem_new());
+  if (g_mime_data_wrapper_write_to_stream(content, mem.get()) < 0) return "";
+  GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.get()));
+  if (!array) return "";
+  return std::string(reinterpret_cast<const char*>(array->data), array->len);
+}
+
+std::string PartText(GMimePart* part) {
+  GMimeContentType* type = g_mime_object_get_content_type(GMIME_OBJECT(part));
+  const char* charset = type ? g_mime_content_type_get_parameter(type, "charset") : nullptr;
+  return DecodeToUtf8(PartBytes(part), charset ? charset : "");
+}
+
+bool IsAttachment(GMimeObject* object) {
+  GMimeContentDisposition* d = g_mime_object_get_content_disposition(object);
+  return d && g_mime_content_disposition_is_attachment(d);
+}
+
+bool IsType(GMimeObject* object, const char* type, const char* subtype) {
+  GMimeContentType* ct = g_mime_object_get_content_type(object);
+  return ct && g_mime_content_type_is_type(ct, type, subtype);
+}
+
+struct Walk {
+  bool have_body = false;
+  bool have_html = false;
+  bool meeting_request = false;
+  ParsedMessage* out;
+};
+
+void WalkParts(GMimeObject* object, Walk& walk, int depth) {
+  if (!object || depth > 64) return;
+  if (GMIME_IS_MULTIPART(object)) {
+    GMimeMultipart* multipart = GMIME_MULTIPART(object);
+    int count = g_mime_multipart_get_count(multipart);
+    for (int i = 0; i < count; ++i) {
+      WalkParts(g_mime_multipart_get_part(multipart, i), walk, depth + 1);
+    }
+    return;
+  }
+  // A forwarded message (message/rfc822) is an attachment of this one: its
+  // texts are not this message's body.
+  if (!GMIME_IS_PART(object) || IsAttachment(object)) return;
+  GMimePart* part = GMIME_PART(object);
+  if (IsType(object, "text", "plain") && !walk.have_body) {
+    walk.out->body = PartText(part);
+    walk.have_body = true;
+  } else if (IsType(object, "text", "html") && !walk.have_html) {
+    walk.out->html_body = PartText(part);
+    walk.have_html = true;
+  } else if (IsType(object, "text", "calendar")) {
+    GMimeContentType* ct = g_mime_object_get_content_type(object);
+    const char* method = g_mime_content_type_get_parameter(ct, "method");
+    if (method && EqualsIgnoreCase(Trim(method), "request")) walk.meeting_request = true;
+  }
+}
+
+// First mailbox of a list, entering groups.
+InternetAddressMailbox* FirstMailbox(InternetAddressList* list, int depth = 0) {
+  if (!list || depth > 4) return nullptr;
+  int n = internet_address_list_length(list);
+  for (int i = 0; i < n; ++i) {
+    InternetAddress* a = internet_address_list_get_address(list, i);
+    if (INTERNET_ADDRESS_IS_MAILBOX(a)) return INTERNET_ADDRESS_MAILBOX(a);
+    if (INTERNET_ADDRESS_IS_GROUP(a)) {
+      InternetAddressMailbox* m =
+          FirstMailbox(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(a)), depth + 1);
+      if (m) return m;
+    }
+  }
+  return nullptr;
+}
+
+void ReadSender(GMimeMessage* message, ParsedMessage& out) {
+  InternetAddressMailbox* mailbox = FirstMailbox(g_mime_message_get_sender(message));
+  if (!mailbox) mailbox = FirstMailbox(g_mime_message_get_from(message));
+  if (!mailbox) return;
+  out.sender_address = Text(internet_address_mailbox_get_addr(mailbox));
+  out.sender_name = Text(internet_address_get_name(INTERNET_ADDRESS(mailbox)));
+}
+
+GPtr<GMimeMessage> Construct(GPtr<GMimeStream> stream) {
+  GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+  g_mime_parser_set_persist_stream(parser.get(), TRUE);
+  return GPtr<GMimeMessage>(g_mime_parser_construct_message(parser.get(), Options()));
+}
+
+ParsedMessage ParseArray(GByteArray* array, FolderKind folder) {
+  ParsedMessage out;
+  std::string_view bytes(reinterpret_cast<const char*>(array->data), array->len);
+  bool vcard = LooksLikeVCard(bytes);
+  if (folder == FolderKind::kCalendar || (vcard && folder != FolderKind::kContacts)) {
+    out.kind = ItemKind::kOther;
+    g_byte_array_unref(array);
+    return out;
+  }
+  if (vcard) {
+    out.kind = ItemKind::kContact;
+    out.contact_email = VCardEmail(bytes);
+    g_byte_array_unref(array);
+    return out;
+  }
+  Options();
+  // The stream owns the array from here on.
+  GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(array));
+  GPtr<GMimeMessage> message = Construct(std::move(stream));
+  if (!message) {
+    // Not even a header could be read: the bytes are all there is.
+    out.body = RepairUtf8(bytes);
+    if (folder == FolderKind::kContacts) out.kind = ItemKind::kOther;
+    return out;
+  }
+  out.subject = Text(g_mime_message_get_subject(message.get()));
+  out.message_id = Text(g_mime_message_get_message_id(message.get()));
+  ReadSender(message.get(), out);
+  GMimeObject* top = g_mime_message_get_mime_part(message.get());
+  if (folder == FolderKind::kContacts) {
+    bool card = top && GMIME_IS_PART(top) &&
+                (IsType(top, "text", "vcard") || IsType(top, "text", "x-vcard") ||
+                 IsType(top, "text", "directory"));
+    out.kind = card ? ItemKind::kContact : ItemKind::kOther;
+    if (card) out.contact_email = VCardEmail(PartText(GMIME_PART(top)));
+    return out;
+  }
+  if (top && (IsType(top, "multipart", "report") || IsType(top, "message", "delivery-status"))) {
+    out.kind = ItemKind::kOther;
+  }
+  Walk walk{.out = &out};
+  WalkParts(top, walk, 0);
+  if (walk.meeting_request) out.kind = ItemKind::kOther;
+  return out;
+}
+
+// Beyond this a message is judged on its first part only: no mail text
+// lies that deep, and the size must fit GMime's 32-bit arrays.
+constexpr size_t kMaxMessageBytes = size_t{256} << 20;
+
+// Reads the file (up to kMaxMessageBytes) into a new array; errno on
+// failure.
+int ReadFile(const std::string& path, GByteArray*& array) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st;
+  int error = fstat(fd, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EISDIR);
+  if (error != 0) {
+    close(fd);
+    return error;
+  }
+  off_t expected = std::min<off_t>(st.st_size, kMaxMessageBytes);
+  array = g_byte_array_sized_new(static_cast<guint>(expected > 0 ? expected : 0));
+  guint8 buf[1 << 16];
+  while (array->len < kMaxMessageBytes) {
+    size_t want = std::min<size_t>(sizeof buf, kMaxMessageBytes - array->len);
+    ssize_t n = read(fd, buf, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      close(fd);
+      g_byte_array_unref(array);
+      array = nullptr;
+      return error;
+    }
+    if (n == 0) break;
+    g_byte_array_append(array, buf, static_cast<guint>(n));
+  }
+  close(fd);
+  return 0;
+}
+
+}  // namespace
+
+ParsedMessage ParseMessage(std::string_view bytes, FolderKind folder) {
+  GByteArray* array = g_byte_array_sized_new(static_cast<guint>(bytes.size()));
+  g_byte_array_append(array, reinterpret_cast<const guint8*>(bytes.data()),
+                      static_cast<guint>(bytes.size()));
+  return ParseArray(array, folder);
+}
+
+int ParseMessageFile(const std::string& path, FolderKind folder, ParsedMessage& out) {
+  GByteArray* array = nullptr;
+  int error = ReadFile(path, array);
+  if (error != 0) return error;
+  out = ParseArray(array, folder);
+  return 0;
+}
+
+std::string ReadMessageId(const std::string& path) {
+  Options();
+  GPtr<GMimeStream> stream(g_mime_stream_fs_open(path.c_str(), O_RDONLY, 0, nullptr));
+  if (!stream) return "";
+  GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+  g_mime_parser_set_persist_stream(parser.get(), TRUE);
+  GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), Options()));
+  if (!message) return "";
+  return Text(g_mime_message_get_message_id(message.get()));
+}
+
+}  // namespace qz::host::maildir
