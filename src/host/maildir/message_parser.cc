@@ -247,10 +247,11 @@ ParsedMessage ParseArray(GByteArray* array, FolderKind folder) {
 // lies that deep, and the size must fit GMime's 32-bit arrays.
 constexpr size_t kMaxMessageBytes = size_t{256} << 20;
 
-// Reads the file (up to kMaxMessageBytes) into a new array; errno on
-// failure.
-int ReadFile(const std::string& path, GByteArray*& array) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Reads the file (up to `limit` bytes) into a new array; errno on failure.
+// Only regular files are read: a pipe or a device where a message should be
+// would block or never end.
+int ReadFile(const std::string& path, size_t limit, GByteArray*& array) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno;
   struct stat st;
   int error = fstat(fd, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EISDIR);
@@ -258,11 +259,11 @@ int ReadFile(const std::string& path, GByteArray*& array) {
     close(fd);
     return error;
   }
-  off_t expected = std::min<off_t>(st.st_size, kMaxMessageBytes);
+  off_t expected = std::min<off_t>(st.st_size, static_cast<off_t>(limit));
   array = g_byte_array_sized_new(static_cast<guint>(expected > 0 ? expected : 0));
   guint8 buf[1 << 16];
-  while (array->len < kMaxMessageBytes) {
-    size_t want = std::min<size_t>(sizeof buf, kMaxMessageBytes - array->len);
+  while (array->len < limit) {
+    size_t want = std::min<size_t>(sizeof buf, limit - array->len);
     ssize_t n = read(fd, buf, want);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -290,21 +291,20 @@ ParsedMessage ParseMessage(std::string_view bytes, FolderKind folder) {
 
 int ParseMessageFile(const std::string& path, FolderKind folder, ParsedMessage& out) {
   GByteArray* array = nullptr;
-  int error = ReadFile(path, array);
+  int error = ReadFile(path, kMaxMessageBytes, array);
   if (error != 0) return error;
   out = ParseArray(array, folder);
   return 0;
 }
 
 std::string ReadMessageId(const std::string& path) {
+  // The header is all that is needed, and it lies at the start.
+  GByteArray* array = nullptr;
+  if (ReadFile(path, size_t{256} << 10, array) != 0) return "";
   Options();
-  GPtr<GMimeStream> stream(g_mime_stream_fs_open(path.c_str(), O_RDONLY, 0, nullptr));
-  if (!stream) return "";
-  GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-  g_mime_parser_set_persist_stream(parser.get(), TRUE);
-  GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), Options()));
-  if (!message) return "";
-  return Text(g_mime_message_get_message_id(message.get()));
+  GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(array));
+  GPtr<GMimeMessage> message = Construct(std::move(stream));
+  return message ? Text(g_mime_message_get_message_id(message.get())) : std::string();
 }
 
 }  // namespace qz::host::maildir
