@@ -213,8 +213,14 @@ ParsedMessage ParseArray(GByteArray* array, FolderKind folder) {
     return out;
   }
   Options();
-  // The stream owns the array from here on.
+  // The array outlives the stream and the message (declared first, freed
+  // last), so that `bytes` stays readable to the end.
+  struct ArrayOwner {
+    GByteArray* array;
+    ~ArrayOwner() { g_byte_array_unref(array); }
+  } owner{array};
   GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(array));
+  g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream.get()), FALSE);
   GPtr<GMimeMessage> message = Construct(std::move(stream));
   if (!message) {
     // Not even a header could be read: the bytes are all there is.
@@ -239,6 +245,11 @@ ParsedMessage ParseArray(GByteArray* array, FolderKind folder) {
   }
   Walk walk{.out = &out};
   WalkParts(top, walk, 0);
+  if (top && GMIME_IS_MULTIPART(top) && g_mime_multipart_get_count(GMIME_MULTIPART(top)) == 0) {
+    // A multipart whose parts could not be found (no boundary): its text is
+    // all in the prologue.
+    out.body = Text(g_mime_multipart_get_prologue(GMIME_MULTIPART(top)));
+  }
   if (walk.meeting_request) out.kind = ItemKind::kOther;
   return out;
 }
@@ -302,7 +313,12 @@ std::string ReadMessageId(const std::string& path) {
   GByteArray* array = nullptr;
   if (ReadFile(path, size_t{256} << 10, array) != 0) return "";
   Options();
+  struct ArrayOwner {
+    GByteArray* array;
+    ~ArrayOwner() { g_byte_array_unref(array); }
+  } owner{array};
   GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(array));
+  g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream.get()), FALSE);
   GPtr<GMimeMessage> message = Construct(std::move(stream));
   return message ? Text(g_mime_message_get_message_id(message.get())) : std::string();
 }

@@ -39,7 +39,9 @@ TEST_P(FixtureMessages, AreReadAsExpected) {
                                   &m.sender_name, &m.contact_email}) {
     EXPECT_TRUE(IsValidUtf8(*text)) << *text;
   }
-  if (c.subject) EXPECT_EQ(m.subject, c.subject);
+  if (c.subject) {
+    EXPECT_EQ(m.subject, c.subject);
+  }
   if (c.body) {
     if (*c.body) {
       EXPECT_NE(m.body.find(c.body), std::string::npos) << m.body;
@@ -54,8 +56,12 @@ TEST_P(FixtureMessages, AreReadAsExpected) {
       EXPECT_EQ(m.html_body, "");
     }
   }
-  if (c.address) EXPECT_EQ(m.sender_address, c.address);
-  if (c.name) EXPECT_EQ(m.sender_name, c.name);
+  if (c.address) {
+    EXPECT_EQ(m.sender_address, c.address);
+  }
+  if (c.name) {
+    EXPECT_EQ(m.sender_name, c.name);
+  }
 }
 
 constexpr FolderKind kMail = FolderKind::kMail;

@@ -1,0 +1,94 @@
+// New mail: inotify on the Inbox's new/, one message at a time.
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include "maildir_test_util.h"
+#include "support/mail_text.h"
+
+namespace qz::host::maildir {
+namespace {
+
+using test::MailText;
+
+// Waits (at most a second) until the host's descriptor is readable.
+bool WaitForEvents(MaildirHost& host) {
+  pollfd p{host.event_fd(), POLLIN, 0};
+  return poll(&p, 1, 1000) == 1;
+}
+
+struct Recorder {
+  explicit Recorder(MaildirFixture& f) {
+    new_mail = f.host->application()->NewMail().Subscribe([this] { log.push_back("NewMail"); });
+    item_add = f.Inbox()->Items()->ItemAdd().Subscribe([this](Ref<Item> item) {
+      log.push_back("ItemAdd " + item->AsMailItem()->Subject());
+      if (during_item_add) during_item_add();
+    });
+  }
+  std::vector<std::string> log;
+  std::function<void()> during_item_add;
+  Subscription new_mail, item_add;
+};
+
+TEST(NewMail, EachDeliveredMessageMovesToCurAndRaisesNewMailThenItemAdd) {
+  MaildirFixture f;
+  f.host->WatchNewMail(false);
+  Recorder r(f);
+  Ref<MAPIFolder> inbox = f.Inbox();
+  f.host->Deliver(inbox, MailText("one", "1"));
+  f.host->Deliver(inbox, MailText("two", "2"));
+  f.host->Deliver(inbox, MailText("three", "3"));
+  ASSERT_TRUE(WaitForEvents(*f.host));
+  // Each handler lets the host process its events, as the add-in's wait
+  // does; the next message must not start inside it.
+  r.during_item_add = [&] { f.host->ProcessPendingEvents(); };
+  f.host->ProcessPendingEvents();
+  EXPECT_EQ(r.log, (std::vector<std::string>{"NewMail", "ItemAdd one", "NewMail", "ItemAdd two",
+                                             "NewMail", "ItemAdd three"}));
+  EXPECT_TRUE(Entries(f.root + "/new").empty());
+  EXPECT_EQ(Entries(f.root + "/cur").size(), 3u);
+  EXPECT_EQ(inbox->Items()->Count(), 3);
+  EXPECT_TRUE(inbox->Items()->Item(1)->AsMailItem()->UnRead());
+}
+
+TEST(NewMail, MessagesWrittenStraightIntoNewAreSeenToo) {
+  MaildirFixture f;
+  f.host->WatchNewMail(false);
+  Recorder r(f);
+  WriteWhole(f.root + "/new/1700000001.M1P1.other", MailText("direct", "x"));
+  ASSERT_TRUE(WaitForEvents(*f.host));
+  f.host->ProcessPendingEvents();
+  EXPECT_EQ(r.log, (std::vector<std::string>{"NewMail", "ItemAdd direct"}));
+  EXPECT_EQ(Entries(f.root + "/cur"), std::vector<std::string>{"1700000001.M1P1.other:2,"});
+}
+
+TEST(NewMail, MailWaitingAtTheStartCountsWhenAsked) {
+  MaildirFixture f;
+  WriteWhole(f.root + "/new/1700000001.M1P1.other", MailText("waiting", "x"));
+  f.host->WatchNewMail(true);
+  Recorder r(f);
+  f.host->ProcessPendingEvents();
+  EXPECT_EQ(r.log, (std::vector<std::string>{"NewMail", "ItemAdd waiting"}));
+  MaildirFixture g;
+  WriteWhole(g.root + "/new/1700000001.M1P1.other", MailText("waiting", "x"));
+  g.host->WatchNewMail(false);
+  Recorder s(g);
+  g.host->ProcessPendingEvents();
+  EXPECT_TRUE(s.log.empty());
+  EXPECT_EQ(Entries(g.root + "/new").size(), 1u);
+}
+
+TEST(NewMail, AMessageAnotherClientTookFirstIsPassedOver) {
+  MaildirFixture f;
+  f.host->WatchNewMail(false);
+  Recorder r(f);
+  WriteWhole(f.root + "/new/1700000001.M1P1.other", MailText("taken", "x"));
+  ASSERT_TRUE(WaitForEvents(*f.host));
+  ASSERT_EQ(rename((f.root + "/new/1700000001.M1P1.other").c_str(),
+                   (f.root + "/cur/1700000001.M1P1.other:2,S").c_str()), 0);
+  f.host->ProcessPendingEvents();
+  EXPECT_TRUE(r.log.empty());
+  EXPECT_EQ(Entries(f.root + "/cur"), std::vector<std::string>{"1700000001.M1P1.other:2,S"});
+}
+
+}  // namespace
+}  // namespace qz::host::maildir

@@ -1,0 +1,195 @@
+// Items: order, texts, the seen flag, moves, removal and bad files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/maildir/message_file.h"
+#include "maildir_test_util.h"
+#include "platform/failure.h"
+#include "support/mail_text.h"
+
+namespace qz::host::maildir {
+namespace {
+
+using test::MailText;
+
+int32_t FailureNumber(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Failure& failure) {
+    return failure.number();
+  }
+  return 0;
+}
+
+std::vector<std::string> Subjects(Ref<MAPIFolder> folder) {
+  std::vector<std::string> out;
+  Ref<Items> items = folder->Items();
+  for (int32_t i = 1; i <= items->Count(); ++i) out.push_back(items->Item(i)->AsMailItem()->Subject());
+  return out;
+}
+
+TEST(Items, ReadTheirFilesInDeliveryOrder) {
+  MaildirFixture f;
+  // Written by other deliverers: names in time order, one still in new/.
+  WriteWhole(f.root + "/cur/1700000002.M1P1.host:2,S", MailText("second", "b"));
+  WriteWhole(f.root + "/cur/1700000001.M1P1.host:2,", MailText("first", "a"));
+  WriteWhole(f.root + "/new/1700000003.M1P1.host", MailText("third", "c"));
+  WriteWhole(f.root + "/cur/.hidden", "not a message");
+  EXPECT_EQ(Subjects(f.Inbox()), (std::vector<std::string>{"first", "second", "third"}));
+  Ref<Items> items = f.Inbox()->Items();
+  EXPECT_TRUE(items->Item(1)->AsMailItem()->UnRead());
+  EXPECT_FALSE(items->Item(2)->AsMailItem()->UnRead());
+  EXPECT_TRUE(items->Item(3)->AsMailItem()->UnRead());
+  EXPECT_EQ(FailureNumber([&] { items->Item(4); }), err::kSubscriptOutOfRange);
+  // A file another program adds is seen at the next look.
+  WriteWhole(f.root + "/cur/1700000004.M1P1.host:2,", MailText("fourth", "d"));
+  EXPECT_EQ(items->Count(), 4);
+}
+
+TEST(Items, ReadStateRenamesTheInfoSuffixKeepingOtherFlagsInOrder) {
+  MaildirFixture f;
+  WriteWhole(f.root + "/cur/1700000001.M1P1.host:2,TF", MailText("flagged", "x"));
+  WriteWhole(f.root + "/new/1700000002.M1P1.host", MailText("new", "y"));
+  Ref<Items> items = f.Inbox()->Items();
+  Ref<MailItem> flagged = items->Item(1)->AsMailItem();
+  flagged->SetUnRead(false);
+  EXPECT_EQ(Entries(f.root + "/cur"), std::vector<std::string>{"1700000001.M1P1.host:2,FST"});
+  flagged->SetUnRead(true);
+  EXPECT_EQ(Entries(f.root + "/cur"), std::vector<std::string>{"1700000001.M1P1.host:2,FT"});
+  flagged->SetUnRead(true);  // no change, no rename
+  EXPECT_TRUE(flagged->UnRead());
+  Ref<MailItem> fresh = items->Item(2)->AsMailItem();
+  fresh->SetUnRead(false);  // a message in new/ goes to cur/ when it gets a flag
+  EXPECT_TRUE(Entries(f.root + "/new").empty());
+  EXPECT_EQ(Entries(f.root + "/cur"), (std::vector<std::string>{"1700000001.M1P1.host:2,FT",
+                                                                "1700000002.M1P1.host:2,S"}));
+  EXPECT_EQ(fresh->Subject(), "new");
+}
+
+TEST(Items, AHeldItemFollowsAFlagChangeMadeByAnotherProgram) {
+  MaildirFixture f;
+  WriteWhole(f.root + "/cur/1700000001.M1P1.host:2,", MailText("kept", "x"));
+  Ref<MailItem> item = f.Inbox()->Items()->Item(1)->AsMailItem();
+  ASSERT_EQ(rename((f.root + "/cur/1700000001.M1P1.host:2,").c_str(),
+                   (f.root + "/cur/1700000001.M1P1.host:2,R").c_str()), 0);
+  item->SetUnRead(false);
+  EXPECT_EQ(Entries(f.root + "/cur"), std::vector<std::string>{"1700000001.M1P1.host:2,RS"});
+}
+
+TEST(Items, MoveLandsAtTheEndWholeAndRaisesItemAddOnTheDestinationOnly) {
+  MaildirFixture f;
+  Ref<MAPIFolder> inbox = f.Inbox();
+  Ref<MAPIFolder> junk = inbox->Folders()->Add("Junk Mail");
+  WriteWhole(f.root + "/.INBOX.Junk Mail/cur/1900000000.M1P1.host:2,S", MailText("later", "z"));
+  std::string spam = MailText("spam", "buy now");
+  WriteWhole(f.root + "/cur/1700000001.M1P1.host:2,F", spam);
+  WriteWhole(f.root + "/cur/1700000002.M1P1.host:2,", MailText("ham", "hello"));
+  std::vector<std::string> log;
+  Subscription on_junk = junk->Items()->ItemAdd().Subscribe(
+      [&](Ref<Item> item) { log.push_back("junk:" + item->AsMailItem()->Subject()); });
+  Subscription on_inbox = inbox->Items()->ItemAdd().Subscribe(
+      [&](Ref<Item>) { log.push_back("inbox"); });
+  Subscription on_new_mail =
+      f.host->application()->NewMail().Subscribe([&] { log.push_back("new mail"); });
+  Ref<Items> items = inbox->Items();
+  Ref<MailItem> item = items->Item(1)->AsMailItem();
+  item->Move(junk);
+  EXPECT_EQ(log, std::vector<std::string>{"junk:spam"});
+  EXPECT_EQ(items->Count(), 1);
+  EXPECT_EQ(items->Item(1)->AsMailItem()->Subject(), "ham");
+  EXPECT_EQ(Subjects(junk), (std::vector<std::string>{"later", "spam"}));
+  std::vector<std::string> moved = Entries(f.root + "/.INBOX.Junk Mail/cur");
+  ASSERT_EQ(moved.size(), 2u);
+  EXPECT_EQ(ParseMessageName(moved[1]).flags, "F");
+  EXPECT_EQ(ReadWhole(f.root + "/.INBOX.Junk Mail/cur/" + moved[1]), spam);
+  EXPECT_TRUE(Entries(f.root + "/.INBOX.Junk Mail/tmp").empty());
+  EXPECT_EQ(FailureNumber([&] { item->Move(nullptr); }), err::kObjectRequired);
+  EXPECT_EQ(FailureNumber([&] { item->Move(f.host->application()->Session()->Folders()->Item(1)); }),
+            err::kHostException);
+}
+
+TEST(Items, RemoveDeletesTheFile) {
+  MaildirFixture f;
+  WriteWhole(f.root + "/cur/1700000001.M1P1.host:2,", MailText("one", "x"));
+  WriteWhole(f.root + "/cur/1700000002.M1P1.host:2,", MailText("two", "y"));
+  Ref<Items> items = f.Inbox()->Items();
+  items->Remove(1);
+  EXPECT_EQ(Entries(f.root + "/cur"), std::vector<std::string>{"1700000002.M1P1.host:2,"});
+  EXPECT_EQ(items->Count(), 1);
+  EXPECT_EQ(FailureNumber([&] { items->Remove(2); }), err::kSubscriptOutOfRange);
+}
+
+TEST(Items, FilesThatCannotBeReadAreRefusedWith287) {
+  MaildirFixture f;
+  WriteWhole(f.root + "/cur/1700000001.M1P1.host:2,", MailText("vanishing", "x"));
+  mkdir((f.root + "/cur/1700000002.M1P1.host:2,").c_str(), 0700);  // a folder, not a file
+  ASSERT_EQ(mkfifo((f.root + "/cur/1700000003.M1P1.host:2,").c_str(), 0600), 0);  // would block
+  Ref<Items> items = f.Inbox()->Items();
+  ASSERT_EQ(items->Count(), 3);
+  Ref<Item> vanishing = items->Item(1);
+  unlink((f.root + "/cur/1700000001.M1P1.host:2,").c_str());
+  EXPECT_EQ(FailureNumber([&] { vanishing->AsMailItem(); }), err::kRefused);
+  EXPECT_EQ(FailureNumber([&] { items->Item(2)->Kind(); }), err::kRefused);
+  EXPECT_EQ(FailureNumber([&] { items->Item(3)->AsMailItem(); }), err::kRefused);
+  // Moving what is gone fails and leaves nothing anywhere.
+  Ref<MAPIFolder> junk = f.Inbox()->Folders()->Add("Junk Mail");
+  EXPECT_EQ(FailureNumber([&] { vanishing->Move(junk); }), err::kHostException);
+  EXPECT_EQ(junk->Items()->Count(), 0);
+}
+
+TEST(Items, OtherKindsAreNoMailItems) {
+  MaildirFixture f;
+  WriteWhole(f.root + "/cur/1700000001.M1P1.host:2,",
+             ReadWhole(std::string(QZ_SOURCE_DIR) + "/tests/fixtures/normal/delivery-report.eml"));
+  Ref<Item> report = f.Inbox()->Items()->Item(1);
+  EXPECT_EQ(report->Kind(), ItemKind::kOther);
+  EXPECT_EQ(FailureNumber([&] { report->AsMailItem(); }), err::kTypeMismatch);
+  Ref<MAPIFolder> deleted = f.StoreFolders()->Add("Deleted Items");
+  report->Move(deleted);  // any kind moves by name
+  EXPECT_EQ(deleted->Items()->Count(), 1);
+}
+
+TEST(Items, AThirtyMegabyteAttachmentIsReadPastWithoutTrouble) {
+  MaildirFixture f;
+  std::string big = "From: big@example.com\nSubject: holiday photos\nMIME-Version: 1.0\n"
+                    "Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\n"
+                    "Content-Type: text/plain\n\nPhotos attached.\n--b\n"
+                    "Content-Type: image/jpeg\nContent-Transfer-Encoding: base64\n"
+                    "Content-Disposition: attachment; filename=\"a.jpg\"\n\n";
+  std::string line(76, 'A');
+  line += "\n";
+  big.reserve(big.size() + 31u * 1024 * 1024 * 77 / 76);
+  while (big.size() < 40u * 1024 * 1024) big += line;
+  big += "--b--\n";
+  WriteWhole(f.root + "/cur/1700000001.M1P1.host:2,", big);
+  Ref<MailItem> item = f.Inbox()->Items()->Item(1)->AsMailItem();
+  EXPECT_EQ(item->Subject(), "holiday photos");
+  EXPECT_EQ(item->Body(), "Photos attached.");
+}
+
+TEST(Items, WrappersReadSenderOverFromAndContactsTheirAddress) {
+  MaildirFixture f;
+  std::string fixtures = std::string(QZ_SOURCE_DIR) + "/tests/fixtures/normal/";
+  WriteWhole(f.root + "/cur/1700000001.M1P1.host:2,", ReadWhole(fixtures + "nested.eml"));
+  WriteWhole(f.root + "/cur/1700000002.M1P1.host:2,", MailText("no name", "x", "bare@example.com"));
+  Ref<MAPIFolder> contacts = f.StoreFolders()->Add("Contacts");
+  f.host->Deliver(contacts, ReadWhole(fixtures + "contact.vcf"));
+  Components& components = f.host->components();
+  Ref<MailItemWrapper> wrapper = components.CreateMailItemWrapper();
+  wrapper->SetItem(f.Inbox()->Items()->Item(1)->AsMailItem());
+  EXPECT_EQ(wrapper->GetProperty(kPrSenderEmailAddress), "office@example.net");
+  EXPECT_EQ(wrapper->SenderName(), "Secretary");
+  wrapper->SetItem(f.Inbox()->Items()->Item(2)->AsMailItem());
+  EXPECT_EQ(wrapper->SenderName(), "bare@example.com");
+  Ref<ContactItemWrapper> contact = components.CreateContactItemWrapper();
+  Ref<Item> card = contacts->Items()->Item(1);
+  EXPECT_EQ(card->Kind(), ItemKind::kContact);
+  contact->SetItem(card);
+  EXPECT_EQ(contact->Email1Address(), "anna.berg@example.org");
+  contact->SetItem(f.Inbox()->Items()->Item(1));
+  EXPECT_EQ(FailureNumber([&] { contact->Email1Address(); }), err::kTypeMismatch);
+}
+
+}  // namespace
+}  // namespace qz::host::maildir
