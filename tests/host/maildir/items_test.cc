@@ -81,7 +81,7 @@ TEST(Items, MoveLandsAtTheEndWholeAndRaisesItemAddOnTheDestinationOnly) {
   MaildirFixture f;
   Ref<MAPIFolder> inbox = f.Inbox();
   Ref<MAPIFolder> junk = inbox->Folders()->Add("Junk Mail");
-  WriteWhole(f.root + "/.INBOX.Junk Mail/cur/1900000000.M1P1.host:2,S", MailText("later", "z"));
+  WriteWhole(f.root + "/.INBOX.Junk Mail/cur/1600000000.M1P1.host:2,S", MailText("earlier", "z"));
   std::string spam = MailText("spam", "buy now");
   WriteWhole(f.root + "/cur/1700000001.M1P1.host:2,F", spam);
   WriteWhole(f.root + "/cur/1700000002.M1P1.host:2,", MailText("ham", "hello"));
@@ -98,7 +98,7 @@ TEST(Items, MoveLandsAtTheEndWholeAndRaisesItemAddOnTheDestinationOnly) {
   EXPECT_EQ(log, std::vector<std::string>{"junk:spam"});
   EXPECT_EQ(items->Count(), 1);
   EXPECT_EQ(items->Item(1)->AsMailItem()->Subject(), "ham");
-  EXPECT_EQ(Subjects(junk), (std::vector<std::string>{"later", "spam"}));
+  EXPECT_EQ(Subjects(junk), (std::vector<std::string>{"earlier", "spam"}));
   std::vector<std::string> moved = Entries(f.root + "/.INBOX.Junk Mail/cur");
   ASSERT_EQ(moved.size(), 2u);
   EXPECT_EQ(ParseMessageName(moved[1]).flags, "F");
@@ -123,15 +123,28 @@ TEST(Items, RemoveDeletesTheFile) {
 TEST(Items, FilesThatCannotBeReadAreRefusedWith287) {
   MaildirFixture f;
   WriteWhole(f.root + "/cur/1700000001.M1P1.host:2,", MailText("vanishing", "x"));
-  mkdir((f.root + "/cur/1700000002.M1P1.host:2,").c_str(), 0700);  // a folder, not a file
-  ASSERT_EQ(mkfifo((f.root + "/cur/1700000003.M1P1.host:2,").c_str(), 0600), 0);  // would block
+  // Links as other programs leave them: to nothing, and to a folder.
+  ASSERT_EQ(symlink("nowhere", (f.root + "/cur/1700000002.M1P1.host:2,").c_str()), 0);
+  ASSERT_EQ(symlink("..", (f.root + "/cur/1700000003.M1P1.host:2,").c_str()), 0);
+  // A file this user may not read (the super-user reads everything).
+  WriteWhole(f.root + "/cur/1700000004.M1P1.host:2,", MailText("secret", "y"));
+  chmod((f.root + "/cur/1700000004.M1P1.host:2,").c_str(), 0);
+  // A folder or a pipe in cur/ is no message at all.
+  mkdir((f.root + "/cur/1700000005.M1P1.host:2,").c_str(), 0700);
+  ASSERT_EQ(mkfifo((f.root + "/cur/1700000006.M1P1.host:2,").c_str(), 0600), 0);
   Ref<Items> items = f.Inbox()->Items();
-  ASSERT_EQ(items->Count(), 3);
+  ASSERT_EQ(items->Count(), 4);
   Ref<Item> vanishing = items->Item(1);
+  Ref<Item> dangling = items->Item(2);
+  Ref<Item> to_folder = items->Item(3);
+  Ref<Item> secret = items->Item(4);
   unlink((f.root + "/cur/1700000001.M1P1.host:2,").c_str());
   EXPECT_EQ(FailureNumber([&] { vanishing->AsMailItem(); }), err::kRefused);
-  EXPECT_EQ(FailureNumber([&] { items->Item(2)->Kind(); }), err::kRefused);
-  EXPECT_EQ(FailureNumber([&] { items->Item(3)->AsMailItem(); }), err::kRefused);
+  EXPECT_EQ(FailureNumber([&] { dangling->Kind(); }), err::kRefused);
+  EXPECT_EQ(FailureNumber([&] { to_folder->AsMailItem(); }), err::kRefused);
+  if (geteuid() != 0) {
+    EXPECT_EQ(FailureNumber([&] { secret->AsMailItem(); }), err::kRefused);
+  }
   // Moving what is gone fails and leaves nothing anywhere.
   Ref<MAPIFolder> junk = f.Inbox()->Folders()->Add("Junk Mail");
   EXPECT_EQ(FailureNumber([&] { vanishing->Move(junk); }), err::kHostException);
