@@ -53,6 +53,9 @@ bool IsValidUtf8(std::string_view text);
 // string divides into characters the same way every time.
 int32_t DecodeUtf8(std::string_view text, size_t& i);
 
+// Appends the UTF-8 form of `code_point` (at most U+10FFFF) to `out`.
+void AppendUtf8(uint32_t code_point, std::string& out);
+
 }  // namespace qz
 
 #endif  // QUENZIL_PLATFORM_TEXT_H_

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace qz::host::maildir {
 namespace {
 
@@ -17,60 +19,12 @@ constexpr char16_t kHighControls[32] = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-void AppendUtf8(uint32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 void AppendWindows1252(unsigned char byte, std::string& out) {
   if (byte >= 0x80 && byte < 0xA0) {
     AppendUtf8(kHighControls[byte - 0x80], out);
   } else {
     AppendUtf8(byte, out);
   }
-}
-
-// Length of the valid UTF-8 sequence starting at `i`, or 0 when the byte
-// there does not begin one (overlong forms and surrogates count as invalid).
-size_t ValidSequenceAt(std::string_view s, size_t i) {
-  auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  if (c < 0x80) return 1;
-  size_t n;
-  uint32_t min;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-    min = 0x80;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    min = 0x800;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  uint32_t cp = c & (0x3F >> (n - 1));
-  for (size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
 }
 
 std::string Normalize(std::string_view charset) {
@@ -143,13 +97,11 @@ std::string RepairUtf8(std::string_view bytes) {
   out.reserve(bytes.size());
   size_t i = 0;
   while (i < bytes.size()) {
-    size_t n = ValidSequenceAt(bytes, i);
-    if (n == 0) {
-      AppendWindows1252(static_cast<unsigned char>(bytes[i]), out);
-      ++i;
+    size_t start = i;
+    if (DecodeUtf8(bytes, i) < 0) {
+      AppendWindows1252(static_cast<unsigned char>(bytes[start]), out);
     } else {
-      out.append(bytes.substr(i, n));
-      i += n;
+      out.append(bytes.substr(start, i - start));
     }
   }
   return out;
