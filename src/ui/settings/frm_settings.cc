@@ -10,6 +10,7 @@
 #include "store/categories.h"
 #include "store/data_files.h"
 #include "store/settings_keys.h"
+#include "ui/importexport/settings_buttons.h"
 #include "ui/settings/sender_list_editor.h"
 
 namespace qz {
@@ -450,18 +451,11 @@ void frmSettings::Command8_Click() { settings::RemoveSender(*lstAllowed); }
 void frmSettings::lstAllowed_Click() { settings::SenderListClick(*lstAllowed, *txtAllowed); }
 
 // ---------------------------------------------------------------------------
-// Import / Export buttons
+// Import / Export buttons: the import/export operations work on the page's
+// list box or on the filter tree (ui/importexport/settings_buttons.h).
 
-void frmSettings::Command13_Click() {
-  if (ImportExportList) ImportExportList(*lstBanned);
-}
-
-void frmSettings::Command14_Click() {
-  if (ImportExportList) ImportExportList(*lstAllowed);
-}
-
-void frmSettings::Command16_Click() {
-  if (ImportExportFilters) ImportExportFilters(*TreeView1);
-}
+void frmSettings::Command13_Click() { ImportExportSenderList(s_, *lstBanned); }
+void frmSettings::Command14_Click() { ImportExportSenderList(s_, *lstAllowed); }
+void frmSettings::Command16_Click() { ImportExportCustomFilters(s_, *TreeView1); }
 
 }  // namespace qz

@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -60,11 +59,6 @@ class frmSettings : public ui::Form {
   void ShowModal();
   void ShowModeless();
   bool IsOpen() const { return loading_ || loaded(); }
-
-  // The "Import / Export" buttons hand the page's list box or the filter
-  // tree to the import/export operations. Unset, the buttons do nothing.
-  std::function<void(ui::ListBox& list)> ImportExportList;
-  std::function<void(ui::TreeView& tree)> ImportExportFilters;
 
   // Dialog state that lives as long as the object (see the class comment).
   bool JunkFolderChanged = false;
@@ -171,6 +165,9 @@ class frmSettings : public ui::Form {
   void Command7_Click();  // allowed Modify
   void Command8_Click();  // allowed Remove
   void lstAllowed_Click();
+  // "Import / Export": ImportExportSenderList on lstBanned (Command13) or
+  // lstAllowed (Command14), ImportExportCustomFilters on TreeView1
+  // (Command16); see ui/importexport/settings_buttons.h.
   void Command13_Click();
   void Command14_Click();
   void Command16_Click();
