@@ -1,0 +1,146 @@
+#include "engine/spamscan_scan.h"
+
+#include <cstdint>
+
+#include "engine/folder_location.h"
+#include "engine/frm_progress.h"
+#include "engine/verdict.h"
+#include "platform/failure.h"
+#include "platform/steps.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+#include "store/sender_lists.h"
+#include "store/settings_keys.h"
+
+namespace qz {
+
+namespace {
+
+// The folder of the Inbox store's subfolder `name`.
+host::Ref<host::MAPIFolder> StoreSubfolder(AddinState& s, std::string_view name) {
+  return s.GblOutlook->Session()->Folders()->Item(s.InboxStoreIndex)->Folders()->Item(name);
+}
+
+int32_t TopLevelFolderCount(AddinState& s) { return s.GblOutlook->Session()->Folders()->Count(); }
+
+}  // namespace
+
+void CheckEMailForSpam(AddinState& s, frmProgress& form) {
+  // What the failure policy learnt about the item being worked on.
+  bool skip = false;     // not a mail item: it stays where it is
+  bool refused = false;  // the host would not let it be read: not junk
+  Steps steps([&](const Failure& f, int line) {
+    if (f.number() == err::kTypeMismatch) {
+      skip = true;
+      return Resume::kNext;
+    }
+    if (f.number() == err::kRefused) {
+      refused = true;
+      return Resume::kNext;
+    }
+    s.env.ui.MsgBox(ErrorText("CheckEMailForSpam", f, line), MsgBoxButtons::kOkOnly,
+                    kProductName);
+    return Resume::kEnd;
+  });
+
+  steps(1, [&] { LoadSenderLists(s); });
+  steps(2, [&] { s.InboxStoreIndex = FindInboxStore(s, TopLevelFolderCount(s)); });
+  steps(3, [&] { s.CancelRequested = false; });
+  steps(4, [&] {
+    if (s.InboxStoreIndex < 1) {
+      s.env.ui.MsgBox(kNoInboxText, MsgBoxButtons::kOkOnly, "ERROR");
+      steps.End();
+    }
+  });
+  // The folder is taken once: every later look at "the current folder's
+  // items" is a fresh collection of this same folder.
+  host::Ref<host::MAPIFolder> folder;
+  int32_t m = 0;
+  steps(5, [&] {
+    folder = s.GblOutlook->ActiveExplorer()->CurrentFolder();
+    m = folder->Items()->Count();
+  });
+  steps(6, [&] {
+    if (m == 0) steps.End();
+  });
+  host::Ref<host::Items> items;
+  steps(7, [&] {
+    s.env.loop.DoEvents();
+    items = folder->Items();
+  });
+  steps(8, [&] {
+    form.Bar->set_min(0);
+    form.Bar->set_max(m);
+  });
+
+  host::Ref<host::MAPIFolder> junk_folder = s.JunkMailFolder;
+  int32_t index = 1;
+  for (int32_t n = 1; n <= m && !steps.ended(); ++n) {
+    host::Ref<host::MailItem> mail;
+    steps(91, [&] { mail = items->Item(index)->AsMailItem(); });
+    steps(92, [&] {
+      form.Bar->set_value(n);
+      form.lblProgress->set_caption(frmProgress::ProgressText(n, m));
+    });
+    if (steps.ended()) break;
+    if (skip || refused) {
+      ++index;
+    } else {
+      bool junk = false;
+      steps(94, [&] { junk = IsJunkMail(s, mail); });
+      if (junk) {
+        bool moved = false;
+        steps(941, [&] { mail->SetUnRead(GetQzFlag(s.env.settings, keys::kMarkUnread) != 0); });
+        steps(942, [&] {
+          mail->Move(junk_folder);
+          moved = true;
+        });
+        steps(943, [&] { items = folder->Items(); });
+        // The next item moved up into the place of the one taken away; one
+        // that could not be moved is passed, so it is not judged again.
+        if (!moved) ++index;
+      } else {
+        ++index;
+      }
+    }
+    skip = false;
+    refused = false;
+    steps(96, [&] {
+      if (!s.CancelRequested) return;
+      if (s.env.ui.MsgBox(kCancelQuestion, MsgBoxButtons::kYesNo, "Warning") ==
+          MsgBoxResult::kYes) {
+        steps.End();
+      } else {
+        s.CancelRequested = false;
+      }
+    });
+    steps(97, [&] { s.env.loop.DoEvents(); });
+  }
+}
+
+void DeleteJunkMail(AddinState& s, frmProgress& form) {
+  Steps steps(ReportAndEnd(s.env.ui, "DeleteJunkMail"));
+  steps(1, [&] { s.InboxStoreIndex = FindInboxStore(s, TopLevelFolderCount(s)); });
+  steps(2, [&] {
+    form.Bar->set_min(0);
+    form.Bar->set_max(s.JunkMailFolder->Items()->Count());
+  });
+  int32_t m = 0;
+  steps(3, [&] { m = s.JunkMailFolder->Items()->Count(); });
+  for (int32_t i = 1; i <= m && !steps.ended(); ++i) {
+    steps(41, [&] {
+      form.Bar->set_value(i);
+      form.lblProgress->set_caption(frmProgress::ProgressText(i, form.Bar->max()));
+    });
+    steps(42, [&] {
+      if (GetQzFlag(s.env.settings, keys::kMoveToDeletedItems) == 0) {
+        s.JunkMailFolder->Items()->Remove(1);
+      } else {
+        host::Ref<host::MAPIFolder> deleted = StoreSubfolder(s, "Deleted Items");
+        s.JunkMailFolder->Items()->Item(1)->Move(deleted);
+      }
+    });
+  }
+}
+
+}  // namespace qz
