@@ -3,117 +3,50 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "addin/connect.h"
-#include "host/memory/memory_host.h"
-#include "platform/message_loop.h"
-#include "platform/scripted_ui.h"
-#include "platform/settings_store.h"
-#include "platform/shell.h"
-#include "platform/text_file.h"
-#include "store/data_files.h"
-#include "store/phrase_file.h"
 #include "store/settings_keys.h"
+#include "support/data_folder.h"
+#include "support/environment.h"
 
-namespace qz::testing {
+// The add-in loaded into the standard mailbox of the in-memory host, with a
+// data folder of its own as the add-in's folder.
+namespace qz::test {
 
-using host::Ref;
-using host::memory::MailMessage;
 using host::memory::MemoryCommandBar;
 using host::memory::MemoryCommandBarControl;
-using host::memory::MemoryExplorer;
-using host::memory::MemoryFolder;
-using host::memory::MemoryHost;
-using host::memory::MemoryItem;
 using host::memory::Op;
 
-// A data folder of its own under the system's temporary folder holding the
-// five data files: a phrase file whose one phrase "cheap pills" (category 8,
-// score 3) makes any message containing it junk, and empty custom filter and
-// sender list files. Removed with everything in it at the end.
-class TempDataFolder {
- public:
-  TempDataFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qz-addin-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a temporary folder";
-    path_ = pattern + kPathSeparator;
-    WritePhraseFile(File(kPhraseFileName), {{"cheap pills", "3", "8"}});
-    WriteCustomFilterFile(File(kCustomFilterFileName), {});
-    for (std::string_view name : {kBanFileName, kAllowFileName, kContactFileName}) {
-      WriteListFileDialogForm(File(name), {});
-    }
-  }
-  ~TempDataFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDataFolder(const TempDataFolder&) = delete;
-  TempDataFolder& operator=(const TempDataFolder&) = delete;
-
-  // The folder, ending in the path separator.
-  const std::string& path() const { return path_; }
-  std::string File(std::string_view name) const { return DataFilePath(path_, name); }
-
-  // The raw content of a data file ("" when it does not exist).
-  std::string Read(std::string_view name) const {
-    std::string path = File(name);
-    if (!std::filesystem::exists(path)) return "";
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    std::string content;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, n);
-    std::fclose(f);
-    return content;
-  }
-  void Write(std::string_view name, std::string_view content) const {
-    std::FILE* f = std::fopen(File(name).c_str(), "wb");
-    std::fwrite(content.data(), 1, content.size(), f);
-    std::fclose(f);
-  }
-  void Remove(std::string_view name) const { std::filesystem::remove(File(name)); }
-
- private:
-  std::string path_;
-};
-
-// Messages the fixture's phrase file judges.
+// Messages the TestDataFolder's phrase file judges.
 inline MailMessage JunkMessage(std::string subject = "Cheap pills today",
                                std::string sender = "spammer@junk.example") {
-  MailMessage m;
-  m.subject = std::move(subject);
-  m.body = "Order cheap pills now.";
-  m.sender_address = std::move(sender);
-  m.sender_name = "Spam Sender";
-  return m;
+  return {.subject = std::move(subject),
+          .body = "Order cheap pills now.",
+          .sender_address = std::move(sender),
+          .sender_name = "Spam Sender"};
 }
 inline MailMessage GoodMessage(std::string subject = "Lunch on Friday?",
                                std::string sender = "ann@friends.example") {
-  MailMessage m;
-  m.subject = std::move(subject);
-  m.body = "Shall we meet at noon?";
-  m.sender_address = std::move(sender);
-  m.sender_name = "Ann";
-  return m;
+  return {.subject = std::move(subject),
+          .body = "Shall we meet at noon?",
+          .sender_address = std::move(sender),
+          .sender_name = "Ann"};
 }
 
-// An in-memory host with one store ("Personal Folders": Inbox, Deleted
-// Items, Contacts, Calendar), one explorer window on the Inbox, the add-in
-// registered, and the scripted platform services.
-class ConnectFixture : public ::testing::Test {
+// Subjects of a folder's items, in order.
+inline std::vector<std::string> Subjects(const Ref<MemoryFolder>& folder) {
+  std::vector<std::string> out;
+  for (const Ref<MemoryItem>& item : folder->items()) out.push_back(item->message().subject);
+  return out;
+}
+
+class ConnectFixture : public ::testing::Test, public TestEnvironment {
  protected:
   ConnectFixture() {
-    store = host.AddStore("Personal Folders");
-    inbox = store->AddFolder("Inbox");
-    deleted_items = store->AddFolder("Deleted Items");
-    contacts = store->AddFolder("Contacts", host::kContactItemType);
-    calendar = store->AddFolder("Calendar", host::kAppointmentItemType);
-    window = host.OpenExplorer(inbox);
+    services.addin_folder = data.folder();
     host.RegisterAddIn(ConnectRegistration(services));
   }
   // The add-in goes while the services it uses are still there.
@@ -125,7 +58,7 @@ class ConnectFixture : public ::testing::Test {
     host.LoadAddIns(host::kConnectAtStartup);
     host.StartupComplete();
   }
-  // The host quits and starts again with the same mailbox and bars.
+  // The host quits and starts again over the same mailbox and bars.
   void Restart() {
     host.Quit();
     Start();
@@ -133,7 +66,7 @@ class ConnectFixture : public ::testing::Test {
 
   Connect& connect() {
     auto* c = dynamic_cast<Connect*>(host.addin(kConnectProgId));
-    EXPECT_NE(c, nullptr) << "the add-in is not loaded";
+    if (c == nullptr) throw std::logic_error("the add-in is not loaded");
     return *c;
   }
   AddinState& state() { return connect().state(); }
@@ -146,15 +79,16 @@ class ConnectFixture : public ::testing::Test {
     return nullptr;
   }
   std::vector<Ref<MemoryCommandBar>> bars() { return host.command_bars()->BarsNamed("Quenzil"); }
-  // The button of the add-in's bar with that caption (the first one).
+  // The first button of the add-in's bar with that caption.
   Ref<MemoryCommandBarControl> button(std::string_view caption) {
     for (const Ref<MemoryCommandBar>& bar : bars()) {
       for (const Ref<MemoryCommandBarControl>& c : bar->ControlsCaptioned(caption)) return c;
     }
-    ADD_FAILURE() << "no button " << caption;
-    return nullptr;
+    throw std::logic_error("no button " + std::string(caption));
   }
   Ref<MemoryCommandBarControl> first_button() { return bars().at(0)->controls().at(0); }
+  // The user clicks the button with that caption; false when the host
+  // ignored the click (hidden or disabled button).
   bool Click(std::string_view caption) { return host.Click(button(caption)); }
 
   std::string Setting(std::string_view key) { return GetQzSetting(settings, key); }
@@ -162,30 +96,9 @@ class ConnectFixture : public ::testing::Test {
     SaveQzSetting(settings, key, value);
   }
 
-  // Subjects of a folder's items, in order.
-  static std::vector<std::string> Subjects(const Ref<MemoryFolder>& folder) {
-    std::vector<std::string> out;
-    for (const Ref<MemoryItem>& item : folder->items()) out.push_back(item->message().subject);
-    return out;
-  }
-
-  MemorySettingsStore settings;
-  ScriptedUi ui;
-  TestMessageLoop loop;
-  RecordingShell shell;
-  TempDataFolder data;
-  MemoryHost host;
-  Ref<MemoryFolder> store, inbox, deleted_items, contacts, calendar;
-  Ref<MemoryExplorer> window;
-  Services services{settings,
-                    ui,
-                    loop,
-                    shell,
-                    host.components(),
-                    [this] { return host.application(); },
-                    data.path()};
+  TestDataFolder data;
 };
 
-}  // namespace qz::testing
+}  // namespace qz::test
 
 #endif  // QUENZIL_TESTS_ADDIN_CONNECT_FIXTURE_H_

@@ -4,7 +4,7 @@
 
 #include "connect_fixture.h"
 
-namespace qz::testing {
+namespace qz::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -166,4 +166,4 @@ TEST_F(NewMailTest, NewJunkRecreatesAMissingJunkMailFolder) {
 }
 
 }  // namespace
-}  // namespace qz::testing
+}  // namespace qz::test

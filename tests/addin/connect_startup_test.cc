@@ -4,7 +4,7 @@
 
 #include "connect_fixture.h"
 
-namespace qz::testing {
+namespace qz::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -60,7 +60,7 @@ TEST_F(StartupTest, FirstStartBuildsJunkFolderSettingsAndToolbar) {
 
 TEST_F(StartupTest, SecondStartFindsBarAndButtonsAgain) {
   Start();
-  window->ShowFolder(junk());
+  explorer->ShowFolder(junk());
   EXPECT_EQ(first_button()->caption(), "Empty Junk");
   // The host keeps the bar as the last run left it: first button "Empty
   // Junk", one button deleted, one hidden.
@@ -83,9 +83,9 @@ TEST_F(StartupTest, SecondStartFindsBarAndButtonsAgain) {
 
 TEST_F(StartupTest, StartInAnotherFolderResetsFirstButtonToCleanFolder) {
   Start();
-  window->ShowFolder(junk());
+  explorer->ShowFolder(junk());
   host.Quit();
-  window->ShowFolder(inbox);
+  explorer->ShowFolder(inbox);
   Start();
   EXPECT_EQ(first_button()->caption(), "Clean Folder");
 }
@@ -108,7 +108,7 @@ TEST_F(StartupTest, FirstRunHappensOnceWhateverFirstRunHolds) {
 }
 
 TEST_F(StartupTest, HostWithoutExplorerLeavesAddinInactive) {
-  window->CloseWindow();
+  explorer->CloseWindow();
   Start();
   EXPECT_TRUE(connect().disable_plugin());
   EXPECT_TRUE(junk().IsNothing());
@@ -150,7 +150,7 @@ TEST_F(StartupTest, StoredJunkMailIdIsUsedUnchanged) {
   EXPECT_EQ(state().JunkMailFolder->EntryID(), elsewhere->entry_id());
   EXPECT_EQ(state().JunkMailName, "Spam Bin");
   EXPECT_EQ(Setting(keys::kJunkMailID), elsewhere->entry_id());
-  window->ShowFolder(elsewhere);
+  explorer->ShowFolder(elsewhere);
   EXPECT_EQ(first_button()->caption(), "Empty Junk");
 }
 
@@ -204,18 +204,18 @@ TEST_F(StartupTest, UnloadAndLoadAgainOverTheSameMailbox) {
   host.RaiseNewMail();
   inbox->Deliver(JunkMessage());
   EXPECT_EQ(inbox->item_count(), 1);
-  window->ShowFolder(junk());
+  explorer->ShowFolder(junk());
   EXPECT_EQ(first_button()->caption(), "Clean Folder");
 
   host.LoadAddIn(kConnectProgId, host::kConnectAfterStartup);
   EXPECT_EQ(bars().size(), 1u);
   EXPECT_EQ(bars()[0]->controls().size(), 4u);
   EXPECT_EQ(first_button()->caption(), "Empty Junk");
-  window->ShowFolder(inbox);
+  explorer->ShowFolder(inbox);
   host.RaiseNewMail();
   inbox->Deliver(JunkMessage("More cheap pills"));
   EXPECT_THAT(Subjects(junk()), ElementsAre("More cheap pills"));
 }
 
 }  // namespace
-}  // namespace qz::testing
+}  // namespace qz::test

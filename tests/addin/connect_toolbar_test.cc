@@ -4,7 +4,7 @@
 
 #include "connect_fixture.h"
 
-namespace qz::testing {
+namespace qz::test {
 namespace {
 
 using ::testing::IsEmpty;
@@ -22,17 +22,16 @@ TEST_F(ToolbarTest, FolderSwitchesSetFirstButtonAndEnabledState) {
     const char* caption;
     bool enabled;
   };
-  Ref<MemoryFolder> sent = store->AddFolder("Sent Items");
   // Each switch follows the one before, so every transition of interest
   // (mail, junk, non-mail and back) happens once.
   const Case cases[] = {
       {"junk", junk(), "Empty Junk", true},         {"calendar", calendar, "Clean Folder", false},
       {"junk again", junk(), "Empty Junk", true},   {"contacts", contacts, "Clean Folder", false},
-      {"mail folder", sent, "Clean Folder", true},  {"inbox", inbox, "Clean Folder", true},
+      {"mail folder", sent_items, "Clean Folder", true},  {"inbox", inbox, "Clean Folder", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    window->ShowFolder(c.folder);
+    explorer->ShowFolder(c.folder);
     EXPECT_EQ(first_button()->caption(), c.caption);
     EXPECT_EQ(first_button()->enabled(), c.enabled);
     EXPECT_EQ(button("Ban Sender")->enabled(), c.enabled);
@@ -48,13 +47,13 @@ TEST_F(ToolbarTest, JunkFolderFoundByIdAfterItMoved) {
   junk()->MoveTo(archive);
   Restart();
   Ref<MemoryFolder> moved = archive->Folder("Junk Mail");
-  window->ShowFolder(moved);
+  explorer->ShowFolder(moved);
   EXPECT_EQ(first_button()->caption(), "Empty Junk");
 }
 
 TEST_F(ToolbarTest, WithoutJunkFolderTheSwitchOnlyRecordsTheFolder) {
   state().JunkMailFolder = nullptr;
-  window->ShowFolder(calendar);
+  explorer->ShowFolder(calendar);
   EXPECT_EQ(state().CurrentFolderName, "Calendar");
   // Stopped before the buttons: still as the Inbox left them.
   EXPECT_TRUE(first_button()->enabled());
@@ -63,10 +62,10 @@ TEST_F(ToolbarTest, WithoutJunkFolderTheSwitchOnlyRecordsTheFolder) {
 
 TEST_F(ToolbarTest, ClosingTheExplorerHidesTheBarUntilTheNextStart) {
   Ref<MemoryExplorer> second = host.OpenExplorer(inbox);
-  window->Activate();
-  window->CloseWindow();
+  explorer->Activate();
+  explorer->CloseWindow();
   EXPECT_FALSE(bars()[0]->visible());
-  // No more folder-switch events: another window's switch changes nothing.
+  // No more folder-switch events: another explorer's switch changes nothing.
   second->ShowFolder(junk());
   EXPECT_EQ(first_button()->caption(), "Clean Folder");
   // New mail is still judged.
@@ -80,4 +79,4 @@ TEST_F(ToolbarTest, ClosingTheExplorerHidesTheBarUntilTheNextStart) {
 }
 
 }  // namespace
-}  // namespace qz::testing
+}  // namespace qz::test
