@@ -10,6 +10,7 @@
 #include "platform/ui.h"
 #include "store/phrase_table.h"
 #include "store/settings_keys.h"
+#include "ui/settings/frm_settings.h"
 
 namespace qz {
 

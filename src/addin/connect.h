@@ -14,6 +14,8 @@
 
 namespace qz {
 
+class frmSettings;
+
 // The name the host knows the add-in by; its buttons' OnAction is
 // "!<SpamFilter.Connect>".
 inline constexpr std::string_view kConnectProgId = "SpamFilter.Connect";
@@ -141,6 +143,7 @@ class Connect : public host::IDTExtensibility2 {
   void RunSenderCommand(SenderCommand command);
   void BindButton(const ButtonSpec& spec, host::Ref<host::CommandBarControl> control);
   void EnsureOlApp();
+  frmSettings& SettingsDialog();
 
   AddinState s_;
 
@@ -165,6 +168,9 @@ class Connect : public host::IDTExtensibility2 {
   host::Ref<host::Explorer> NewExplorer;
   host::Subscription NewExplorer_FolderSwitch_;
   host::Subscription NewExplorer_Close_;
+
+  // Made on first use and kept while the add-in is loaded.
+  std::unique_ptr<frmSettings> settings_dialog_;
 };
 
 // The host's entry for the add-in: kConnectProgId and a factory that makes
