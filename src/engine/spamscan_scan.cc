@@ -122,8 +122,11 @@ void DeleteJunkMail(AddinState& s, frmProgress& form) {
   Steps steps(ReportAndEnd(s.env.ui, "DeleteJunkMail"));
   steps(1, [&] { s.InboxStoreIndex = FindInboxStore(s, TopLevelFolderCount(s)); });
   steps(2, [&] {
+    // A bar cannot span an empty range; an empty folder has no steps to show.
+    const int32_t count = s.JunkMailFolder->Items()->Count();
+    if (count == 0) return;
     form.Bar->set_min(0);
-    form.Bar->set_max(s.JunkMailFolder->Items()->Count());
+    form.Bar->set_max(count);
   });
   int32_t m = 0;
   steps(3, [&] { m = s.JunkMailFolder->Items()->Count(); });

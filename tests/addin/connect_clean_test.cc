@@ -26,7 +26,7 @@ TEST_F(CleanTest, CleanFolderScansTheFolderShown) {
   EXPECT_THAT(Subjects(sent_items), ElementsAre("one", "three"));
   EXPECT_THAT(Subjects(junk()), ElementsAre("two"));
   EXPECT_THAT(ui.shown_forms, ElementsAre("frmProgress"));
-  EXPECT_THAT(ui.boxes, IsEmpty());
+  EXPECT_THAT(ui.BoxTexts(), IsEmpty());
   EXPECT_EQ(state().GblOutlook, state().OlApp);
 }
 
@@ -56,7 +56,7 @@ TEST_F(CleanTest, EmptyJunkAsksFirst) {
     ui.boxes.clear();
     ui.shown_forms.clear();
     for (int i = 0; i < c.items; ++i) junk()->Deliver(JunkMessage());
-    ui.QueueAnswer(c.answer);
+    if (!c.boxes.empty()) ui.QueueAnswer(c.answer);
     ASSERT_TRUE(Click("Empty Junk"));
     EXPECT_EQ(ui.BoxTexts(), c.boxes);
     if (!c.boxes.empty()) {
@@ -103,7 +103,7 @@ TEST_F(CleanTest, NewMailArrivingDuringTheScanIsJudgedByTheNewMailHandler) {
   // The new junk may land while the scan's own verdict yields.
   EXPECT_THAT(Subjects(junk()), UnorderedElementsAre("old junk 3", "new junk", "old junk 6"));
   EXPECT_THAT(Subjects(inbox), ElementsAre("old 1", "old 2", "old 4", "old 5", "new good"));
-  EXPECT_THAT(ui.boxes, IsEmpty());
+  EXPECT_THAT(ui.BoxTexts(), IsEmpty());
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST_F(NewMailTest, JunkIsMovedWhicheverEventComesFirst) {
     EXPECT_FALSE(connect().new_mail_signal());
     junk()->item(1)->Move(deleted_items);
   }
-  EXPECT_THAT(ui.boxes, IsEmpty());
+  EXPECT_THAT(ui.BoxTexts(), IsEmpty());
 }
 
 TEST_F(NewMailTest, GoodMailStaysUntouched) {
@@ -96,7 +96,7 @@ TEST_F(NewMailTest, ItemArrivingInsideTheWaitTakesTheNewMailOfItsOwnWait) {
   EXPECT_THAT(Subjects(junk()), ElementsAre("second"));
   EXPECT_THAT(Subjects(inbox), ElementsAre("first"));
   EXPECT_FALSE(connect().new_mail_pending());
-  EXPECT_THAT(ui.boxes, IsEmpty());
+  EXPECT_THAT(ui.BoxTexts(), IsEmpty());
 }
 
 TEST_F(NewMailTest, OtherKindsOfItemArriveUnjudgedAndSilently) {
@@ -105,7 +105,7 @@ TEST_F(NewMailTest, OtherKindsOfItemArriveUnjudgedAndSilently) {
   host.RaiseNewMail();
   inbox->AddOtherItem(host::memory::kClassReport, "Undeliverable: cheap pills");
   EXPECT_EQ(inbox->item_count(), 2);
-  EXPECT_THAT(ui.boxes, IsEmpty());
+  EXPECT_THAT(ui.BoxTexts(), IsEmpty());
   EXPECT_FALSE(connect().new_mail_pending());
 }
 

@@ -49,8 +49,9 @@ TEST_F(SendersTest, SelectionOfNoneTwentyAndTwentyOne) {
     const std::string before = data.Read(command.file);
 
     ui.boxes.clear();
+    explorer->Select({});
     ASSERT_TRUE(Click(command.button));  // nothing selected
-    EXPECT_THAT(ui.boxes, IsEmpty());
+    EXPECT_THAT(ui.BoxTexts(), IsEmpty());
     EXPECT_EQ(data.Read(command.file), before);
 
     explorer->SelectAll();
@@ -112,7 +113,7 @@ TEST_F(SendersTest, SendersAlreadyListedAreNotAddedAgain) {
   EXPECT_EQ(data.Read(kAllowFileName),
             ListFile({"  ANN@Friends.Example ", "bob@example.com", "carl@example.com",
                       "Dora@Example.com"}));
-  EXPECT_THAT(ui.boxes, IsEmpty());
+  EXPECT_THAT(ui.BoxTexts(), IsEmpty());
 }
 
 TEST_F(SendersTest, BanMovesSelectedMessagesIntoTheJunkFolder) {
@@ -134,7 +135,7 @@ TEST_F(SendersTest, BanMovesSelectedMessagesIntoTheJunkFolder) {
     for (const auto& item : junk()->items()) EXPECT_EQ(item->message().unread, c.unread);
     EXPECT_EQ(data.Read(kBanFileName),
               ListFile({"sender2@example.com", "sender4@example.com", "sender5@example.com"}));
-    EXPECT_THAT(ui.boxes, IsEmpty());
+    EXPECT_THAT(ui.BoxTexts(), IsEmpty());
   }
 }
 
@@ -213,7 +214,7 @@ TEST_F(SendersTest, UnreadableSendersBecomeThePlaceholderOnce) {
   SetSetting(keys::kMoveBanned, "1");
   explorer->SelectAll();
   ASSERT_TRUE(Click("Ban Sender"));
-  EXPECT_THAT(ui.boxes, IsEmpty());
+  EXPECT_THAT(ui.BoxTexts(), IsEmpty());
   EXPECT_EQ(data.Read(kBanFileName), ListFile({"ann@example.com", std::string(kPlaceholderSender)}));
   // Every selected item went where the banned messages go: none is lost,
   // none is left behind to stall the moves.

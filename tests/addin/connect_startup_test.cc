@@ -54,7 +54,7 @@ TEST_F(StartupTest, FirstStartBuildsJunkFolderSettingsAndToolbar) {
     EXPECT_TRUE(controls[i]->enabled());
     EXPECT_FALSE(controls[i]->temporary());
   }
-  EXPECT_THAT(ui.boxes, IsEmpty());
+  EXPECT_THAT(ui.BoxTexts(), IsEmpty());
   EXPECT_EQ(state().PhraseCount, 1);
 }
 
@@ -78,7 +78,7 @@ TEST_F(StartupTest, SecondStartFindsBarAndButtonsAgain) {
   EXPECT_TRUE(button("Settings")->visible());
   EXPECT_TRUE(bars()[0]->visible());
   EXPECT_EQ(inbox->subfolders().size(), 1u) << "no second Junk Mail folder";
-  EXPECT_THAT(ui.boxes, IsEmpty());
+  EXPECT_THAT(ui.BoxTexts(), IsEmpty());
 }
 
 TEST_F(StartupTest, StartInAnotherFolderResetsFirstButtonToCleanFolder) {
@@ -174,7 +174,7 @@ TEST_F(StartupTest, JunkFolderThatCannotBeMadeEndsStartupWithItsMessage) {
 TEST_F(StartupTest, NoActiveExplorerEndsStartupSilently) {
   host.memory_application()->faults().Fail(Op::kActiveExplorer, err::kObjectRequired);
   Start();
-  EXPECT_THAT(ui.boxes, IsEmpty());
+  EXPECT_THAT(ui.BoxTexts(), IsEmpty());
   EXPECT_FALSE(junk().IsNothing()) << "what came before stays";
   EXPECT_EQ(Setting(keys::kFirstRun), "0");
   EXPECT_THAT(bars(), IsEmpty());

@@ -57,7 +57,7 @@ TEST_F(ToolbarTest, WithoutJunkFolderTheSwitchOnlyRecordsTheFolder) {
   EXPECT_EQ(state().CurrentFolderName, "Calendar");
   // Stopped before the buttons: still as the Inbox left them.
   EXPECT_TRUE(first_button()->enabled());
-  EXPECT_THAT(ui.boxes, IsEmpty());
+  EXPECT_THAT(ui.BoxTexts(), IsEmpty());
 }
 
 TEST_F(ToolbarTest, ClosingTheExplorerHidesTheBarUntilTheNextStart) {

@@ -44,13 +44,13 @@ TEST_F(EmptyJunkTest, EveryItemIsDeletedOrMovedToDeletedItems) {
     }
     EXPECT_EQ(Progress(), "Progress: 12 of 12");
     EXPECT_EQ(form.Bar->max(), 12);
-    EXPECT_THAT(ui.boxes, IsEmpty());
+    EXPECT_THAT(ui.BoxTexts(), IsEmpty());
   }
 }
 
 TEST_F(EmptyJunkTest, EmptyJunkFolderDoesNothing) {
   Run(kDeletingJunkMail);
-  EXPECT_THAT(ui.boxes, IsEmpty());
+  EXPECT_THAT(ui.BoxTexts(), IsEmpty());
   EXPECT_EQ(Progress(), "Progress:");
   EXPECT_FALSE(form.loaded());
 }

@@ -17,6 +17,8 @@
 // have set is set here.
 namespace qz::test {
 
+using host::memory::Op;
+
 class ScanFixture : public ::testing::Test, public TestEnvironment {
  protected:
   ScanFixture() : TestEnvironment({.junk_mail_folder = true}), s(services) {

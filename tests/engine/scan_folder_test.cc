@@ -27,7 +27,7 @@ TEST_F(ScanTest, TenItemsWithTheSecondAndThirdJunk) {
   // "MarkUnread" absent: moved junk is marked read; the rest is untouched.
   for (const auto& item : junk_mail->items()) EXPECT_FALSE(item->message().unread);
   for (const auto& item : inbox->items()) EXPECT_TRUE(item->message().unread);
-  EXPECT_THAT(ui.boxes, IsEmpty());
+  EXPECT_THAT(ui.BoxTexts(), IsEmpty());
   EXPECT_THAT(ui.shown_forms, ElementsAre("frmProgress"));
   EXPECT_FALSE(form.loaded()) << "the window closed itself";
   EXPECT_EQ(form.caption, "Quenzil 1.5");
@@ -55,7 +55,7 @@ TEST_F(ScanTest, ItemsThatCannotBeJudgedStayWhereTheyAre) {
   EXPECT_THAT(Subjects(inbox),
               ElementsAre("Cheap pills meeting", "refused junk", "Undeliverable: cheap pills"));
   EXPECT_EQ(Progress(), "Progress: 6 of 6");
-  EXPECT_THAT(ui.boxes, IsEmpty());
+  EXPECT_THAT(ui.BoxTexts(), IsEmpty());
 }
 
 TEST_F(ScanTest, OtherFailureEndsTheScanWithItsMessage) {
@@ -104,7 +104,9 @@ TEST_F(ScanTest, CancelAskedAfterTheItemAndAnsweredYesOrNo) {
     EXPECT_EQ(ui.boxes[0].buttons, MsgBoxButtons::kYesNo);
     EXPECT_EQ(Progress(), c.progress);
     EXPECT_EQ(Subjects(junk_mail), c.moved);
-    EXPECT_FALSE(s.CancelRequested);
+    // Declining clears the request; a scan that was cancelled leaves it for
+    // the next scan to clear when it starts.
+    EXPECT_EQ(s.CancelRequested, c.answer == MsgBoxResult::kYes);
   }
 }
 
@@ -130,7 +132,7 @@ TEST_F(ScanTest, NoInboxAnywhereScansNothing) {
 
 TEST_F(ScanTest, EmptyFolderClosesTheWindowAtOnce) {
   Run(kFilteringOutSpam);
-  EXPECT_THAT(ui.boxes, IsEmpty());
+  EXPECT_THAT(ui.BoxTexts(), IsEmpty());
   EXPECT_EQ(Progress(), "Progress:");
   EXPECT_FALSE(form.loaded());
 }
@@ -149,7 +151,7 @@ TEST_F(ScanTest, FolderLargerThanSixteenBitsIsScannedWhole) {
                     .body = i > 32767 && i % 2 == 0 ? "cheap pills" : "hello"});
   }
   Run(kFilteringOutSpam);
-  EXPECT_THAT(ui.boxes, IsEmpty());
+  EXPECT_THAT(ui.BoxTexts(), IsEmpty());
   EXPECT_EQ(Progress(), "Progress: 33000 of 33000");
   EXPECT_EQ(junk_mail->item_count(), (kItems - 32768) / 2 + 1);
   EXPECT_EQ(inbox->item_count() + junk_mail->item_count(), kItems);
