@@ -35,6 +35,11 @@ constexpr int kRowHeight = 22;
 
 }  // namespace
 
+std::string VersionText() {
+  return "Version: " + Decimal(QZ_VERSION_MAJOR) + "." + Decimal(QZ_VERSION_MINOR) + "." +
+         Decimal(QZ_VERSION_PATCH);
+}
+
 frmSettings::frmSettings(AddinState& s) : ui::Form("frmSettings"), s_(s) {
   caption = "Quenzil 1.5";
   width = kFormWidth;
@@ -301,8 +306,7 @@ void frmSettings::Form_Load() {
   steps(1, [&] { JunkFolderChanged = false; });
   steps(2, [&] { ShowJunkFolder(s_.JunkMailName, s_.JunkMailID); });
   steps(3, [&] {
-    Label36->set_caption("Version: " + Decimal(kVersionMajor) + "." + Decimal(kVersionMinor) +
-                         "." + Decimal(kVersionRevision));
+    Label36->set_caption(VersionText());
   });
   steps(4, [&] {
     for (ui::Frame* frame : {Frame4, Frame5, Frame16, Frame6, Frame7}) {

@@ -19,10 +19,9 @@ namespace qz {
 // is used instead. A base without a trailing "/" gets one.
 inline constexpr std::string_view kHelpBaseAddressKey = "HelpBaseAddress";
 
-// The version the Help page shows ("Version: 1.5.358").
-inline constexpr int kVersionMajor = 1;
-inline constexpr int kVersionMinor = 5;
-inline constexpr int kVersionRevision = 358;
+// The version the Help page shows: "Version: " + major.minor.revision of the
+// project's version in the build ("Version: 1.5.358").
+std::string VersionText();
 
 // The Settings dialog: six pages behind a tab strip ("General", "Filter
 // Settings", "Custom Filters", "Banned", "Allowed", "Help"), "Ok" and
