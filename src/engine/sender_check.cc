@@ -1,5 +1,6 @@
 #include "engine/sender_check.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/text.h"
@@ -20,36 +21,47 @@ std::string GetSenderText(AddinState& s, host::Ref<host::MailItem> item) {
 
 namespace {
 
-// True when some entry of `lowered_entries` matches `lowered_sender`.
-bool AnyEntryMatches(const std::vector<std::string>& lowered_entries,
-                     const std::string& lowered_sender) {
-  // Occurs() gives the rules: an empty sender matches nothing, an empty
-  // entry every other sender.
-  for (const std::string& entry : lowered_entries) {
-    if (Occurs(entry, lowered_sender)) return true;
-  }
-  return false;
-}
-
-std::vector<std::string> Lowered(const std::vector<std::string>& list, int16_t count) {
-  std::vector<std::string> lowered;
+// One pass of CheckSender: every entry of `list` against one sender text,
+// all entries, no early exit. Occurs() gives the rules: an empty sender
+// matches nothing, an empty entry every other sender.
+bool Pass(const std::vector<std::string>& list, int16_t count, SenderListKind kind,
+          SenderField field, const std::string& sender, VerdictObserver* observer) {
+  const std::string lowered_sender = LowerCase(sender);
   const size_t n = count < 0 ? 0 : std::min(list.size(), static_cast<size_t>(count));
-  lowered.reserve(n);
-  for (size_t i = 0; i < n; ++i) lowered.push_back(LowerCase(list[i]));
-  return lowered;
+  bool matched = false;
+  for (size_t i = 0; i < n; ++i) {
+    if (!Occurs(LowerCase(list[i]), lowered_sender)) continue;
+    matched = true;
+    if (observer == nullptr) continue;
+    observer->OnSenderMatch({kind, static_cast<int>(i + 1), list[i], field, sender,
+                             static_cast<int16_t>(kind == SenderListKind::kBanned ? 1000 : -1000)});
+  }
+  return matched;
 }
 
 }  // namespace
 
-int16_t CheckSender(AddinState& s, host::Ref<host::MailItem> item) {
-  const std::string address = LowerCase(GetSenderAddress(s, item));
-  const std::string text = LowerCase(GetSenderText(s, item));
-  const std::vector<std::string> banned = Lowered(s.BannedList, s.BannedCount);
-  const std::vector<std::string> allowed = Lowered(s.AllowedList, s.AllowedCount);
-  // The allowed passes come last and win.
-  if (AnyEntryMatches(allowed, address) || AnyEntryMatches(allowed, text)) return -1000;
-  if (AnyEntryMatches(banned, address) || AnyEntryMatches(banned, text)) return 1000;
-  return 0;
+int16_t CheckSender(AddinState& s, host::Ref<host::MailItem> item, VerdictObserver* observer) {
+  const std::string address = GetSenderAddress(s, item);
+  const std::string text = GetSenderText(s, item);
+  // The four passes in order, the allowed ones last, so that they win.
+  int16_t result = 0;
+  const auto kBanned = SenderListKind::kBanned;
+  const auto kAllowed = SenderListKind::kAllowed;
+  if (Pass(s.BannedList, s.BannedCount, kBanned, SenderField::kAddress, address, observer)) {
+    result = 1000;
+  }
+  if (Pass(s.BannedList, s.BannedCount, kBanned, SenderField::kText, text, observer)) {
+    result = 1000;
+  }
+  if (Pass(s.AllowedList, s.AllowedCount, kAllowed, SenderField::kAddress, address, observer)) {
+    result = -1000;
+  }
+  if (Pass(s.AllowedList, s.AllowedCount, kAllowed, SenderField::kText, text, observer)) {
+    result = -1000;
+  }
+  if (observer != nullptr) observer->OnSenderResult(result);
+  return result;
 }
 
 }  // namespace qz

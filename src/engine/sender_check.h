@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/verdict_observer.h"
 #include "host/object_model.h"
 #include "store/state.h"
 
@@ -27,7 +28,10 @@ std::string GetSenderText(AddinState& s, host::Ref<host::MailItem> item);
 // an empty entry matches every non-empty sender text. The address and the
 // second text are both matched against both lists, the allowed list last, so
 // a sender on both lists is allowed. Never yields; failures reach the caller.
-int16_t CheckSender(AddinState& s, host::Ref<host::MailItem> item);
+// When `observer` is set, every matching entry and the result are reported
+// to it (VerdictObserver), with no other difference.
+int16_t CheckSender(AddinState& s, host::Ref<host::MailItem> item,
+                    VerdictObserver* observer = nullptr);
 
 }  // namespace qz
 

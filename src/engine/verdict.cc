@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,7 +24,9 @@ namespace qz {
 // so a table replaced while a verdict yields does not change that verdict.
 struct PreparedPhraseTable {
   struct Category {
-    std::vector<float> scores;  // score of the category's j-th phrase in table order
+    std::vector<float> scores;         // score of the category's j-th phrase in table order
+    std::vector<int> records;          // its position in the table, from 1
+    std::vector<std::string> phrases;  // its text as the table holds it
     std::unique_ptr<PhraseMatcher> matcher;
   };
   uint64_t version = 0;
@@ -44,7 +48,10 @@ std::shared_ptr<const PreparedPhraseTable> Prepare(const AddinState& s) {
   for (size_t i = 0; i < count; ++i) {
     const PhraseRecord& record = s.PhraseTable[i];
     phrases[record.Category].push_back(LowerCase(record.Phrase));
-    prepared->categories[record.Category].scores.push_back(record.Score);
+    PreparedPhraseTable::Category& category = prepared->categories[record.Category];
+    category.scores.push_back(record.Score);
+    category.records.push_back(static_cast<int>(i + 1));
+    category.phrases.push_back(record.Phrase);
   }
   for (auto& [id, category] : prepared->categories) {
     category.matcher = std::make_unique<PhraseMatcher>(phrases[id]);
@@ -62,19 +69,29 @@ std::shared_ptr<const PreparedPhraseTable> PreparedFor(AddinState& s) {
   return s.PreparedPhrases;
 }
 
-}  // namespace
-
-float GetPhraseScore(AddinState& s, host::Ref<host::MailItem> item, int16_t category) {
+// GetPhraseScore, told the weight factor JudgeMail applies to the category
+// (for the observer's hits); sets `failed` when it reported a failure.
+float ScorePhrases(AddinState& s, host::Ref<host::MailItem> item, int16_t category,
+                   VerdictObserver* observer, std::optional<double> weight_factor, bool& failed) {
   std::string body;
   std::string subject;
+  TextPart body_part = TextPart::kBody;
   // Held until the end: nested verdicts in the yields below may replace the
   // state's prepared table, never this one.
   std::shared_ptr<const PreparedPhraseTable> table;
   float sum = 0.0f;
-  Steps steps(ReportAndEnd(s.env.ui, "GetPhraseScore"));
+  std::optional<Failure> failure;
+  Steps::Policy report = ReportAndEnd(s.env.ui, "GetPhraseScore");
+  Steps steps([&](const Failure& f, int line) {
+    if (observer != nullptr) failure = f;
+    return report(f, line);
+  });
   steps(1, [&] {
     body = item->Body();
-    if (body.empty()) body = item->HTMLBody();
+    if (body.empty()) {
+      body = item->HTMLBody();
+      body_part = TextPart::kHtmlBody;
+    }
   });
   steps(2, [&] { subject = item->Subject(); });
   steps(3, [&] {
@@ -92,52 +109,91 @@ float GetPhraseScore(AddinState& s, host::Ref<host::MailItem> item, int16_t cate
     phrases.matcher->Find(subject, in_subject);
     std::sort(in_body.begin(), in_body.end());
     std::sort(in_subject.begin(), in_subject.end());
+    // One hit: the addition, the observer, then the yield.
+    auto hit = [&](uint32_t j, TextPart where) {
+      sum = AddSingle(sum, phrases.scores[j]);
+      if (observer != nullptr) {
+        observer->OnPhraseHit({phrases.phrases[j], phrases.records[j], where, phrases.scores[j],
+                               category, weight_factor});
+      }
+      s.env.loop.DoEvents();
+    };
     // Walk the hits in table order, as a search of one phrase after the
     // other would find them: body first, then the subject, counted twice.
     auto b = in_body.begin();
     auto t = in_subject.begin();
     while (b != in_body.end() || t != in_subject.end()) {
       const uint32_t j = (t == in_subject.end() || (b != in_body.end() && *b <= *t)) ? *b : *t;
-      const float score = phrases.scores[j];
       if (b != in_body.end() && *b == j) {
         ++b;
-        sum = AddSingle(sum, score);
-        s.env.loop.DoEvents();
+        hit(j, body_part);
       }
       if (t != in_subject.end() && *t == j) {
         ++t;
-        sum = AddSingle(sum, score);
-        s.env.loop.DoEvents();
-        sum = AddSingle(sum, score);
-        s.env.loop.DoEvents();
+        hit(j, TextPart::kSubject);
+        hit(j, TextPart::kSubject);
       }
     }
   });
-  return steps.ended() ? 0.0f : sum;
+  failed = steps.ended();
+  const float result = failed ? 0.0f : sum;
+  if (observer != nullptr) observer->OnPhraseScore(category, result, failure ? &*failure : nullptr);
+  return result;
 }
 
-Verdict JudgeMail(AddinState& s, host::Ref<host::MailItem> item) {
+}  // namespace
+
+float GetPhraseScore(AddinState& s, host::Ref<host::MailItem> item, int16_t category,
+                     VerdictObserver* observer) {
+  bool failed = false;
+  return ScorePhrases(s, item, category, observer, std::nullopt, failed);
+}
+
+Verdict JudgeMail(AddinState& s, host::Ref<host::MailItem> item, VerdictObserver* observer) {
   Verdict v;
-  v.sender = CheckSender(s, item);
+  v.sender = CheckSender(s, item, observer);
   float total = static_cast<float>(v.sender);
-  v.CategoryScore[kFirstCategory] = GetPhraseScore(s, item, kFirstCategory);
+  bool failed = false;  // set by each ScorePhrases for the category it scored
+  auto report = [&](int16_t id, float phrase_score, std::optional<double> weight,
+                    std::optional<double> factor, float score) {
+    if (observer != nullptr) {
+      observer->OnCategory({id, phrase_score, failed, weight, factor, score});
+    }
+  };
+
+  v.CategoryScore[kFirstCategory] =
+      ScorePhrases(s, item, kFirstCategory, observer, std::nullopt, failed);
+  report(kFirstCategory, v.CategoryScore[kFirstCategory], std::nullopt, std::nullopt,
+         v.CategoryScore[kFirstCategory]);
   float running = v.CategoryScore[kFirstCategory];
-  for (int16_t id : kWeightedOrder) {
+  for (size_t k = 0; k < kWeightedOrder.size(); ++k) {
+    const int16_t id = kWeightedOrder[k];
     const double weight = GetWeight(s.env.settings, *WeightKeyOf(id));
-    const float score = GetPhraseScore(s, item, id);
+    const double factor = (weight * 0.2) * 1.4;
+    const float score = ScorePhrases(s, item, id, observer, factor, failed);
     v.CategoryScore[id] = ToSingle(static_cast<double>(score) * (weight * 0.2) * 1.4);
+    report(id, score, weight, factor, v.CategoryScore[id]);
     if (id == kWeightedOrder.back()) break;  // Casino never counts for the early stop
     running = AddSingle(running, v.CategoryScore[id]);
-    if (running >= kJunkThreshold) break;
+    if (running >= kJunkThreshold) {
+      if (observer != nullptr) {
+        observer->OnEarlyStop(id, running, std::span(kWeightedOrder).subspan(k + 1));
+      }
+      break;
+    }
   }
-  v.category0 = GetPhraseScore(s, item, kLastCategory);
+  v.category0 = ScorePhrases(s, item, kLastCategory, observer, std::nullopt, failed);
+  report(kLastCategory, v.category0, std::nullopt, std::nullopt, v.category0);
   total = AddSingle(total, v.category0);
   for (int n = 1; n <= 8; ++n) total = AddSingle(total, v.CategoryScore[n]);
   v.total = total;
   v.junk = total >= kJunkThreshold;
+  if (observer != nullptr) observer->OnTotal(v.total, v.junk);
   return v;
 }
 
-bool IsJunkMail(AddinState& s, host::Ref<host::MailItem> item) { return JudgeMail(s, item).junk; }
+bool IsJunkMail(AddinState& s, host::Ref<host::MailItem> item, VerdictObserver* observer) {
+  return JudgeMail(s, item, observer).junk;
+}
 
 }  // namespace qz

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/verdict_observer.h"
 #include "host/object_model.h"
 #include "store/state.h"
 
@@ -26,7 +27,11 @@ inline constexpr float kJunkThreshold = 3.0f;
 // Never fails: any failure (the host refusing a text, a single-precision
 // overflow of the sum) is shown in its own OK box titled "Quenzil" with
 // ErrorText("GetPhraseScore", ...), and the call returns 0.
-float GetPhraseScore(AddinState& s, host::Ref<host::MailItem> item, int16_t category);
+//
+// When `observer` is set, every hit and the result are reported to it
+// (VerdictObserver), with no other difference.
+float GetPhraseScore(AddinState& s, host::Ref<host::MailItem> item, int16_t category,
+                     VerdictObserver* observer = nullptr);
 
 // What one verdict found; IsJunkMail returns `junk`.
 struct Verdict {
@@ -50,10 +55,16 @@ struct Verdict {
 // all in single precision, and the item is junk when it reaches 3.0.
 // Failures of CheckSender and single-precision overflows (err::kOverflow)
 // reach the caller.
-Verdict JudgeMail(AddinState& s, host::Ref<host::MailItem> item);
+//
+// When `observer` is set, the sender check, every phrase hit, every category
+// scored, the early stop and the total are reported to it as they happen
+// (VerdictObserver), with no other difference; verdicts nested in this one's
+// yields are not reported.
+Verdict JudgeMail(AddinState& s, host::Ref<host::MailItem> item,
+                  VerdictObserver* observer = nullptr);
 
-// JudgeMail(s, item).junk.
-bool IsJunkMail(AddinState& s, host::Ref<host::MailItem> item);
+// JudgeMail(s, item, observer).junk.
+bool IsJunkMail(AddinState& s, host::Ref<host::MailItem> item, VerdictObserver* observer = nullptr);
 
 }  // namespace qz
 
