@@ -219,20 +219,24 @@ TEST_P(HostContractTest, DestroyingTheSubscriptionEndsTheEvents) {
     host::Subscription a =
         Inbox()->Items()->ItemAdd().Subscribe([&](host::Ref<host::Item>) { ++added; });
     host::Subscription b = app_->NewMail().Subscribe([&] { ++new_mail; });
+    // A host may announce the delivery with NewMail too (a real one does).
     Deliver(Inbox(), "heard");
+    const int after_delivery = new_mail;
+    EXPECT_LE(after_delivery, 1);
     driver_->RaiseNewMail();
     EXPECT_EQ(added, 1);
-    EXPECT_EQ(new_mail, 1);
+    EXPECT_EQ(new_mail, after_delivery + 1);
   }
+  const int heard = new_mail;
   Deliver(Inbox(), "unheard");
   driver_->RaiseNewMail();
   EXPECT_EQ(added, 1);
-  EXPECT_EQ(new_mail, 1);
+  EXPECT_EQ(new_mail, heard);
 
   host::Subscription c = app_->NewMail().Subscribe([&] { ++new_mail; });
   c.Reset();
   driver_->RaiseNewMail();
-  EXPECT_EQ(new_mail, 1);
+  EXPECT_EQ(new_mail, heard);
 }
 
 TEST_P(HostContractTest, EmptyReferencesFailWith91) {

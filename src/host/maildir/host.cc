@@ -406,6 +406,13 @@ Ref<MAPIFolder> MaildirHost::FindFolder(std::string_view path) {
   return core_->MakeFolder(folder);
 }
 
+std::string MaildirHost::FolderDirectory(const Ref<MAPIFolder>& folder) {
+  auto state = core_->StateOf(folder);
+  if (!state) return "";
+  core_->Relocate(*state);
+  return core_->Dir(*state);
+}
+
 Ref<MAPIFolder> MaildirHost::Inbox(int store) {
   if (store < 1) return nullptr;
   auto inbox = core_->InboxOf(static_cast<size_t>(store - 1));
@@ -428,6 +435,13 @@ Ref<Item> MaildirHost::ItemForFile(const std::string& path) {
     }
   }
   return nullptr;
+}
+
+std::string MaildirHost::ItemPath(const Ref<Item>& item) {
+  auto* ours = dynamic_cast<MaildirItem*>(item.shared().get());
+  if (!ours) return "";
+  ours->IsIn(*ours->folder());  // finds the file again if it was renamed
+  return ours->Path();
 }
 
 Ref<Item> MaildirHost::FindByMessageId(std::string_view message_id) {

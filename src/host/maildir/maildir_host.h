@@ -116,11 +116,17 @@ class MaildirHost {
   // Inbox/Junk Mail") or from the first store ("Inbox/Junk Mail"); names
   // are compared exactly, then without regard to case. Nothing when none.
   Ref<MAPIFolder> FindFolder(std::string_view path);
+  // The directory that holds `folder`'s cur/, new/ and tmp/ (a store's is
+  // its root, like its Inbox's); "" for Nothing or another host's folder.
+  std::string FolderDirectory(const Ref<MAPIFolder>& folder);
   // The Inbox of store `store` (from 1), or Nothing.
   Ref<MAPIFolder> Inbox(int store = 1);
   // The item stored in the file `path`, or Nothing when no folder of any
   // store holds that file.
   Ref<Item> ItemForFile(const std::string& path);
+  // The path of the file that holds `item` now; "" for Nothing or another
+  // host's item.
+  std::string ItemPath(const Ref<Item>& item);
   // The first item, in folder order, whose Message-ID is `message_id` (with
   // or without the angle brackets), or Nothing.
   Ref<Item> FindByMessageId(std::string_view message_id);
