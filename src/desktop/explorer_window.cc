@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -116,6 +117,8 @@ void ExplorerWindow::BuildLayout() {
   why_->setObjectName("Why");
   why_->setOpenLinks(false);
   why_->setLineWrapMode(QTextEdit::NoWrap);
+  // The explanation is a table in columns of blanks.
+  why_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   reading_ = new QTabWidget;
   reading_->setObjectName("ReadingPane");
   reading_->addTab(preview_page, "Preview");

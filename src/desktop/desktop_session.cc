@@ -1,0 +1,85 @@
+#include "desktop/desktop_session.h"
+
+#include <QStandardPaths>
+#include <exception>
+
+#include "desktop/verdict_explainer.h"
+#include "platform/failure.h"
+#include "platform/text.h"
+
+namespace qz::desktop {
+
+std::string DefaultAddinFolder() {
+  QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  return base.toStdString() + "/quenzil/";
+}
+
+DesktopSession::DesktopSession(std::unique_ptr<DesktopHost> host, Options options)
+    : host_(std::move(host)), settings_(options.settings) {
+  if (settings_ == nullptr) {
+    own_settings_ = OpenIniSettingsStore(DefaultSettingsFolder());
+    settings_ = own_settings_.get();
+  }
+  Shell* shell = options.shell;
+  if (shell == nullptr) {
+    own_shell_ = std::make_unique<DesktopShell>();
+    shell = own_shell_.get();
+  }
+  DesktopHost* h = host_.get();
+  services_ = std::make_unique<Services>(Services{
+      .settings = *settings_,
+      .ui = ui_,
+      .loop = loop_,
+      .shell = *shell,
+      .components = host_->components(),
+      .create_application = [h] { return h->application(); },
+      .addin_folder =
+          options.addin_folder.empty() ? DefaultAddinFolder() : options.addin_folder,
+      .shipped_data_folder = options.shipped_data_folder,
+  });
+  window_ = std::make_unique<ExplorerWindow>(host_->explorer_model(), ui_);
+  ui_.set_main_window(window_.get());
+  window_->set_explainer(
+      [this](const host::Ref<host::MAPIFolder>& folder, int32_t position) -> std::string {
+        host::Ref<host::Item> item = folder->Items()->Item(position);
+        if (item->Kind() != host::ItemKind::kMail) return "Only messages are judged.";
+        return ExplainVerdict(*settings_, host_->components(), item->AsMailItem());
+      });
+  window_->on_closed = [this] { ShutDown(); };
+}
+
+DesktopSession::~DesktopSession() {
+  ShutDown();
+  // The window's subscriptions end before the host they point into.
+  window_.reset();
+}
+
+void DesktopSession::AddAddIn(const AddInMaker& make) { host_->RegisterAddIn(make(*services_)); }
+
+void DesktopSession::Start() {
+  if (started_) return;
+  started_ = true;
+  window_->show();
+  try {
+    host_->StartUp();
+  } catch (const Failure& f) {
+    ui_.MsgBox(ErrorText("StartUp", f, 0), MsgBoxButtons::kOkOnly, kProductName);
+  } catch (const std::exception& e) {
+    ui_.MsgBox(ErrorText("StartUp", Failure(err::kInternal, e.what()), 0),
+               MsgBoxButtons::kOkOnly, kProductName);
+  }
+  host_->WatchNewMail();
+  window_->Refresh();
+}
+
+void DesktopSession::ShutDown() {
+  if (shut_down_ || !started_) return;
+  shut_down_ = true;
+  try {
+    host_->ShutDown();
+  } catch (const std::exception&) {
+    // The program is ending; an add-in failing to say goodbye changes nothing.
+  }
+}
+
+}  // namespace qz::desktop
