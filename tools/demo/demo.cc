@@ -6,7 +6,8 @@
 // It plays a first start: the add-in's own folder (a fresh temporary one) is
 // installed from the shipped files, located, and the phrase table and the
 // sender lists are loaded from it; every weight is 5, as the first run
-// writes them.
+// writes them. Then the Settings section (settings_section.h) starts the
+// add-in itself and changes a weight and a list through the Settings dialog.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "platform/scripted_ui.h"
 #include "platform/settings_store.h"
 #include "platform/shell.h"
+#include "settings_section.h"
 #include "store/phrase_table.h"
 #include "store/sender_lists.h"
 #include "store/settings_keys.h"
@@ -95,6 +97,7 @@ int main(int argc, char** argv) {
   try {
     // The add-in folder does not exist yet: the first start installs it.
     result = Run(shipped, temp + "/quenzil/");
+    if (result == 0) result = demo::RunSettingsSection(shipped, temp + "/quenzil-settings/");
   } catch (const Failure& failure) {
     std::fprintf(stderr, "quenzil_demo: %s (error %d)\n", failure.description().c_str(),
                  failure.number());

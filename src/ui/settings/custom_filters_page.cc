@@ -45,8 +45,8 @@ std::string frmSettings::NextFilterKey(int32_t step) {
   return Decimal(FilterKeyCounter);
 }
 
-void frmSettings::AddFilterGroup(int32_t id, std::string_view text,
-                                 std::string_view category_text, std::string_view weight_text) {
+void frmSettings::AddFilterGroup(int32_t id, std::string_view text, std::string_view category_text,
+                                 std::string_view weight_text) {
   const std::string n = Decimal(id);
   ui::TreeNode& filter = TreeView1->Add(nullptr, n + "a", text);
   try {

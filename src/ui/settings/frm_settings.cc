@@ -305,9 +305,7 @@ void frmSettings::Form_Load() {
   // 10 * step + part.
   steps(1, [&] { JunkFolderChanged = false; });
   steps(2, [&] { ShowJunkFolder(s_.JunkMailName, s_.JunkMailID); });
-  steps(3, [&] {
-    Label36->set_caption(VersionText());
-  });
+  steps(3, [&] { Label36->set_caption(VersionText()); });
   steps(4, [&] {
     for (ui::Frame* frame : {Frame4, Frame5, Frame16, Frame6, Frame7}) {
       frame->set_geometry(Frame3->geometry());

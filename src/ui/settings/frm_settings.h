@@ -68,12 +68,12 @@ class frmSettings : public ui::Form {
 
   // Frame.
   ui::TabStrip* TabStrip1 = nullptr;
-  ui::Frame* Frame6 = nullptr;   // General
-  ui::Frame* Frame3 = nullptr;   // Filter Settings
-  ui::Frame* Frame7 = nullptr;   // Custom Filters
-  ui::Frame* Frame4 = nullptr;   // Banned
-  ui::Frame* Frame5 = nullptr;   // Allowed
-  ui::Frame* Frame16 = nullptr;  // Help
+  ui::Frame* Frame6 = nullptr;     // General
+  ui::Frame* Frame3 = nullptr;     // Filter Settings
+  ui::Frame* Frame7 = nullptr;     // Custom Filters
+  ui::Frame* Frame4 = nullptr;     // Banned
+  ui::Frame* Frame5 = nullptr;     // Allowed
+  ui::Frame* Frame16 = nullptr;    // Help
   ui::Button* Command1 = nullptr;  // Ok
   ui::Button* Command2 = nullptr;  // Cancel
 
@@ -105,8 +105,8 @@ class frmSettings : public ui::Form {
   // Custom Filters page.
   ui::TreeView* TreeView1 = nullptr;
   ui::TextBox* txtFilterText = nullptr;
-  ui::ComboBox* Combo1 = nullptr;  // category
-  ui::ComboBox* Combo2 = nullptr;  // weight
+  ui::ComboBox* Combo1 = nullptr;   // category
+  ui::ComboBox* Combo2 = nullptr;   // weight
   ui::Button* Command10 = nullptr;  // Add
   ui::Button* Command11 = nullptr;  // Modify
   ui::Button* Command12 = nullptr;  // Remove

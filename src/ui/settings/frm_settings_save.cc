@@ -60,8 +60,7 @@ void frmSettings::Command1_Click() {
     WriteListFileDialogForm(DataFilePath(s_.DataFolder, kDialogBanFileName), lstBanned->items());
   });
   steps(7, [&] {
-    WriteListFileDialogForm(DataFilePath(s_.DataFolder, kDialogAllowFileName),
-                            lstAllowed->items());
+    WriteListFileDialogForm(DataFilePath(s_.DataFolder, kDialogAllowFileName), lstAllowed->items());
   });
   steps(8, [&] { SaveQzSetting(store, keys::kDefaultFolderName, SelectedInboxName); });
   steps(9, [&] {
