@@ -55,7 +55,7 @@ class frmImportExport : public ui::Form {
   ui::TabStrip* TabStrip1 = nullptr;  // "Import", "Export"
   // Import page.
   ui::Frame* Frame1 = nullptr;
-  ui::Frame* Frame3 = nullptr;         // the source options
+  ui::Frame* Frame3 = nullptr;          // the source options
   ui::OptionButton* Option5 = nullptr;  // Import From File
   ui::OptionButton* Option4 = nullptr;  // Import From Address Book
   ui::OptionButton* Option1 = nullptr;  // Skip Duplicates
