@@ -54,24 +54,6 @@ void Overwrite(ui::TreeNode& node, const CustomFilterFileReader::Filter& filter)
 
 }  // namespace
 
-void RunFilterImportExport(AddinState& s, ui::TreeView& tree) {
-  s.GblInExForFilters = true;
-  {
-    frmImportExport dialog(s);
-    dialog.ShowMe();
-  }
-  if (s.GblInExCancelled) return;
-  if (s.GblInExDirection != 1) {
-    if (tree.Count() == 0) {
-      Notice(s.env.ui, "There Are No Filters To Export");
-    } else {
-      ExportFiltersToFile(s, s.GblInExFilename, tree);
-    }
-  } else if (s.GblInExSource == 1) {
-    ImportFilters(s, s.GblInExFilename, tree);
-  }
-}
-
 void ExportFiltersToFile(AddinState& s, const std::string& Filename, ui::TreeView& tree) {
   if (tree.Count() == 0 || Filename.empty()) return;
   Steps steps(ShowAndEnd(s.env.ui, std::string(kExportFiltersFailed), kProductName));

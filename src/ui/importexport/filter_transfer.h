@@ -22,13 +22,6 @@ inline constexpr std::string_view kExportFiltersFailed =
 inline constexpr std::string_view kImportFiltersFailed =
     "There was an error while importing the filters.  Please try again";
 
-// The "Import / Export" button of the "Custom Filters" page: runs
-// frmImportExport for the filters, then the export or the file import it
-// asks for, on `tree`. An export of an empty tree shows "There Are No
-// Filters To Export" (title "Quenzil 1.5") and writes nothing. Nothing after
-// Cancel, nor for an import from the address book.
-void RunFilterImportExport(AddinState& s, ui::TreeView& tree);
-
 // Writes every filter of `tree` to Filename: the node count divided by 3,
 // rounded half to even, then the text of each of the first three times that
 // many nodes, each "Category: " removed and a category name turned into its

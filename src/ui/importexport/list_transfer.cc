@@ -58,22 +58,6 @@ host::Ref<host::Items> ContactItems(AddinState& s) {
 
 }  // namespace
 
-void RunListImportExport(AddinState& s, ui::ListBox& list) {
-  s.GblInExForFilters = false;
-  {
-    frmImportExport dialog(s);
-    dialog.ShowMe();
-  }
-  if (s.GblInExCancelled) return;
-  if (s.GblInExDirection != 1) {
-    ExportListToFile(s, s.GblInExFilename, list);
-  } else if (s.GblInExSource != 1) {
-    LoadListFromABook(s, s.GblInExFilename, list);
-  } else {
-    LoadListFromFile(s, s.GblInExFilename, list);
-  }
-}
-
 void ExportListToFile(AddinState& s, const std::string& Filename, ui::ListBox& TheList) {
   Ui& ui = s.env.ui;
   if (TheList.ListCount() == 0 || ShowsPlaceholder(TheList)) {

@@ -21,11 +21,6 @@
 // Every outcome is told in an OK box titled "Quenzil 1.5".
 namespace qz {
 
-// The "Import / Export" button of the "Banned" and "Allowed" pages: runs
-// frmImportExport for a sender list, then the export, the file import or
-// the address-book import it asks for, on `list`. Nothing after Cancel.
-void RunListImportExport(AddinState& s, ui::ListBox& list);
-
 // Writes every entry of TheList to Filename, replacing the file only once
 // the whole list has been written. A list showing only the placeholder (or
 // holding nothing) writes nothing and shows "Export List Does Not Contain

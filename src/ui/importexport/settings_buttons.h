@@ -19,13 +19,18 @@ namespace qz {
 
 // Command13 ("Banned" page, `TheList` is lstBanned) and Command14
 // ("Allowed" page, lstAllowed). `TheList` shows the single entry
-// "No Addresses" when it holds no sender.
+// "No Addresses" when it holds no sender. Shows frmImportExport for a sender
+// list, then runs ExportListToFile, LoadListFromABook or LoadListFromFile
+// (list_transfer.h) as chosen; nothing after Cancel.
 void ImportExportSenderList(AddinState& s, ui::ListBox& TheList);
 
 // Command16 ("Custom Filters" page). `TreeView1` holds one FilterGroup of
 // three consecutive nodes per filter (keys N + "a", "b", "c"); the import
 // numbers its groups from the node count, not from the dialog's
-// FilterKeyCounter.
+// FilterKeyCounter. Shows frmImportExport for the filters, then runs
+// ExportFiltersToFile or ImportFilters (filter_transfer.h) as chosen; an
+// export of an empty tree shows "There Are No Filters To Export" (title
+// "Quenzil 1.5") instead. Nothing after Cancel.
 void ImportExportCustomFilters(AddinState& s, ui::TreeView& TreeView1);
 
 }  // namespace qz

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "import_export_fixture.h"
+#include "ui/importexport/settings_buttons.h"
 
 namespace qz::test {
 namespace {
@@ -24,7 +25,7 @@ class FilterTransferTest : public ImportExportTest {
     AddFilter(tree, 1, "miracle cure", "Personal / Health", "3");
     AddFilter(tree, 2, "jackpot", "Casino Ads", "2");
   }
-  void Button() { RunFilterImportExport(s, tree); }
+  void Button() { ImportExportCustomFilters(s, tree); }
   void Import(const std::string& bytes, const std::string& mode = "SD") {
     WriteBytes("in.qzd", bytes);
     s.GblInExDupMode = mode;

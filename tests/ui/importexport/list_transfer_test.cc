@@ -8,6 +8,7 @@
 
 #include "import_export_fixture.h"
 #include "platform/failure.h"
+#include "ui/importexport/settings_buttons.h"
 
 namespace qz::test {
 namespace {
@@ -23,7 +24,7 @@ class ListTransferTest : public ImportExportTest {
  protected:
   // Runs the page's "Import / Export" button on `list` with the dialog
   // choices queued before.
-  void Button() { RunListImportExport(s, list); }
+  void Button() { ImportExportSenderList(s, list); }
 
   ui::ListBox list{"lstBanned"};
 };
