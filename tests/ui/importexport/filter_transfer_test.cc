@@ -70,6 +70,18 @@ TEST_F(FilterTransferTest, ExportThatCannotWriteFailsWithOurMessage) {
   EXPECT_EQ(env.ui.boxes[0].title, "Quenzil");
 }
 
+TEST_F(FilterTransferTest, ExportThatFailsPartWayLeavesTheOldFileWhole) {
+  // A filter that has lost its weight node: the export needs a third node
+  // it does not have.
+  ui::TreeNode& filter = tree.Add(nullptr, "1a", "broken");
+  tree.Add(&filter, "1b", "Category: Casino Ads");
+  const std::string old_file = CrLf({"1", "kept", "2", "1"});
+  WriteBytes("out.qzd", old_file);
+  ExportFiltersToFile(s, Path("out.qzd"), tree);
+  EXPECT_EQ(Boxes(), Texts{"There was an error while exporting the filters.  Please try again"});
+  EXPECT_EQ(ReadBytes("out.qzd"), old_file);
+}
+
 TEST_F(FilterTransferTest, RoundTripInSkipOrOverwriteModeChangesNothing) {
   AddExample();
   const Texts before = Nodes(tree);

@@ -59,7 +59,7 @@ TEST_F(ListTransferTest, ExportOfThePlaceholderOrToNoPathWritesNothing) {
   EXPECT_EQ(Boxes().size(), 1u);  // no message of its own
 }
 
-TEST_F(ListTransferTest, ExportThatCannotWriteFailsAndKeepsTheOldFile) {
+TEST_F(ListTransferTest, ExportThatCannotWriteTellsTheUser) {
   Fill(list, {"ann@example.com"});
   std::filesystem::create_directory(Path("folder.qzd"));
   ChooseExport(Path("folder.qzd"));
