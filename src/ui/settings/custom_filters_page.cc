@@ -25,6 +25,7 @@ namespace {
 constexpr std::string_view kCategoryPrefix = "Category: ";
 constexpr std::string_view kWeightPrefix = "Weight: ";
 constexpr std::string_view kNoticeTitle = "Quenzil 1.5";
+constexpr std::string_view kMustEnterText = "You Must Enter Filter Text";
 // The tree counts its nodes in 16 bits.
 constexpr int kMaxTreeNodes = std::numeric_limits<int16_t>::max();
 
@@ -107,7 +108,7 @@ void frmSettings::Command10_Click() {
   steps(1, [&] { txtFilterText->set_text(TrimBlanks(txtFilterText->text())); });
   steps(2, [&] {
     if (!txtFilterText->text().empty()) return;
-    s_.env.ui.MsgBox("You Must Enter Filter Text", MsgBoxButtons::kOkOnly, kNoticeTitle);
+    s_.env.ui.MsgBox(kMustEnterText, MsgBoxButtons::kOkOnly, kNoticeTitle);
     steps.End();
   });
   steps(3, [&] {
@@ -143,6 +144,13 @@ void frmSettings::Command10_Click() {
 // Modify.
 void frmSettings::Command11_Click() {
   if (!FilterSelected || SelectedFilterNode == nullptr || !SelectedFilterNode->in_tree()) return;
+  // The text is taken as it stands, blanks and all, but never empty: an
+  // empty filter text occurs in every message, so every message would score
+  // the filter's weight.
+  if (TrimBlanks(txtFilterText->text()).empty()) {
+    s_.env.ui.MsgBox(kMustEnterText, MsgBoxButtons::kOkOnly, kNoticeTitle);
+    return;
+  }
   ui::TreeNode& filter = *SelectedFilterNode;
   filter.set_text(txtFilterText->text());
   // A filter that lost a node keeps what it has.

@@ -75,9 +75,14 @@ TEST_F(SettingsDialogTest, ModifyAndRemoveWorkOnlyOnTheFilterLastClicked) {
     d.Command11->Click();
     EXPECT_THAT(Texts(d), ElementsAre("first", "Category: General Junkmail", "Weight: 1",
                                       " first ", "Category: Personal / Health", "Weight: 3"));
-    d.txtFilterText->Type("");
-    d.Command11->Click();
-    EXPECT_EQ(d.TreeView1->Find("2a")->text(), "");
+    // An empty text would occur in every message: refused, nothing changes.
+    for (const char* empty : {"", "   "}) {
+      d.txtFilterText->Type(empty);
+      d.Combo2->ClickItem(0);
+      d.Command11->Click();
+    }
+    EXPECT_EQ(d.TreeView1->Find("2a")->text(), " first ");
+    EXPECT_EQ(d.TreeView1->Find("2c")->text(), "Weight: 3");
     EXPECT_THAT(Keys(d), ElementsAre("1a", "1b", "1c", "2a", "2b", "2c"));
 
     d.Command12->Click();
@@ -92,7 +97,9 @@ TEST_F(SettingsDialogTest, ModifyAndRemoveWorkOnlyOnTheFilterLastClicked) {
     d.Command12->Click();
     EXPECT_THAT(Texts(d), ElementsAre("first", "Category: General Junkmail", "Weight: 1"));
   });
-  EXPECT_THAT(ui.boxes, IsEmpty());
+  EXPECT_THAT(ui.BoxTexts(),
+              ElementsAre("You Must Enter Filter Text", "You Must Enter Filter Text"));
+  for (const auto& box : ui.boxes) EXPECT_EQ(box.title, kNotice);
 }
 
 TEST_F(SettingsDialogTest, ClickingAFilterSelectsItsCategoryAndWeightWhereTheListsCan) {
