@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/verdict.h"
+#include "engine/verdict_observer.h"
 #include "platform/failure.h"
 #include "platform/message_loop.h"
 #include "platform/shell.h"
@@ -43,9 +44,15 @@ class CollectingUi : public Ui {
   std::vector<std::string> boxes;
 };
 
-std::string Score(float value) {
+std::string Score(double value) {
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.2f", static_cast<double>(value));
+  std::snprintf(buffer, sizeof buffer, "%.2f", value);
+  return buffer;
+}
+
+std::string Number(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", value);
   return buffer;
 }
 
@@ -54,7 +61,9 @@ std::string Pad(std::string text, size_t width) {
   return text;
 }
 
-std::string VerdictCategoryName(int16_t verdict_id) {
+std::string CategoryLabel(int16_t verdict_id) {
+  if (verdict_id == kFirstCategory) return "Unweighted (8)";
+  if (verdict_id == kLastCategory) return "Unweighted (0)";
   for (int16_t filter_id = 1; filter_id <= 7; ++filter_id) {
     if (VerdictCategoryOfFilterId(filter_id) == verdict_id) {
       return std::string(*CategoryName(filter_id));
@@ -62,6 +71,81 @@ std::string VerdictCategoryName(int16_t verdict_id) {
   }
   return "Category " + Decimal(verdict_id);
 }
+
+const char* PartName(TextPart part) {
+  switch (part) {
+    case TextPart::kBody:
+      return "body";
+    case TextPart::kHtmlBody:
+      return "HTML body";
+    case TextPart::kSubject:
+      return "subject";
+  }
+  return "";
+}
+
+// Writes the verdict down as it is made, in the verdict's own numbers.
+class Recorder : public VerdictObserver {
+ public:
+  void OnSenderMatch(const SenderMatch& m) override {
+    senders_ += "  " + std::string(m.list == SenderListKind::kBanned ? "banned" : "allowed") +
+                " entry " + Decimal(m.index) + " \"" + std::string(m.entry) + "\" matches the " +
+                (m.field == SenderField::kAddress ? "address" : "name") + " \"" +
+                std::string(m.sender) + "\"  (" + (m.points > 0 ? "+" : "") +
+                Decimal(m.points) + ")\n";
+  }
+  void OnSenderResult(int16_t result) override { sender_ = result; }
+  void OnPhraseHit(const PhraseHit& h) override {
+    hits_ += "  " + Pad("\"" + std::string(h.phrase) + "\"", 28) + Pad(PartName(h.where), 11) +
+             Pad(CategoryLabel(h.category), 22) + "+" + Score(h.score) +
+             (h.weight_factor ? "  x " + Number(*h.weight_factor) : std::string()) + "\n";
+  }
+  void OnCategory(const CategoryResult& r) override {
+    std::string line = "  " + Pad(CategoryLabel(r.category), 22) + Pad(Score(r.phrase_score), 9);
+    if (r.weight) {
+      line += Pad("weight " + Number(*r.weight), 12) + Pad("x " + Number(*r.weight_factor), 10);
+    } else {
+      line += Pad("", 22);
+    }
+    line += "= " + Score(r.score);
+    if (r.failed) line += "  (could not be scored)";
+    categories_ += line + "\n";
+  }
+  void OnEarlyStop(int16_t last, float running, std::span<const int16_t> skipped) override {
+    early_ = "Early stop: the phrase scores reached " + Score(running) + " after " +
+             CategoryLabel(last) + ".\nNot searched:";
+    for (int16_t id : skipped) early_ += " " + CategoryLabel(id) + ",";
+    if (!skipped.empty()) early_.pop_back();
+    early_ += ".\n";
+  }
+  void OnTotal(float total, bool junk) override {
+    total_ = total;
+    junk_ = junk;
+  }
+
+  std::string Text() const {
+    std::string text = junk_ ? "Junk: the total reaches 3.0.\n\n"
+                             : "Not junk: the total stays below 3.0.\n\n";
+    text += "Sender: " + std::string(sender_ > 0   ? "banned"
+                                     : sender_ < 0 ? "allowed"
+                                                   : "on neither list") +
+            "  (" + (sender_ > 0 ? "+" : "") + Decimal(sender_) + ")\n" + senders_ + "\n";
+    text += "Phrases found:\n" + (hits_.empty() ? std::string("  none\n") : hits_) + "\n";
+    text += "Categories:\n" + categories_;
+    if (!early_.empty()) text += early_;
+    text += "\nTotal " + Score(total_) + " against 3.0\n";
+    return text;
+  }
+
+ private:
+  int16_t sender_ = 0;
+  std::string senders_;
+  std::string hits_;
+  std::string categories_;
+  std::string early_;
+  float total_ = 0.0f;
+  bool junk_ = false;
+};
 
 }  // namespace
 
@@ -80,8 +164,6 @@ std::string ExplainVerdict(SettingsStore& settings, host::Components& components
   s.DataFolder = GetQzSetting(settings, keys::kFileLocation);
   if (s.DataFolder.empty()) return "The data folder has not been located yet.";
 
-  std::string text;
-  auto note = [&text](const std::string& line) { text += line + "\n"; };
   try {
     LoadSenderLists(s);
     LoadPhraseTable(s);
@@ -89,45 +171,14 @@ std::string ExplainVerdict(SettingsStore& settings, host::Components& components
     return "The data files could not be read: " + f.description();
   }
 
-  Verdict v;
+  Recorder recorder;
   try {
-    v = JudgeMail(s, item);
+    JudgeMail(s, item, &recorder);
   } catch (const Failure& f) {
     return "The verdict failed: " + f.description();
   }
-
-  note(v.junk ? "Junk: the total reaches 3.0." : "Not junk: the total stays below 3.0.");
-  note("");
-  if (v.sender > 0) {
-    note("Sender: on the banned list  (+" + Decimal(v.sender) + ")");
-  } else if (v.sender < 0) {
-    note("Sender: on the allowed list  (" + Decimal(v.sender) + ")");
-  } else {
-    note("Sender: on neither list  (0)");
-  }
-  note("");
-  note(Pad("Category", 24) + Pad("Score", 10) + "Weight");
-  note(Pad("Unweighted phrases", 24) + Score(v.CategoryScore[kFirstCategory]));
-  // The verdict stops searching once the unweighted and the weighted scores
-  // so far reach 3.0 (Casino, scored last, never counts for that).
-  bool stopped = false;
-  float running = v.CategoryScore[kFirstCategory];
-  for (int16_t id : kWeightedOrder) {
-    std::string name = Pad(VerdictCategoryName(id), 24);
-    if (stopped) {
-      note(name + Pad("-", 10) + "not searched (early stop)");
-      continue;
-    }
-    std::string weight = settings.GetSetting(keys::kApp, keys::kWeights, *WeightKeyOf(id));
-    note(name + Pad(Score(v.CategoryScore[id]), 10) + (weight.empty() ? "(none)" : weight));
-    if (id == kWeightedOrder.back()) break;
-    running += v.CategoryScore[id];
-    if (running >= kJunkThreshold) stopped = true;
-  }
-  note(Pad("Other phrases", 24) + Score(v.category0));
-  note("");
-  note("Total " + Score(v.total) + " against 3.0");
-  for (const std::string& box : ui.boxes) note("Note: " + box);
+  std::string text = recorder.Text();
+  for (const std::string& box : ui.boxes) text += "Note: " + box + "\n";
   return text;
 }
 

@@ -10,10 +10,12 @@
 namespace qz::desktop {
 
 // Explains the verdict on one mail item for the window's "Why?" page: the
-// sender check's result, each category's score with the weight it was
-// taken at, the early stop, and the total against 3.0.
+// sender-list entries that matched, every phrase hit (where it was found,
+// its category, score and weight factor), each category's score with the
+// weight it was taken at, the early stop, and the total against 3.0.
 //
-// The verdict is the engine's own (JudgeMail) over a state of its own: the
+// The verdict is the engine's own (JudgeMail, watched by a VerdictObserver,
+// so the numbers are the verdict's, bit for bit) over a state of its own: the
 // data folder the add-in located (the setting "FileLocation"), the sender
 // lists and the phrase table read from it afresh at each call, the weights
 // read from `settings` as the verdict reads them. It neither yields nor shows

@@ -190,8 +190,11 @@ TEST_F(ExplorerSessionTest, WhyPageExplainsTheVerdictOfTheSelectedMessage) {
   ClickRow(0);
   std::string why = window().why()->toPlainText().toStdString();
   EXPECT_NE(why.find("Junk: the total reaches 3.0."), std::string::npos) << why;
-  EXPECT_NE(why.find("on the banned list  (+1000)"), std::string::npos) << why;
-  EXPECT_NE(why.find("Unweighted phrases      3.00"), std::string::npos) << why;
+  EXPECT_NE(why.find("banned entry 1 \"prizes@lottery.example\" matches the address"),
+            std::string::npos)
+      << why;
+  EXPECT_NE(why.find("\"claim your prize\""), std::string::npos) << why;
+  EXPECT_NE(why.find("Not searched: Adult Content, Make Money"), std::string::npos) << why;
   EXPECT_NE(why.find("Total 1003.00 against 3.0"), std::string::npos) << why;
   testing::SaveScreenshot(window(), "explorer_why");
 
