@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QToolBar>
 #include <QToolButton>
+#include <set>
 
 #include "desktop/icons.h"
 #include "platform/failure.h"
@@ -118,12 +119,17 @@ void CommandBarsView::Rebuild(std::vector<Bar> bars) {
     delete old.toolbar;
   }
   bars_ = std::move(bars);
+  // Each docked bar gets a row (or column) of its own, as the host's bars
+  // do, so a long bar never pushes the next one out of sight.
+  std::set<Qt::ToolBarArea> used;
   for (Bar& bar : bars_) {
     bar.toolbar = new QToolBar(QString::fromStdString(bar.name), &window_);
     bar.toolbar->setObjectName(QString::fromStdString(bar.name));
     bar.toolbar->setMovable(false);
     bar.toolbar->setIconSize(QSize(22, 22));
-    window_.addToolBar(AreaOf(bar.position), bar.toolbar);
+    Qt::ToolBarArea area = AreaOf(bar.position);
+    if (!used.insert(area).second) window_.addToolBarBreak(area);
+    window_.addToolBar(area, bar.toolbar);
     for (size_t j = 0; j < bar.controls.size(); ++j) {
       QAction* action = bar.toolbar->addAction(QString());
       Bar* owner = &bar;

@@ -251,6 +251,11 @@ QWidget* FormWindow::CreateWidget(Binding& b, QWidget* parent) {
     case K::kTabStrip: {
       auto* tabs = new QTabWidget(parent);
       tabs->setFocusPolicy(Qt::TabFocus);
+      // Every tab stays in sight: a strip as wide as the form holds its
+      // captions without scroll arrows, with a little less padding if needed.
+      tabs->tabBar()->setUsesScrollButtons(false);
+      tabs->tabBar()->setElideMode(Qt::ElideNone);
+      tabs->setStyleSheet("QTabBar::tab { padding: 4px 7px; }");
       w = tabs;
       break;
     }

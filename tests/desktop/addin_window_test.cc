@@ -1,0 +1,264 @@
+// The program with the Quenzil add-in loaded, driven through the real
+// widgets: Clean Folder and its progress window, the Settings dialog and
+// its pages, Ban Sender on the selected message.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "addin/connect.h"
+#include "desktop/desktop_session.h"
+#include "desktop/form_window.h"
+#include "desktop/item_list_model.h"
+#include "desktop/memory_desktop_host.h"
+#include "desktop_fixture.h"
+#include "platform/settings_store.h"
+#include "platform/shell.h"
+#include "qt_app.h"
+#include "store/data_files.h"
+#include "store/settings_keys.h"
+
+namespace qz::desktop {
+namespace {
+
+using host::memory::MailMessage;
+using testing::AnswerBox;
+using testing::Find;
+using testing::Pump;
+using testing::SaveScreenshot;
+using testing::WhenModalTitled;
+
+MailMessage Junk(int n) {
+  return {.subject = "Prize " + std::to_string(n),
+          .body = "Reply today to claim your prize.",
+          .sender_address = "win" + std::to_string(n) + "@prizes.example",
+          .sender_name = "Prize Office"};
+}
+
+MailMessage Fine(int n) {
+  return {.subject = "Notes " + std::to_string(n),
+          .body = "The notes from today's meeting are attached.",
+          .sender_address = "ann@example.org",
+          .sender_name = "Ann Example"};
+}
+
+class AddinWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SaveQzSetting(settings_, keys::kFileLocation, data_.folder());
+  }
+  void TearDown() override { testing::CloseAllModals(); }
+
+  // Opens the window over an Inbox holding `messages`, with the add-in
+  // started up.
+  void Open(const std::vector<MailMessage>& messages) {
+    MemoryDesktopHost::Options host_options;
+    host_options.sample_mail = false;
+    auto host = std::make_unique<MemoryDesktopHost>(host_options);
+    host_ = host.get();
+    for (const MailMessage& m : messages) host_->folders().inbox->Deliver(m);
+    DesktopSession::Options options;
+    options.settings = &settings_;
+    options.shell = &shell_;
+    options.addin_folder = data_.folder();
+    session_ = std::make_unique<DesktopSession>(std::move(host), options);
+    session_->AddAddIn([](Services& services) { return ConnectRegistration(services); });
+    session_->Start();
+    Pump(50);
+  }
+
+  ExplorerWindow& window() { return session_->window(); }
+  host::Ref<host::memory::MemoryFolder> inbox() { return host_->folders().inbox; }
+  host::Ref<host::memory::MemoryFolder> junk() {
+    return host_->memory_host().FolderAt("Personal Folders/Inbox/Junk Mail");
+  }
+
+  // Clicks the add-in's button captioned `caption` on its toolbar.
+  void ClickButton(const std::string& caption) {
+    QToolBar* bar = window().ToolBarNamed(kCommandBarName);
+    ASSERT_NE(bar, nullptr);
+    QAction* action = window().ButtonCaptioned(caption);
+    ASSERT_NE(action, nullptr) << caption;
+    ASSERT_TRUE(action->isEnabled()) << caption;
+    QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton);
+  }
+
+  void ClickRow(int row) {
+    QTableView* view = window().item_view();
+    QRect rect = view->visualRect(view->model()->index(row, ItemListModel::kSubject));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+  }
+
+  testing::DesktopDataFolder data_;
+  MemorySettingsStore settings_;
+  RecordingShell shell_;
+  MemoryDesktopHost* host_ = nullptr;
+  std::unique_ptr<DesktopSession> session_;
+};
+
+TEST_F(AddinWindowTest, TheToolbarHasTheFourButtonsWithIconsAndFollowsTheFolderShown) {
+  Open({Fine(1)});
+  QToolBar* bar = window().ToolBarNamed(kCommandBarName);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isVisible());
+  for (const char* caption : {"Clean Folder", "Ban Sender", "Allow Sender", "Settings"}) {
+    QAction* action = window().ButtonCaptioned(caption);
+    ASSERT_NE(action, nullptr) << caption;
+    EXPECT_FALSE(action->icon().isNull()) << caption;
+    EXPECT_TRUE(action->isEnabled()) << caption;
+  }
+  // In the contacts the three mail commands are greyed out; Settings is not.
+  host_->folders().explorer->ShowFolder(host_->folders().contacts);
+  window().Refresh();
+  EXPECT_FALSE(window().ButtonCaptioned("Clean Folder")->isEnabled());
+  EXPECT_FALSE(window().ButtonCaptioned("Ban Sender")->isEnabled());
+  EXPECT_TRUE(window().ButtonCaptioned("Settings")->isEnabled());
+  // In the junk folder the first button empties it.
+  host_->folders().explorer->ShowFolder(junk());
+  window().Refresh();
+  EXPECT_NE(window().ButtonCaptioned("Empty Junk"), nullptr);
+  EXPECT_TRUE(window().ButtonCaptioned("Empty Junk")->isEnabled());
+}
+
+TEST_F(AddinWindowTest, CleanFolderShowsTheProgressWindowAndMovesTheJunk) {
+  std::vector<MailMessage> messages;
+  for (int n = 1; n <= 12; ++n) messages.push_back(n % 3 == 0 ? Junk(n) : Fine(n));
+  Open(messages);
+  window().resize(900, 560);
+  ClickRow(2);
+  SaveScreenshot(window(), "explorer");
+
+  std::string shown_process;
+  std::string shown_title;
+  session_->ui().on_form_shown = [&](FormWindow& w) {
+    if (w.form().name() != "frmProgress") return;
+    shown_title = w.windowTitle().toStdString();
+    if (auto* label = qobject_cast<QLabel*>(w.WidgetOf("lblProcess"))) {
+      shown_process = label->text().toStdString();
+    }
+  };
+  // The first junk message landing in the junk folder: the scan is under
+  // way inside the progress window.
+  bool grabbed = false;
+  host::Subscription landing = junk()->Items()->ItemAdd().Subscribe([&](host::Ref<host::Item>) {
+    if (grabbed) return;
+    grabbed = true;
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      SaveScreenshot(*modal, "progress");
+      auto* progress = qobject_cast<QLabel*>(modal->findChild<QLabel*>("lblProgress"));
+      EXPECT_NE(progress, nullptr);
+      if (progress) {
+        EXPECT_EQ(progress->text().toStdString().rfind("Progress: ", 0), 0u);
+      }
+    } else {
+      ADD_FAILURE() << "no progress window while the scan moves junk";
+    }
+  });
+  ClickButton("Clean Folder");
+  EXPECT_EQ(shown_title, "Quenzil 1.5");
+  EXPECT_EQ(shown_process, "Filtering Out Spam");
+  EXPECT_TRUE(grabbed);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // the window closed itself
+  EXPECT_EQ(inbox()->Items()->Count(), 8);
+  EXPECT_EQ(junk()->Items()->Count(), 4);
+  Pump(50);
+  EXPECT_EQ(window().item_model()->count(), 8);
+}
+
+// The page frames of frmSettings and the tabs that show them.
+struct Page {
+  const char* tab;
+  const char* frame;
+  const char* screenshot;
+};
+constexpr Page kPages[] = {
+    {"General", "Frame6", "settings_general"},
+    {"Filter Settings", "Frame3", "settings_filter_settings"},
+    {"Custom Filters", "Frame7", "settings_custom_filters"},
+    {"Banned", "Frame4", "settings_banned"},
+    {"Allowed", "Frame5", "settings_allowed"},
+    {"Help", "Frame16", "settings_help"},
+};
+
+// Which page frames are visible in the dialog.
+std::vector<std::string> VisiblePages(QWidget& dialog) {
+  std::vector<std::string> visible;
+  for (const Page& p : kPages) {
+    QWidget* frame = Find<QWidget>(dialog, p.frame);
+    if (frame != nullptr && frame->isVisible()) visible.push_back(p.tab);
+  }
+  return visible;
+}
+
+TEST_F(AddinWindowTest, SettingsOpensOnGeneralSwitchesPagesAndOkWritesTheMovedSlider) {
+  Open({Fine(1)});
+  ASSERT_EQ(settings_.GetSetting(keys::kApp, keys::kWeights, keys::kGeneral), "5");  // first run
+  bool checked = false;
+  WhenModalTitled("Quenzil 1.5", [&](QWidget* dialog) {
+    EXPECT_EQ(VisiblePages(*dialog), std::vector<std::string>{"General"});
+    auto* tabs = Find<QTabWidget>(*dialog, "TabStrip1");
+    ASSERT_NE(tabs, nullptr);
+    QTabBar* bar = tabs->tabBar();
+    ASSERT_EQ(bar->count(), 6);
+    for (int i = 0; i < bar->count(); ++i) {
+      QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+      EXPECT_EQ(bar->tabText(i).toStdString(), kPages[i].tab);
+      EXPECT_EQ(VisiblePages(*dialog), std::vector<std::string>{kPages[i].tab});
+      SaveScreenshot(*dialog, kPages[i].screenshot);
+    }
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    auto* slider = Find<QSlider>(*dialog, "sldrGeneral");
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->value(), 5);
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Right);
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_EQ(slider->value(), 7);
+    checked = true;
+    AnswerBox(QMessageBox::Yes, [](const std::string& text, const std::string& title) {
+      EXPECT_EQ(text, "Are you sure you want to save your settings?");
+      EXPECT_EQ(title, "Warning");
+    });
+    QTest::mouseClick(Find<QPushButton>(*dialog, "Command1"), Qt::LeftButton);
+  });
+  ClickButton("Settings");
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(settings_.GetSetting(keys::kApp, keys::kWeights, keys::kGeneral), "7");
+  EXPECT_EQ(settings_.GetSetting(keys::kApp, keys::kWeights, keys::kCasino), "5");
+}
+
+TEST_F(AddinWindowTest, BanSenderWritesTheSelectedSenderToTheBanFile) {
+  Open({Fine(1), Junk(2), Fine(3)});
+  SaveQzSetting(settings_, keys::kMoveBanned, "1");
+  ClickRow(1);
+  ASSERT_EQ(host_->folders().explorer->SelectedItems().size(), 1u);
+  std::string asked;
+  AnswerBox(QMessageBox::Yes,
+            [&](const std::string& text, const std::string&) { asked = text; });
+  ClickButton("Ban Sender");
+  EXPECT_EQ(asked, "Are you sure you want to ban this sender?");
+  std::vector<std::string> banned =
+      ReadListFile(DataFilePath(data_.folder(), kBanFileName), CountLineForm::kField);
+  EXPECT_EQ(banned, std::vector<std::string>{"win2@prizes.example"});
+  // The banned message went to the junk folder and left the list.
+  EXPECT_EQ(junk()->Items()->Count(), 1);
+  Pump(50);
+  EXPECT_EQ(window().item_model()->count(), 2);
+}
+
+}  // namespace
+}  // namespace qz::desktop
