@@ -22,7 +22,7 @@ class FailingOps : public FileOps {
 
   int RenameNoReplace(const std::string& from, const std::string& to) override {
     if (Fails()) return error;
-    if (cross_device && from.find("/tmp/") == std::string::npos) return EXDEV;
+    if (cross_device && !DirName(from).ends_with("/tmp")) return EXDEV;
     return FileOps::RenameNoReplace(from, to);
   }
   int WriteNewFile(const std::string& path, std::string_view data) override {
