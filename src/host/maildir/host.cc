@@ -461,6 +461,12 @@ Ref<Item> MaildirHost::FindByMessageId(std::string_view message_id) {
   return nullptr;
 }
 
+Ref<MAPIFolder> MaildirHost::FolderOf(const Ref<Item>& item) {
+  auto* message = dynamic_cast<MaildirItem*>(item.shared().get());
+  if (!message) return nullptr;
+  return core_->MakeFolder(message->folder());
+}
+
 Ref<Item> MaildirHost::Deliver(Ref<MAPIFolder> folder, std::string_view message) {
   auto state = core_->StateOf(folder);
   if (!state || state->role == FolderRole::kStore) {

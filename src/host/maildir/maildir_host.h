@@ -130,6 +130,8 @@ class MaildirHost {
   // The first item, in folder order, whose Message-ID is `message_id` (with
   // or without the angle brackets), or Nothing.
   Ref<Item> FindByMessageId(std::string_view message_id);
+  // The folder holding `item` (an item of this host), or Nothing.
+  Ref<MAPIFolder> FolderOf(const Ref<Item>& item);
   // Delivers a message into `folder`'s new/ as a mail delivery agent does
   // (tmp/, durable, rename, folder synced). No event is raised here: a
   // watched Inbox sees the delivery like any other. Fails with
