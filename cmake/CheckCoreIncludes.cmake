@@ -1,5 +1,5 @@
 # Fails when a core layer includes a Qt or GMime header.
-set(core platform host host/memory store engine addin ui/settings ui/importexport)
+set(core platform host host/memory store engine addin ui/settings ui/importexport cli)
 set(bad "")
 foreach(dir ${core})
   file(GLOB files ${SRC}/${dir}/*.h ${SRC}/${dir}/*.cc)

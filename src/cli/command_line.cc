@@ -1,0 +1,97 @@
+#include "cli/command_line.h"
+
+#include <algorithm>
+
+namespace qz::cli {
+
+std::vector<Option> MailboxOptions(std::vector<Option> more) {
+  std::vector<Option> options = {
+      {"--yes", "", "answer Yes to every question (for use without a terminal)"},
+      {"--no", "", "answer No to every question"},
+      {"--maildir", "PATH",
+       "use the one Maildir at PATH instead of the stores of the configuration file"},
+  };
+  options.insert(options.end(), more.begin(), more.end());
+  return options;
+}
+
+std::string Arguments::Value(std::string_view name) const {
+  auto it = options.find(name);
+  return it == options.end() ? std::string() : it->second;
+}
+
+std::string UsageLine(const CommandSpec& spec) {
+  std::string line = "usage: quenzil " + std::string(spec.name);
+  if (!spec.options.empty()) line += " [OPTIONS]";
+  if (!spec.operands.empty()) line += " " + std::string(spec.operands);
+  return line;
+}
+
+void PrintHelp(const CommandSpec& spec, std::ostream& out) {
+  out << UsageLine(spec) << "\n\n" << spec.summary << "\n";
+  if (!spec.details.empty()) out << "\n" << spec.details << "\n";
+  out << "\nOptions:\n";
+  std::vector<std::string> names;
+  size_t width = 6;  // "--help"
+  for (const Option& option : spec.options) {
+    std::string name(option.name);
+    if (!option.value.empty()) name += " " + std::string(option.value);
+    width = std::max(width, name.size());
+    names.push_back(std::move(name));
+  }
+  for (size_t i = 0; i < spec.options.size(); ++i) {
+    out << "  " << names[i] << std::string(width - names[i].size() + 2, ' ')
+        << spec.options[i].help << "\n";
+  }
+  out << "  --help" << std::string(width - 6 + 2, ' ') << "show this help\n";
+}
+
+std::optional<Arguments> ParseArguments(const CommandSpec& spec,
+                                        const std::vector<std::string>& args, std::ostream& out,
+                                        std::ostream& err, int& status) {
+  status = kExitOk;
+  if (std::find(args.begin(), args.end(), "--help") != args.end()) {
+    PrintHelp(spec, out);
+    return std::nullopt;
+  }
+  auto fail = [&](const std::string& problem) {
+    err << "quenzil " << spec.name << ": " << problem << "\n" << UsageLine(spec) << "\n";
+    status = kExitError;
+    return std::nullopt;
+  };
+  Arguments parsed;
+  bool options_end = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (options_end || word.size() < 2 || word.compare(0, 2, "--") != 0) {
+      parsed.operands.push_back(word);
+      continue;
+    }
+    if (word == "--") {
+      options_end = true;
+      continue;
+    }
+    const size_t equals = word.find('=');
+    const std::string name = word.substr(0, equals);
+    auto option = std::find_if(spec.options.begin(), spec.options.end(),
+                               [&](const Option& o) { return o.name == name; });
+    if (option == spec.options.end()) return fail("unknown option " + name);
+    std::string value;
+    if (option->value.empty()) {
+      if (equals != std::string::npos) return fail(name + " takes no value");
+    } else if (equals != std::string::npos) {
+      value = word.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      return fail(name + " needs a value (" + std::string(option->value) + ")");
+    }
+    parsed.options[name] = value;
+  }
+  if (parsed.Has("--yes") && parsed.Has("--no")) return fail("--yes and --no exclude each other");
+  if (parsed.operands.size() < spec.min_operands) return fail("too few arguments");
+  if (parsed.operands.size() > spec.max_operands) return fail("too many arguments");
+  return parsed;
+}
+
+}  // namespace qz::cli

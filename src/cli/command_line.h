@@ -1,0 +1,63 @@
+#ifndef QUENZIL_CLI_COMMAND_LINE_H_
+#define QUENZIL_CLI_COMMAND_LINE_H_
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Taking a command's arguments apart, and its --help.
+namespace qz::cli {
+
+// Exit statuses of every command. `judge` also exits 1 for junk.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitJunk = 1;
+inline constexpr int kExitError = 2;
+
+struct Option {
+  std::string_view name;  // "--yes"
+  std::string_view value;  // the value's name ("PATH"), empty for a flag
+  std::string_view help;
+};
+
+// What a command accepts and how it explains itself.
+struct CommandSpec {
+  std::string_view name;     // "clean"
+  std::string_view operands;  // "[FOLDER]"
+  std::string_view summary;  // one line, for the program's own --help
+  std::string_view details;  // the rest of the command's --help
+  std::vector<Option> options;
+  size_t min_operands = 0;
+  size_t max_operands = 0;  // SIZE_MAX: any number
+};
+
+// The options that every command over the mailbox accepts: --yes, --no and
+// --maildir PATH.
+std::vector<Option> MailboxOptions(std::vector<Option> more = {});
+
+struct Arguments {
+  std::vector<std::string> operands;
+  std::map<std::string, std::string, std::less<>> options;  // name -> value ("" for flags)
+  bool Has(std::string_view name) const { return options.find(name) != options.end(); }
+  std::string Value(std::string_view name) const;
+};
+
+// Parses `args` (the words after the command's name) by `spec`. "--help"
+// anywhere prints the command's help on `out` and gives nothing with
+// `status` kExitOk; a word it does not know, a missing value or the wrong
+// number of operands prints the problem and the usage line on `err` and
+// gives nothing with `status` kExitError. "--name=value" and "--name value"
+// both work; "--" ends the options.
+std::optional<Arguments> ParseArguments(const CommandSpec& spec,
+                                        const std::vector<std::string>& args, std::ostream& out,
+                                        std::ostream& err, int& status);
+
+// "usage: quenzil NAME [OPTIONS] OPERANDS"
+std::string UsageLine(const CommandSpec& spec);
+void PrintHelp(const CommandSpec& spec, std::ostream& out);
+
+}  // namespace qz::cli
+
+#endif  // QUENZIL_CLI_COMMAND_LINE_H_

@@ -1,0 +1,37 @@
+#ifndef QUENZIL_CLI_COMMANDS_H_
+#define QUENZIL_CLI_COMMANDS_H_
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+// The commands of the program `quenzil`, one file each. Every Run takes the
+// words after the command's name, writes its results to `out` and its
+// questions, progress and problems to `err`, and returns the exit status
+// (command_line.h). Tests call them in process.
+namespace qz::cli {
+
+using Args = std::vector<std::string>;
+
+// quenzil clean [FOLDER]: the "Clean Folder" button on FOLDER (the Inbox).
+int RunClean(const Args& args, std::ostream& out, std::ostream& err);
+// quenzil empty-junk: the "Empty Junk" button on the junk folder.
+int RunEmptyJunk(const Args& args, std::ostream& out, std::ostream& err);
+// quenzil ban MESSAGE...: "Ban Sender" with the messages selected.
+int RunBan(const Args& args, std::ostream& out, std::ostream& err);
+// quenzil allow MESSAGE...: "Allow Sender" with the messages selected.
+int RunAllow(const Args& args, std::ostream& out, std::ostream& err);
+// quenzil watch: judges new mail as it arrives until a signal stops it.
+int RunWatch(const Args& args, std::ostream& out, std::ostream& err);
+// quenzil judge [--explain]: the verdict on the message on standard input
+// (`in`); 0 not junk, 1 junk.
+int RunJudge(const Args& args, std::istream& in, std::ostream& out, std::ostream& err);
+// quenzil explain MESSAGE: how the verdict on a message came about.
+int RunExplain(const Args& args, std::ostream& out, std::ostream& err);
+
+// The program: `args` are the words after the program's name.
+int RunQuenzil(const Args& args, std::istream& in, std::ostream& out, std::ostream& err);
+
+}  // namespace qz::cli
+
+#endif  // QUENZIL_CLI_COMMANDS_H_

@@ -1,0 +1,107 @@
+#include "cli/explanation.h"
+
+#include <charconv>
+#include <sstream>
+
+#include "cli/message_judge.h"
+#include "engine/verdict_observer.h"
+#include "store/categories.h"
+
+namespace qz::cli {
+
+namespace {
+
+std::string Number(double value) {
+  char text[40];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return ec == std::errc() ? std::string(text, end) : std::string("?");
+}
+
+std::string Signed(float value) { return (value >= 0 ? "+" : "") + ScoreText(value); }
+
+std::string CategoryTitle(int16_t id) {
+  std::optional<std::string_view> key = WeightKeyOf(id);
+  if (key) return "category " + std::to_string(id) + " (" + std::string(*key) + ")";
+  return "category " + std::to_string(id) + " (unweighted)";
+}
+
+std::string_view PartName(TextPart part) {
+  switch (part) {
+    case TextPart::kBody:
+      return "body";
+    case TextPart::kHtmlBody:
+      return "HTML body";
+    case TextPart::kSubject:
+      return "subject";
+  }
+  return "?";
+}
+
+// Writes each event down as the verdict reports it.
+class Recorder : public VerdictObserver {
+ public:
+  std::ostringstream text;
+  float total = 0.0f;
+  bool total_seen = false;
+
+  void OnSenderMatch(const SenderMatch& m) override {
+    text << "  " << (m.list == SenderListKind::kBanned ? "banned" : "allowed") << " entry "
+         << m.index << " \"" << m.entry << "\" matches the sender's "
+         << (m.field == SenderField::kAddress ? "address" : "name") << " \"" << m.sender
+         << "\": " << (m.points > 0 ? "+" : "") << m.points << "\n";
+  }
+  void OnSenderResult(int16_t result) override {
+    text << "Sender check: " << (result > 0 ? "+" : "") << result
+         << (result > 0 ? " (banned)" : result < 0 ? " (allowed)" : " (on neither list)") << "\n";
+  }
+  void OnPhraseHit(const PhraseHit& hit) override {
+    if (hit.category != category_) {
+      category_ = hit.category;
+      text << CategoryTitle(hit.category) << ":\n";
+    }
+    text << "  " << Signed(hit.score) << "  \"" << hit.phrase << "\" in the " << PartName(hit.where)
+         << " (phrase " << hit.record << ", " << CategoryTitle(hit.category);
+    if (hit.weight_factor) text << ", weight factor " << Number(*hit.weight_factor);
+    text << ")\n";
+  }
+  void OnCategory(const CategoryResult& r) override {
+    if (r.category != category_) text << CategoryTitle(r.category) << ":\n";
+    category_ = -1;
+    text << "  = " << ScoreText(r.phrase_score);
+    if (r.weight_factor) {
+      text << " x " << Number(*r.weight_factor) << " (weight " << Number(*r.weight)
+           << ") = " << ScoreText(r.score);
+    }
+    if (r.failed) text << " (the search failed; scored 0)";
+    text << "\n";
+  }
+  void OnEarlyStop(int16_t last_category, float running,
+                   std::span<const int16_t> skipped) override {
+    text << "Early stop after " << CategoryTitle(last_category) << ": the phrase scores reached "
+         << ScoreText(running) << ", 3 or more; not searched:";
+    for (int16_t id : skipped) text << " " << id << " (" << WeightKeyOf(id).value_or("?") << ")";
+    text << "\n";
+  }
+  void OnTotal(float value, bool junk) override {
+    total = value;
+    total_seen = true;
+    text << "Total: " << ScoreText(value) << (junk ? " >= 3: junk" : " < 3: not junk") << "\n";
+  }
+
+ private:
+  int category_ = -1;  // the category whose hits are being listed
+};
+
+}  // namespace
+
+Explanation Explain(AddinState& s, host::Ref<host::MailItem> item) {
+  Recorder recorder;
+  Explanation explanation;
+  explanation.verdict = JudgeMail(s, item, &recorder);
+  explanation.observed_total = recorder.total;
+  explanation.total_seen = recorder.total_seen;
+  explanation.text = recorder.text.str();
+  return explanation;
+}
+
+}  // namespace qz::cli

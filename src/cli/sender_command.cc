@@ -1,0 +1,91 @@
+#include "cli/sender_command.h"
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/session.h"
+#include "cli/signal_scope.h"
+#include "platform/failure.h"
+
+namespace qz::cli {
+
+namespace {
+
+// A message named on the command line: a path when such a file exists,
+// otherwise a Message-ID.
+host::Ref<host::Item> FindMessage(host::maildir::MaildirHost& host, const std::string& name) {
+  struct stat st {};
+  if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return host.ItemForFile(name);
+  return host.FindByMessageId(name);
+}
+
+}  // namespace
+
+int RunSenderButton(const CommandSpec& spec, std::string_view caption, const Args& args,
+                    std::ostream& out, std::ostream& err) {
+  int status = kExitOk;
+  auto parsed = ParseArguments(spec, args, out, err, status);
+  if (!parsed) return status;
+  SignalScope signals;
+  Session session(*parsed, out, err);
+  if (!session.Start("")) return kExitError;
+  host::maildir::MaildirHost& host = session.host();
+
+  std::vector<host::Ref<host::Item>> items;
+  host::Ref<host::MAPIFolder> folder;
+  for (const std::string& name : parsed->operands) {
+    host::Ref<host::Item> item = FindMessage(host, name);
+    if (item.IsNothing()) {
+      err << "quenzil " << spec.name << ": no message " << name << " in any folder\n";
+      return kExitError;
+    }
+    host::Ref<host::MAPIFolder> holder = host.FolderOf(item);
+    if (folder.IsNothing()) {
+      folder = holder;
+    } else if (holder->EntryID() != folder->EntryID()) {
+      err << "quenzil " << spec.name << ": the messages are in different folders (\""
+          << folder->Name() << "\" and \"" << holder->Name() << "\"); name the messages of one "
+          << "folder at a time\n";
+      return kExitError;
+    }
+    items.push_back(item);
+  }
+
+  AddinState& s = session.state();
+  if (session.CurrentFolder()->EntryID() != folder->EntryID()) host.ShowFolder(folder);
+  host.SetSelection(items);
+  host::Ref<host::CommandBarControl> button = session.Button(caption);
+  if (button.IsNothing() || !button->Enabled()) {
+    err << "quenzil " << spec.name << ": \"" << caption << "\" cannot be used in \""
+        << folder->Name() << "\"\n";
+    return kExitError;
+  }
+  const std::string folder_name = folder->Name();
+  out << caption << ", " << items.size() << (items.size() == 1 ? " message" : " messages")
+      << " in \"" << folder_name << "\":\n";
+  for (const auto& item : items) out << "  " << Describe(s, item) << "\n";
+
+  const int32_t before = folder->Items()->Count();
+  const size_t boxes_before = session.ui().boxes().size();
+  host.Click(button);
+  const int32_t moved = before - folder->Items()->Count();
+
+  bool refused = false;
+  bool declined = false;
+  const auto& boxes = session.ui().boxes();
+  for (size_t i = boxes_before; i < boxes.size(); ++i) {
+    if (boxes[i].answer == MsgBoxResult::kOk) refused = true;
+    if (boxes[i].answer == MsgBoxResult::kNo) declined = true;
+  }
+  if (declined) {
+    out << "Nothing was changed.\n";
+  } else if (moved > 0) {
+    out << moved << (moved == 1 ? " message" : " messages") << " moved out of \""
+        << folder_name << "\".\n";
+  }
+  return refused ? kExitError : session.Status();
+}
+
+}  // namespace qz::cli

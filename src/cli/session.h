@@ -1,0 +1,111 @@
+#ifndef QUENZIL_CLI_SESSION_H_
+#define QUENZIL_CLI_SESSION_H_
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "addin/connect.h"
+#include "cli/command_line.h"
+#include "cli/terminal_loop.h"
+#include "cli/terminal_ui.h"
+#include "host/maildir/maildir_host.h"
+#include "platform/settings_store.h"
+#include "platform/shell.h"
+#include "store/state.h"
+
+// The command-line program's composition root: the terminal Ui and message
+// loop, the settings store, the Maildir host over the configured stores and
+// the add-in loaded into it, as a mail client would load it.
+namespace qz::cli {
+
+// Where the program keeps and finds its files, from the environment:
+//  - the add-in's own folder (the data files): $XDG_DATA_HOME/quenzil/, by
+//    default ~/.local/share/quenzil/;
+//  - the shipped data files it is first filled from: share/quenzil/ beside
+//    the program's bin/ folder when that holds them, else the source tree's
+//    data/ folder the program was built from;
+//  - settings, stores and command bars: as platform/settings_store.h and
+//    host/maildir/store_config.h, command_bar_store.h say.
+std::string AddinFolder();
+std::string ShippedDataFolder();
+
+// The platform services of one run of a command.
+class Platform {
+ public:
+  // `args` supplies --yes / --no. Questions are asked on standard input when
+  // it is a terminal, and the progress bar is drawn when `err` is standard
+  // error on a terminal.
+  Platform(const Arguments& args, std::ostream& err);
+
+  TerminalUi& ui() { return ui_; }
+  TerminalLoop& loop() { return loop_; }
+  SettingsStore& settings() { return *settings_; }
+
+  // The add-in's services over these and a host's `components` and
+  // application (which must outlive them). Made once; later calls return
+  // the first.
+  Services& Bind(host::Components& components,
+                 std::function<host::Ref<host::Application>()> application);
+  Services& services() { return *services_; }
+
+ private:
+  static TerminalOptions Terminal(const Arguments& args, std::ostream& err);
+  std::ostream& err_;
+  TerminalUi ui_;
+  TerminalLoop loop_;
+  std::unique_ptr<SettingsStore> settings_;
+  DesktopShell shell_;
+  std::unique_ptr<Services> services_;
+};
+
+// A mail client session: the Maildir host with the add-in started up, the
+// explorer showing one folder.
+class Session {
+ public:
+  Session(const Arguments& args, std::ostream& out, std::ostream& err);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Opens the stores (--maildir PATH, or the configuration file), opens the
+  // explorer on `folder` (a path of names as MaildirHost::FindFolder takes
+  // it; empty: the first store's Inbox) and starts the host, which loads the
+  // add-in. False, with the reason on err, when the folder is not there or
+  // the add-in stayed inactive.
+  bool Start(std::string_view folder);
+
+  host::maildir::MaildirHost& host() { return *host_; }
+  Connect& addin() { return *connect_; }
+  AddinState& state() { return connect_->state(); }
+  Platform& platform() { return platform_; }
+  TerminalUi& ui() { return platform_.ui(); }
+
+  // The button of the add-in's command bar whose caption is `caption`, or
+  // Nothing.
+  host::Ref<host::CommandBarControl> Button(std::string_view caption);
+  // The folder shown in the explorer window.
+  host::Ref<host::MAPIFolder> CurrentFolder();
+
+  // kExitError when a failure was reported in a message box, else kExitOk.
+  int Status();
+
+ private:
+  std::ostream& out_;
+  std::ostream& err_;
+  const Arguments& args_;
+  Platform platform_;
+  std::unique_ptr<host::maildir::MaildirHost> host_;
+  Connect* connect_ = nullptr;  // owned by the host
+  bool started_ = false;
+};
+
+// "Sender <address>  Subject" of a mail item, for listings; what cannot be
+// read is left out.
+std::string Describe(AddinState& s, host::Ref<host::Item> item);
+
+}  // namespace qz::cli
+
+#endif  // QUENZIL_CLI_SESSION_H_

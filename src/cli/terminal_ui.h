@@ -1,0 +1,103 @@
+#ifndef QUENZIL_CLI_TERMINAL_UI_H_
+#define QUENZIL_CLI_TERMINAL_UI_H_
+
+#include <chrono>
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui.h"
+
+namespace qz::cli {
+
+// How Yes/No questions are answered.
+enum class Answer {
+  kAsk,  // on the terminal; No when there is none
+  kYes,  // --yes
+  kNo,   // --no
+};
+
+struct TerminalOptions {
+  Answer answer = Answer::kAsk;
+  // The keyboard questions are read from, a line at a time; null when the
+  // program has no terminal to ask.
+  std::istream* keyboard = nullptr;
+  // Draw progress windows as a bar on one terminal line (redrawn with CR).
+  // Off, a progress window prints its final state once.
+  bool draw_progress = false;
+};
+
+// The Ui service on a terminal. Everything goes to `err` (standard error), so
+// that standard output carries only a command's results.
+//
+// Message boxes: an OK box prints its title and text (CR LF becomes a new
+// line); a Yes/No box prints its question and takes the answer from the
+// options: --yes/--no answer it (the answer is printed after it), otherwise
+// it is asked on the keyboard ("y"/"yes" is Yes, anything else No) and,
+// without a keyboard, answered No with a note saying so.
+//
+// Forms shown modally run like a window that nobody touches: loaded, then
+// their enabled timers fire in tab order, round after round, until none is
+// enabled or the form unloads itself; a form still open then is closed with
+// its close box. A form with a progress bar is drawn as a bar with its
+// labels while it shows. PressCancel is the user's click on the Cancel
+// button of the form on top. The data folder dialog asks for its folder on
+// the keyboard; other forms that wait for the user (the Settings dialog)
+// cannot be used on a terminal: a note says so and they are closed.
+class TerminalUi : public Ui {
+ public:
+  TerminalUi(std::ostream& err, TerminalOptions options);
+
+  void ShowModal(ui::Form& form) override;
+  void ShowModeless(ui::Form& form) override;
+  MsgBoxResult MsgBox(std::string_view text, MsgBoxButtons buttons,
+                      std::string_view title) override;
+  std::optional<std::string> FileDialog(FileDialogMode mode, std::string_view filter) override;
+
+  // Clicks the enabled button captioned "Cancel" of the topmost form shown
+  // modally. False when there is none (nothing was clicked).
+  bool PressCancel();
+  // The next Yes/No question is answered Yes without asking (a stop signal
+  // confirming its own Cancel).
+  void AnswerNextYes() { next_yes_ = true; }
+
+  // OK boxes that reported a failure: titled "Quenzil" (the default title of
+  // the failure messages) or "ERROR".
+  int failure_boxes() const { return failure_boxes_; }
+  // Every box shown, title and text, in order.
+  struct Box {
+    std::string title;
+    std::string text;
+    MsgBoxResult answer;
+  };
+  const std::vector<Box>& boxes() const { return boxes_; }
+
+ private:
+  struct Shown {
+    ui::Form* form;
+    bool drawn = false;
+    std::chrono::steady_clock::time_point last_draw{};
+  };
+  void Draw(Shown& shown, bool force);
+  void EndLine();
+  void AskForDataFolder(ui::Form& form);
+  std::optional<std::string> ReadLine();
+
+  std::ostream& err_;
+  TerminalOptions options_;
+  std::vector<Shown> modal_;  // forms shown modally, innermost last
+  bool line_open_ = false;    // a progress line is on the screen
+  bool next_yes_ = false;
+  int failure_boxes_ = 0;
+  std::vector<Box> boxes_;
+};
+
+// The text of a message box for a terminal: CR LF and lone CRs become LF.
+std::string TerminalText(std::string_view text);
+
+}  // namespace qz::cli
+
+#endif  // QUENZIL_CLI_TERMINAL_UI_H_

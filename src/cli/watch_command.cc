@@ -1,0 +1,60 @@
+// quenzil watch: the mail client left running. New mail delivered to the
+// Inbox is judged by the add-in as it arrives; a signal stops it between
+// two messages.
+#include <string>
+
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/session.h"
+#include "cli/signal_scope.h"
+
+namespace qz::cli {
+
+namespace {
+
+const CommandSpec kSpec{
+    "watch",
+    "",
+    "Stay running and judge new mail as it arrives in the Inbox; junk goes to the junk folder.",
+    "Each message is listed on standard output with the folder it ended in. Ctrl-C, SIGTERM\n"
+    "or SIGHUP stops the program once the message being judged is done.",
+    MailboxOptions({{"--existing", "", "judge the messages already waiting in the Inbox's new/"}}),
+    0,
+    0,
+};
+
+// How long one wait for mail lasts; signals end it early.
+constexpr int kWaitMs = 1000;
+
+}  // namespace
+
+int RunWatch(const Args& args, std::ostream& out, std::ostream& err) {
+  int status = kExitOk;
+  auto parsed = ParseArguments(kSpec, args, out, err, status);
+  if (!parsed) return status;
+  SignalScope signals;
+  Session session(*parsed, out, err);
+  if (!session.Start("")) return kExitError;
+  host::maildir::MaildirHost& host = session.host();
+  AddinState& s = session.state();
+
+  host::Ref<host::MAPIFolder> inbox = host.Inbox(1);
+  // Subscribed after the add-in, so this runs once the add-in has judged the
+  // message (and moved it when it was junk).
+  host::Subscription arrivals = inbox->Items()->ItemAdd().Subscribe([&](host::Ref<host::Item> item) {
+    host::Ref<host::MAPIFolder> now = host.FolderOf(item);
+    const std::string where = now.IsNothing() ? "(gone)" : now->Name();
+    out << where << "\t" << Describe(s, item) << std::endl;
+  });
+  host.WatchNewMail(parsed->Has("--existing"));
+  TerminalLoop& loop = session.platform().loop();
+  loop.WatchHostEvents(host.event_fd(), [&host] { host.ProcessPendingEvents(); });
+  err << "Watching \"" << inbox->Name() << "\" for new mail; Ctrl-C stops.\n" << std::flush;
+  loop.DoEvents();
+  while (!loop.stop_requested() && !loop.interrupted()) loop.Wait(kWaitMs);
+  loop.WatchHostEvents(-1, nullptr);
+  err << "Stopped watching.\n";
+  return session.Status();
+}
+
+}  // namespace qz::cli
