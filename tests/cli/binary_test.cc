@@ -1,0 +1,114 @@
+// The real program, run as a mail user or a mail filter would run it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "cli_test_env.h"
+
+namespace qz::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+const std::string kProgram = std::string(QZ_BINARY_DIR) + "/src/cli/quenzil";
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs a shell command line (the program's path first) and returns its exit
+// status; -1 when it did not exit normally.
+int Shell(const std::string& line) {
+  const int raw = std::system(line.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+TEST(Program, CleansAMaildirAndJudgesForAMailFilter) {
+  CliHome home;
+  home.Put("", "1.a", MailText("Agenda", "The meeting is at ten."));
+  home.Put("", "2.a", MailText("Offer", "Get cheap pills now", "pills@junk.example"));
+  const std::string out = home.home() + "/out.txt";
+  EXPECT_EQ(Shell(kProgram + " clean --yes > " + out + " 2>/dev/null </dev/null"), 0);
+  EXPECT_EQ(Slurp(out),
+            "Cleaned \"Inbox\": 1 of 2 messages moved to \"Junk Mail\":\n"
+            "  pills@junk.example  Offer\n");
+  EXPECT_EQ(home.Count(kJunkFolder), 1);
+
+  const std::string junk = home.home() + "/junk.eml";
+  const std::string good = home.home() + "/good.eml";
+  std::ofstream(junk) << MailText("Hi", "cheap pills");
+  std::ofstream(good) << MailText("Hi", "lunch?");
+  EXPECT_EQ(Shell(kProgram + " judge < " + junk + " > /dev/null"), 1);
+  EXPECT_EQ(Shell(kProgram + " judge < " + good + " > /dev/null"), 0);
+  EXPECT_EQ(Shell(kProgram + " judge < /dev/null 2>/dev/null"), 2);
+  EXPECT_EQ(Shell(kProgram + " no-such-command 2>/dev/null"), 2);
+}
+
+// Delivers a message into the Inbox as a delivery agent does: written in
+// tmp/, then renamed into new/.
+void Deliver(const CliHome& home, const std::string& name, const std::string& message) {
+  const std::string tmp = home.maildir() + "/tmp/" + name;
+  std::ofstream(tmp, std::ios::binary) << message;
+  std::rename(tmp.c_str(), (home.maildir() + "/new/" + name).c_str());
+}
+
+// Waits up to ten seconds for `done`.
+template <typename F>
+bool WaitFor(F done) {
+  for (int i = 0; i < 1000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+TEST(Program, WatchJudgesNewMailAndStopsOnASignal) {
+  CliHome home;
+  const std::string out = home.home() + "/watch.out";
+  const std::string err = home.home() + "/watch.err";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    freopen(out.c_str(), "w", stdout);
+    freopen(err.c_str(), "w", stderr);
+    freopen("/dev/null", "r", stdin);
+    execl(kProgram.c_str(), "quenzil", "watch", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_TRUE(WaitFor([&] { return Slurp(err).find("Watching") != std::string::npos; }))
+      << Slurp(err);
+  Deliver(home, "100.new", MailText("Agenda", "The meeting is at ten."));
+  Deliver(home, "101.new", MailText("Offer", "cheap pills", "pills@junk.example"));
+  Deliver(home, "102.new", MailText("More", "cheap pills again", "pills@junk.example"));
+  const bool seen = WaitFor([&] {
+    const std::string text = Slurp(out);
+    return std::count(text.begin(), text.end(), '\n') >= 3;
+  });
+  kill(child, SIGTERM);
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  ASSERT_TRUE(seen) << Slurp(out) << Slurp(err);
+  EXPECT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 0) << Slurp(err);
+  EXPECT_EQ(Slurp(out),
+            "Inbox\tsender@example.com  Agenda\n"
+            "Junk Mail\tpills@junk.example  Offer\n"
+            "Junk Mail\tpills@junk.example  More\n");
+  EXPECT_THAT(Slurp(err), HasSubstr("Stopped watching."));
+  EXPECT_EQ(home.Count(""), 1);
+  EXPECT_EQ(home.Count(kJunkFolder), 2);
+}
+
+}  // namespace
+}  // namespace qz::test

@@ -1,0 +1,207 @@
+// The mailbox commands run in process on a Maildir in a temporary home.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cli_test_env.h"
+#include "store/data_files.h"
+
+namespace qz::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+std::string Junk(std::string_view subject, std::string_view from = "pills@junk.example") {
+  return MailText(subject, "Get cheap pills today.", from);
+}
+std::string Good(std::string_view subject, std::string_view from = "boss@work.example",
+                 std::string_view id = "") {
+  return MailText(subject, "The meeting is at ten.", from,
+                  id.empty() ? "" : "Message-ID: <" + std::string(id) + ">\n");
+}
+
+TEST(CleanCommand, MovesTheJunkAndListsIt) {
+  CliHome home;
+  home.Put("", "1.a", Good("Agenda"));
+  home.Put("", "2.a", Junk("Pills one"));
+  home.Put("", "3.a", Good("Minutes"));
+  home.Put("", "4.a", Junk("Pills two", "Spammer <spam@junk.example>"));
+
+  Outcome r = RunCommand({"clean", "--yes"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Cleaned \"Inbox\": 2 of 4 messages moved to \"Junk Mail\":\n"
+            "  pills@junk.example  Pills one\n"
+            "  Spammer <spam@junk.example>  Pills two\n");
+  EXPECT_THAT(r.err, HasSubstr("Progress: 4 of 4"));
+  EXPECT_EQ(home.Count(""), 2);
+  EXPECT_EQ(home.Count(kJunkFolder), 2);
+
+  // Cleaning again finds nothing more.
+  r = RunCommand({"clean"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Cleaned \"Inbox\": 0 of 2 messages moved to \"Junk Mail\".\n");
+}
+
+TEST(CleanCommand, AnotherFolderByPath) {
+  CliHome home;
+  home.Put(".Lists", "1.a", Junk("Pills"));
+  home.Put(".Lists", "2.a", Good("Digest"));
+  Outcome r = RunCommand({"clean", "Lists"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, StartsWith("Cleaned \"Lists\": 1 of 2 messages moved"));
+  EXPECT_EQ(home.Count(".Lists"), 1);
+  EXPECT_EQ(home.Count(kJunkFolder), 1);
+}
+
+TEST(CleanCommand, RefusalsAndErrors) {
+  CliHome home;
+  Outcome r = RunCommand({"clean"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "\"Inbox\" is empty: nothing to clean.\n");
+
+  r = RunCommand({"clean", "No Such Folder"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr("there is no folder \"No Such Folder\""));
+
+  home.Put(std::string(kJunkFolder), "1.a", Junk("Pills"));
+  r = RunCommand({"clean", "Inbox/Junk Mail"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr("is the junk folder"));
+  EXPECT_EQ(home.Count(kJunkFolder), 1);
+
+  r = RunCommand({"clean", "a", "b"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr("too many arguments"));
+
+  r = RunCommand({"clean", "--maildir", home.home() + "/nowhere"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr("there is no Maildir at"));
+}
+
+TEST(CleanCommand, MissingDataFilesLeaveTheFilterInactive) {
+  CliHome home;
+  home.Put("", "1.a", Junk("Pills"));
+  home.data().Remove(kPhraseFileName);
+  // The add-in's own folder is made from the shipped files on first use;
+  // break that too by making it exist empty.
+  std::filesystem::create_directories(home.home() + "/data/quenzil");
+  Outcome r = RunCommand({"clean", "--no"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr("the filter is inactive"));
+  EXPECT_EQ(home.Count(""), 1);
+}
+
+TEST(EmptyJunkCommand, AsksFirst) {
+  CliHome home;
+  home.Put(std::string(kJunkFolder), "1.a", Junk("Pills one"));
+  home.Put(std::string(kJunkFolder), "2.a", Junk("Pills two"));
+
+  Outcome r = RunCommand({"empty-junk", "--no"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("Warning: Are You Sure? [y/n] no"));
+  EXPECT_EQ(r.out, "Nothing was emptied.\n");
+  EXPECT_EQ(home.Count(kJunkFolder), 2);
+
+  r = RunCommand({"empty-junk", "--yes"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Emptied \"Junk Mail\": 2 of 2 messages deleted.\n");
+  EXPECT_EQ(home.Count(kJunkFolder), 0);
+
+  r = RunCommand({"empty-junk"});
+  EXPECT_EQ(r.out, "\"Junk Mail\" is empty.\n");
+}
+
+TEST(EmptyJunkCommand, ToDeletedItems) {
+  CliHome home;
+  home.SetSetting(keys::kMoveToDeletedItems, "1");
+  home.Put(std::string(kJunkFolder), "1.a", Junk("Pills"));
+  std::filesystem::create_directories(home.maildir() + "/.Deleted Items/cur");
+  std::filesystem::create_directories(home.maildir() + "/.Deleted Items/new");
+  std::filesystem::create_directories(home.maildir() + "/.Deleted Items/tmp");
+  Outcome r = RunCommand({"empty-junk", "--yes"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Emptied \"Junk Mail\": 1 of 1 message moved to \"Deleted Items\".\n");
+  EXPECT_EQ(home.Count(".Deleted Items"), 1);
+}
+
+TEST(SenderCommands, BanByPathAndAllowByMessageId) {
+  CliHome home;
+  home.SetSetting(keys::kMoveBanned, "1");
+  home.SetSetting(keys::kMoveAllowed, "1");
+  const std::string path = home.Put("", "1.a", Good("Agenda", "Friend <friend@fr.example>", "f1@fr"));
+  home.Put("", "2.a", Good("Other"));
+
+  Outcome r = RunCommand({"ban", "--yes", path});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Ban Sender, 1 message in \"Inbox\":\n"
+            "  Friend <friend@fr.example>  Agenda\n"
+            "1 message moved out of \"Inbox\".\n");
+  EXPECT_THAT(home.data().Read(kBanFileName), HasSubstr("\nfriend@fr.example\r\n"));
+  EXPECT_EQ(home.Count(kJunkFolder), 1);
+
+  r = RunCommand({"allow", "--yes", "<f1@fr>"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("in \"Junk Mail\""));
+  EXPECT_THAT(r.out, HasSubstr("1 message moved out of \"Junk Mail\"."));
+  EXPECT_THAT(home.data().Read(kAllowFileName), HasSubstr("\nfriend@fr.example\r\n"));
+  EXPECT_EQ(home.Count(""), 2);
+
+  // Declined: nothing is written.
+  const std::string banned = home.data().Read(kBanFileName);
+  r = RunCommand({"ban", "--no", "f1@fr"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Nothing was changed."));
+  EXPECT_EQ(home.data().Read(kBanFileName), banned);
+}
+
+TEST(SenderCommands, Refusals) {
+  CliHome home;
+  home.Put("", "1.a", Good("Agenda", "a@a.example", "a@a"));
+  home.Put(".Lists", "1.b", Good("Digest", "b@b.example", "b@b"));
+
+  Outcome r = RunCommand({"ban", "--yes", "nobody@nowhere"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr("no message nobody@nowhere"));
+
+  r = RunCommand({"ban", "--yes", "a@a", "b@b"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr("different folders"));
+
+  r = RunCommand({"allow"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr("too few arguments"));
+
+  // More than 20: the filter refuses, and the status says so.
+  std::vector<std::string> args = {"ban", "--yes"};
+  for (int i = 0; i < 21; ++i) {
+    args.push_back(home.Put("", "m" + std::to_string(i), Good("Hello", "x@x.example")));
+  }
+  r = RunCommand(args);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr("Sorry, you cannot ban more than 20 addresses at once."));
+}
+
+TEST(ProgramHelp, EveryCommandExplainsItself) {
+  for (const char* name : {"clean", "empty-junk", "ban", "allow", "watch", "judge", "explain"}) {
+    Outcome r = RunCommand({name, "--help"});
+    EXPECT_EQ(r.status, 0) << name;
+    EXPECT_THAT(r.out, StartsWith("usage: quenzil " + std::string(name))) << name;
+    EXPECT_THAT(r.out, HasSubstr("--help")) << name;
+    r = RunCommand({name, "--bogus"});
+    EXPECT_EQ(r.status, 2) << name;
+    EXPECT_THAT(r.err, HasSubstr("unknown option --bogus")) << name;
+  }
+  Outcome r = RunCommand({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_THAT(r.out, HasSubstr("empty-junk"));
+  r = RunCommand({"frobnicate"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr("unknown command \"frobnicate\""));
+  r = RunCommand({"clean", "--yes", "--no"});
+  EXPECT_EQ(r.status, 2);
+}
+
+}  // namespace
+}  // namespace qz::test

@@ -1,0 +1,168 @@
+// quenzil judge and quenzil explain, in process.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "cli/explanation.h"
+#include "cli/message_judge.h"
+#include "cli_test_env.h"
+#include "platform/message_loop.h"
+#include "platform/scripted_ui.h"
+#include "store/data_files.h"
+#include "store/phrase_table.h"
+
+namespace qz::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+std::string FixtureFile(const std::string& relative) {
+  std::ifstream in(std::string(QZ_SOURCE_DIR) + "/tests/fixtures/" + relative, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(JudgeCommand, VerdictsAndStatuses) {
+  CliHome home;
+  home.data().Write(kBanFileName, "1\r\nbanned.example\r\n");
+  home.data().Write(kAllowFileName, "1\r\nfriend.example\r\n");
+  struct Case {
+    std::string name;
+    std::string message;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"junk phrase", MailText("Offer", "Get cheap pills"), 1, "junk 3\n"},
+      {"in the subject twice", MailText("cheap pills", "hello"), 1, "junk 6\n"},
+      {"nothing", MailText("Agenda", "The meeting is at ten."), 0, "not junk 0\n"},
+      {"banned sender", MailText("Hi", "hello", "x@banned.example"), 1, "junk 1000\n"},
+      {"allowed sender", MailText("Hi", "cheap pills", "a@friend.example"), 0, "not junk -997\n"},
+      {"delivery report", FixtureFile("normal/delivery-report.eml"), 0,
+       "not junk (not a mail message; not judged)\n"},
+      {"nothing on standard input", "", 2, ""},
+  };
+  for (const Case& c : cases) {
+    Outcome r = RunCommand({"judge"}, c.message);
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.name;
+  }
+  // Judging before the add-in ever started writes its first-run weights, as
+  // its first start would.
+  EXPECT_EQ(home.Setting(keys::kFirstRun), "0");
+}
+
+TEST(JudgeCommand, BrokenMessagesAreJudgedOnWhatCanBeRead) {
+  CliHome home;
+  for (const char* name : {"broken/garbage.bin", "broken/nul-bytes.eml", "broken/no-header.eml",
+                           "broken/missing-boundary.eml", "broken/deep-nesting.eml"}) {
+    Outcome r = RunCommand({"judge"}, FixtureFile(name));
+    EXPECT_THAT(r.status, ::testing::AnyOf(0, 1)) << name << ": " << r.err;
+    EXPECT_THAT(r.out, ::testing::AnyOf(StartsWith("junk "), StartsWith("not junk "))) << name;
+  }
+}
+
+TEST(JudgeCommand, ExplainShowsTheWayToTheVerdict) {
+  CliHome home({{"cheap pills", "3", "8"}, {"offer", "0.5", "7"}, {"meeting", "-1", "0"}});
+  home.data().Write(kBanFileName, "1\r\n*junk.example\r\n");
+  Outcome r = RunCommand({"judge", "--explain"},
+                         MailText("An offer", "cheap pills, offer", "Pills <p@junk.example>"));
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "  banned entry 1 \"junk.example\" matches the sender's address \"p@junk.example\": "
+            "+1000\n"
+            "Sender check: +1000 (banned)\n"
+            "category 8 (unweighted):\n"
+            "  +3  \"cheap pills\" in the body (phrase 1, category 8 (unweighted))\n"
+            "  = 3\n"
+            "category 7 (General):\n"
+            "  +0.5  \"offer\" in the body (phrase 2, category 7 (General), weight factor 1.4)\n"
+            "  +0.5  \"offer\" in the subject (phrase 2, category 7 (General), weight factor 1.4)\n"
+            "  +0.5  \"offer\" in the subject (phrase 2, category 7 (General), weight factor 1.4)\n"
+            "  = 1.5 x 1.4 (weight 5) = 2.1\n"
+            "Early stop after category 7 (General): the phrase scores reached 5.1, 3 or more; "
+            "not searched: 2 (Adult) 3 (Money) 4 (Free) 5 (Debt) 6 (Personal) 1 (Casino)\n"
+            "category 0 (unweighted):\n"
+            "  = 0\n"
+            "Total: 1005.1 >= 3: junk\n");
+
+  // explain MESSAGE gives the same account for a file.
+  const std::string path = home.Put("", "1.a", MailText("Agenda", "meeting at ten"));
+  r = RunCommand({"explain", path});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("  -1  \"meeting\" in the body (phrase 3, category 0 (unweighted))\n"));
+  EXPECT_THAT(r.out, HasSubstr("Total: -1 < 3: not junk\n"));
+  r = RunCommand({"explain", "<nobody@nowhere>"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr("no message with that Message-ID"));
+}
+
+float TotalLine(const std::string& text) {
+  const size_t at = text.rfind("Total: ");
+  if (at == std::string::npos) return -12345.0f;
+  const char* begin = text.c_str() + at + 7;
+  float value = 0;
+  std::from_chars(begin, text.c_str() + text.size(), value);
+  return value;
+}
+
+// The account comes from the verdict's own code path: on every fixture
+// message, with weights and lists that make every part count, its total is
+// the verdict's total bit for bit.
+TEST(Explain, TotalIsTheVerdictsBitForBit) {
+  const std::vector<PhraseRecord> phrases = {
+      {"the", 0.7f, 7},     {"a", 0.13f, 2},    {"you", 1.1f, 3},    {"free", 0.9f, 4},
+      {"money", 2.1f, 5},   {"e", 0.3f, 6},     {"i", 0.01f, 1},     {"o", 0.17f, 8},
+      {"n", -0.4f, 0},      {"meeting", -1.3f, 0}, {"test", 0.33f, 7}, {"s", 0.1f, 8},
+      {"\xc3\xa9", 0.77f, 3}, {"<html", 0.21f, 2}, {"report", 0.9f, 6}, {"x", 0.011f, 1},
+  };
+  const std::pair<std::string_view, std::string_view> weights[] = {
+      {"General", "5"}, {"Adult", "3"}, {"Money", "7"},   {"Free", "2"},
+      {"Debt", "9"},    {"Personal", "4"}, {"Casino", "6"}};
+  int judged = 0;
+  const std::filesystem::path root = std::string(QZ_SOURCE_DIR) + "/tests/fixtures";
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file() || entry.path().filename() == "README.md") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    cli::LooseMessage message(std::string(std::istreambuf_iterator<char>(in), {}));
+    if (!message.is_mail()) continue;
+
+    MemorySettingsStore settings;
+    for (const auto& [key, value] : weights) SaveWeight(settings, key, value);
+    ScriptedUi ui;
+    TestMessageLoop loop;
+    RecordingShell shell;
+    Services services{settings, ui, loop, shell, message.components(),
+                      [&] { return message.application(); }, ""};
+    AddinState s(services);
+    SetPhraseTable(s, phrases);
+    s.BannedList = {"example"};
+    s.BannedCount = 1;
+    s.AllowedList = {"nobody-at-all"};
+    s.AllowedCount = 1;
+
+    const Verdict plain = JudgeMail(s, message.item());
+    const cli::Explanation explained = cli::Explain(s, message.item());
+    const std::string name = entry.path().filename().string();
+    ASSERT_TRUE(explained.total_seen) << name;
+    EXPECT_EQ(std::bit_cast<uint32_t>(explained.observed_total), std::bit_cast<uint32_t>(plain.total))
+        << name;
+    EXPECT_EQ(std::bit_cast<uint32_t>(explained.verdict.total), std::bit_cast<uint32_t>(plain.total))
+        << name;
+    EXPECT_EQ(std::bit_cast<uint32_t>(TotalLine(explained.text)), std::bit_cast<uint32_t>(plain.total))
+        << name << "\n" << explained.text;
+    EXPECT_EQ(explained.verdict.junk, plain.junk) << name;
+    EXPECT_TRUE(ui.boxes.empty()) << name;
+    ++judged;
+  }
+  EXPECT_GE(judged, 15);
+}
+
+}  // namespace
+}  // namespace qz::test
