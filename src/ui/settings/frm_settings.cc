@@ -27,10 +27,11 @@ constexpr size_t kShownIdChars = 32;
 
 // Geometry in pixels. Pages are frames relative to the form; their controls
 // are relative to their page.
-constexpr int kFormWidth = 480;
-constexpr int kFormHeight = 410;
-constexpr ui::Rect kTabStripRect{8, 8, 464, 350};
-constexpr ui::Rect kPageRect{16, 36, 448, 314};
+// The tab strip is wide enough for its six captions side by side.
+constexpr int kFormWidth = 580;
+constexpr int kFormHeight = 436;
+constexpr ui::Rect kTabStripRect{8, 8, 564, 380};
+constexpr ui::Rect kPageRect{16, 36, 548, 344};
 constexpr int kRowHeight = 22;
 
 }  // namespace
@@ -108,10 +109,10 @@ void frmSettings::BuildControls() {
   Frame16 = page("Frame16", 5);
   BuildHelpPage();
 
-  Command1 = &Add<ui::Button>("Command1", {312, 368, 76, 28});
+  Command1 = &Add<ui::Button>("Command1", {412, 396, 76, 28});
   Command1->set_caption("Ok");
   Command1->on_click = [this] { Command1_Click(); };
-  Command2 = &Add<ui::Button>("Command2", {396, 368, 76, 28});
+  Command2 = &Add<ui::Button>("Command2", {496, 396, 76, 28});
   Command2->set_caption("Cancel");
   Command2->on_click = [this] { Command2_Click(); };
 }
@@ -139,7 +140,7 @@ void frmSettings::BuildGeneralPage() {
   };
   int top = 24;
   for (const Option& o : options) {
-    auto& box = Add<ui::CheckBox>(o.name, {16, top, 420, 20}, Frame6);
+    auto& box = Add<ui::CheckBox>(o.name, {16, top, 520, 20}, Frame6);
     box.set_caption(o.text);
     *o.box = &box;
     if (o.box == &Check4) {
@@ -148,18 +149,19 @@ void frmSettings::BuildGeneralPage() {
       top += kRowHeight;
     }
   }
-  Check4->set_geometry({16, top, 420, 20});
+  Check4->set_geometry({16, top, 520, 20});
 
-  Label40 = label("Label40", "Select Junk Mail Folder", {8, 144, 300, 16});
-  Label41 = label("Label41", kJunkNamePrefix, {16, 166, 296, 16});
-  Label42 = label("Label42", kJunkIdPrefix, {16, 186, 296, 16});
-  Command15 = &Add<ui::Button>("Command15", {316, 168, 124, 28}, Frame6);
+  // The ID label is wide enough for its prefix and 32 characters.
+  Label40 = label("Label40", "Select Junk Mail Folder", {8, 150, 300, 16});
+  Label41 = label("Label41", kJunkNamePrefix, {16, 172, 520, 16});
+  Label42 = label("Label42", kJunkIdPrefix, {16, 192, 520, 16});
+  Command15 = &Add<ui::Button>("Command15", {16, 214, 150, 28}, Frame6);
   Command15->set_caption("Use Current Folder");
   Command15->on_click = [this] { Command15_Click(); };
 
-  Label38 = label("Label38", "Select Default Inbox", {8, 216, 300, 16});
-  Label39 = label("Label39", "List of Inboxes", {16, 238, 96, 16});
-  lstFolders = &Add<ui::ListBox>("lstFolders", {116, 236, 324, 72}, Frame6);
+  Label38 = label("Label38", "Select Default Inbox", {8, 256, 300, 16});
+  Label39 = label("Label39", "List of Inboxes", {16, 278, 96, 16});
+  lstFolders = &Add<ui::ListBox>("lstFolders", {116, 276, 424, 64}, Frame6);
   lstFolders->on_click = [this] { lstFolders_Click(); };
 }
 
@@ -171,7 +173,7 @@ void frmSettings::BuildFilterSettingsPage() {
   label("lblRatingsNote",
         "Giving a higher value to a category will allow fewer E-Mails containing that "
         "content into your inbox",
-        {8, 22, 432, 32});
+        {8, 22, 532, 32});
   struct Row {
     ui::Slider** slider;
     const char* name;
@@ -189,13 +191,13 @@ void frmSettings::BuildFilterSettingsPage() {
   int top = 60;
   for (const Row& row : rows) {
     const std::string suffix = std::string(row.name).substr(4);  // "General", ...
-    label("lbl" + suffix, row.caption, {8, top, 124, 16});
-    label("lblMin" + suffix, "Minimum", {136, top, 56, 16});
-    auto& slider = Add<ui::Slider>(row.name, {192, top - 4, 184, 24}, Frame3);
+    label("lbl" + suffix, row.caption, {8, top, 140, 16});
+    label("lblMin" + suffix, "Minimum", {152, top, 60, 16});
+    auto& slider = Add<ui::Slider>(row.name, {216, top - 4, 240, 24}, Frame3);
     slider.min = 0;
     slider.max = 10;
     *row.slider = &slider;
-    label("lblMax" + suffix, "Maximum", {380, top, 60, 16});
+    label("lblMax" + suffix, "Maximum", {460, top, 80, 16});
     top += 36;
   }
 }
@@ -209,40 +211,40 @@ void frmSettings::BuildCustomFiltersPage() {
     b.set_caption(text);
     return &b;
   };
-  TreeView1 = &Add<ui::TreeView>("TreeView1", {8, 8, 204, 264}, Frame7);
+  TreeView1 = &Add<ui::TreeView>("TreeView1", {8, 8, 240, 290}, Frame7);
   TreeView1->on_node_click = [this](ui::TreeNode& node) { TreeView1_NodeClick(node); };
-  label("lblFilterNote", "(Note: You may view a filter by clicking on it)", {8, 276, 204, 32});
+  label("lblFilterNote", "(Note: You may view a filter by clicking on it)", {8, 302, 240, 36});
 
-  label("lblFilterText", "Filter Text", {224, 8, 216, 16});
-  txtFilterText = &Add<ui::TextBox>("txtFilterText", {224, 26, 216, 22}, Frame7);
+  label("lblFilterText", "Filter Text", {260, 8, 280, 16});
+  txtFilterText = &Add<ui::TextBox>("txtFilterText", {260, 26, 280, 22}, Frame7);
   txtFilterText->max_length = 45;
 
-  label("lblFilterCategory", "Filter Category", {224, 56, 216, 16});
-  Combo1 = &Add<ui::ComboBox>("Combo1", {224, 74, 216, 22}, Frame7);
+  label("lblFilterCategory", "Filter Category", {260, 56, 280, 16});
+  Combo1 = &Add<ui::ComboBox>("Combo1", {260, 74, 280, 22}, Frame7);
   for (std::string_view name : kCategoryNames) Combo1->AddItem(name);
 
   label("lblFilterWeight", "Weight (A higher value will filter more e-mail containing filter text)",
-        {224, 104, 216, 32});
-  Combo2 = &Add<ui::ComboBox>("Combo2", {224, 138, 80, 22}, Frame7);
+        {260, 104, 280, 32});
+  Combo2 = &Add<ui::ComboBox>("Combo2", {260, 138, 80, 22}, Frame7);
   for (std::string_view weight : {"1", "2", "3"}) Combo2->AddItem(weight);
 
-  Command10 = button("Command10", "Add", {224, 174, 68, 28});
+  Command10 = button("Command10", "Add", {260, 174, 88, 28});
   Command10->on_click = [this] { Command10_Click(); };
-  Command11 = button("Command11", "Modify", {298, 174, 68, 28});
+  Command11 = button("Command11", "Modify", {356, 174, 88, 28});
   Command11->on_click = [this] { Command11_Click(); };
-  Command12 = button("Command12", "Remove", {372, 174, 68, 28});
+  Command12 = button("Command12", "Remove", {452, 174, 88, 28});
   Command12->on_click = [this] { Command12_Click(); };
-  Command16 = button("Command16", "Import / Export", {224, 212, 216, 28});
+  Command16 = button("Command16", "Import / Export", {260, 212, 280, 28});
   Command16->on_click = [this] { Command16_Click(); };
 }
 
 void frmSettings::BuildBannedPage() {
-  lstBanned = &Add<ui::ListBox>("lstBanned", {8, 8, 260, 298}, Frame4);
+  lstBanned = &Add<ui::ListBox>("lstBanned", {8, 8, 300, 330}, Frame4);
   lstBanned->on_click = [this] { lstBanned_Click(); };
-  Add<ui::Label>("lblBannedAddress", {280, 8, 160, 16}, Frame4).set_caption("E-Mail Address");
-  txtBanned = &Add<ui::TextBox>("txtBanned", {280, 26, 160, 22}, Frame4);
+  Add<ui::Label>("lblBannedAddress", {320, 8, 220, 16}, Frame4).set_caption("E-Mail Address");
+  txtBanned = &Add<ui::TextBox>("txtBanned", {320, 26, 220, 22}, Frame4);
   auto button = [this](const char* name, std::string_view text, int top) {
-    auto& b = Add<ui::Button>(name, {280, top, 160, 28}, Frame4);
+    auto& b = Add<ui::Button>(name, {320, top, 220, 28}, Frame4);
     b.set_caption(text);
     return &b;
   };
@@ -257,12 +259,12 @@ void frmSettings::BuildBannedPage() {
 }
 
 void frmSettings::BuildAllowedPage() {
-  lstAllowed = &Add<ui::ListBox>("lstAllowed", {8, 8, 260, 298}, Frame5);
+  lstAllowed = &Add<ui::ListBox>("lstAllowed", {8, 8, 300, 330}, Frame5);
   lstAllowed->on_click = [this] { lstAllowed_Click(); };
-  Add<ui::Label>("lblAllowedAddress", {280, 8, 160, 16}, Frame5).set_caption("E-Mail Address");
-  txtAllowed = &Add<ui::TextBox>("txtAllowed", {280, 26, 160, 22}, Frame5);
+  Add<ui::Label>("lblAllowedAddress", {320, 8, 220, 16}, Frame5).set_caption("E-Mail Address");
+  txtAllowed = &Add<ui::TextBox>("txtAllowed", {320, 26, 220, 22}, Frame5);
   auto button = [this](const char* name, std::string_view text, int top) {
-    auto& b = Add<ui::Button>(name, {280, top, 160, 28}, Frame5);
+    auto& b = Add<ui::Button>(name, {320, top, 220, 28}, Frame5);
     b.set_caption(text);
     return &b;
   };
@@ -285,12 +287,12 @@ void frmSettings::BuildHelpPage() {
   Label34 = label("Label34",
                   "Click on one of the below categories of help (Note: You must be connected to "
                   "the internet)",
-                  {8, 8, 432, 32});
+                  {8, 8, 532, 32});
   Label31 = label("Label31", "- Technical Support", {24, 52, 300, 18});
   Label31->on_click = [this] { Label31_Click(); };
   Label32 = label("Label32", "- Frequently Asked Questions", {24, 76, 300, 18});
   Label32->on_click = [this] { Label32_Click(); };
-  Label36 = label("Label36", "Version:", {8, 290, 300, 16});
+  Label36 = label("Label36", "Version:", {8, 320, 300, 16});
 }
 
 // ---------------------------------------------------------------------------

@@ -519,3 +519,46 @@ TEST_F(SettingsDialogTest, ADataFolderGoneWhileTheDialogIsOpenLosesNoFile) {
 
 }  // namespace
 }  // namespace qz::testing
+
+namespace qz::testing {
+namespace {
+
+bool Overlap(const ui::Rect& a, const ui::Rect& b) {
+  return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+         b.top < a.top + a.height;
+}
+
+TEST_F(SettingsDialogTest, EveryPageKeepsItsControlsApartAndInsideIt) {
+  Open([&](frmSettings& d) {
+    const ui::Rect form{0, 0, d.width, d.height};
+    for (ui::Frame* page : {d.Frame6, d.Frame3, d.Frame7, d.Frame4, d.Frame5, d.Frame16}) {
+      const ui::Rect& p = page->geometry();
+      EXPECT_TRUE(p.left >= 0 && p.top >= 0 && p.left + p.width <= form.width &&
+                  p.top + p.height <= form.height)
+          << page->name();
+      std::vector<const ui::Control*> shown;
+      for (const auto& control : d.controls()) {
+        if (control->container() == page && control->visible()) shown.push_back(control.get());
+      }
+      EXPECT_GT(shown.size(), 3u) << page->name();
+      for (size_t i = 0; i < shown.size(); ++i) {
+        const ui::Rect& r = shown[i]->geometry();
+        EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.left + r.width <= p.width &&
+                    r.top + r.height <= p.height)
+            << page->name() << ": " << shown[i]->name() << " leaves its page";
+        for (size_t j = 0; j < i; ++j) {
+          EXPECT_FALSE(Overlap(r, shown[j]->geometry()))
+              << page->name() << ": " << shown[i]->name() << " covers " << shown[j]->name();
+        }
+      }
+    }
+    // Ok and Cancel lie below the pages, side by side.
+    for (ui::Button* button : {d.Command1, d.Command2}) {
+      EXPECT_FALSE(Overlap(button->geometry(), d.TabStrip1->geometry())) << button->name();
+    }
+    EXPECT_FALSE(Overlap(d.Command1->geometry(), d.Command2->geometry()));
+  });
+}
+
+}  // namespace
+}  // namespace qz::testing
