@@ -1,165 +1,233 @@
 #include "engine/phrase_matcher.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <utility>
 
 namespace qz {
 
+// Why grams and not an automaton: an Aho-Corasick walk over a table of tens
+// of thousands of phrases makes one dependent load per text byte into a
+// table far larger than the cache, so it runs at memory latency. Here each
+// text position is tested on its own (a hash and one bit of a filter that
+// stays in cache), the tests overlap in the processor, and only positions
+// where an anchor gram really starts cost a table look-up and comparisons.
+// Each phrase is anchored at its rarest gram among all phrases, so common
+// openings such as "the " or "you " do not pile phrases into one bucket.
+
 namespace {
 
-// Cells of the dense transition table per matcher (4 bytes each): enough
-// for the first levels of the trie, where nearly every step of a search
-// lands, while a table of 30,000 phrases stays a few megabytes.
-constexpr size_t kDenseCells = size_t{1} << 18;
+// Patterns of at least 8 bytes are anchored by an 8-byte gram, those of 4
+// to 7 by a 4-byte one, shorter ones by themselves.
+size_t AnchorLength(size_t pattern_length) {
+  if (pattern_length >= 8) return 8;
+  if (pattern_length >= 4) return 4;
+  return pattern_length;
+}
+
+// A well mixed 64-bit value whose low bits pick a table slot.
+uint64_t Mix(uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ULL;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebULL;
+  x ^= x >> 31;
+  return x;
+}
+
+size_t CeilLog2(size_t n) {
+  size_t bits = 0;
+  while ((size_t{1} << bits) < n) ++bits;
+  return bits;
+}
 
 }  // namespace
 
+uint64_t PhraseMatcher::Gram(const unsigned char* at, size_t length) {
+  if (length == 8) {
+    uint64_t g;
+    std::memcpy(&g, at, 8);
+    return g;
+  }
+  if (length == 4) {
+    uint32_t g;
+    std::memcpy(&g, at, 4);
+    return g;
+  }
+  uint64_t g = 0;
+  for (size_t k = 0; k < length; ++k) g = (g << 8) | at[k];
+  return g;
+}
+
+// Multiplicative hashing: the filter takes the top bits.
+uint64_t PhraseMatcher::Hash(uint64_t gram) { return gram * 0x9e3779b97f4a7c15ULL; }
+
 PhraseMatcher::PhraseMatcher(const std::vector<std::string>& patterns)
     : pattern_count_(patterns.size()) {
-  // 1. A trie in insertion order.
-  struct Building {
-    std::vector<std::pair<uint8_t, int32_t>> children;
-    std::vector<uint32_t> patterns;
-  };
-  std::vector<Building> trie(1);
-  std::unordered_map<uint64_t, int32_t> edges;
+  // 1. Distinct patterns, each with the indices of its copies.
+  std::unordered_map<std::string_view, uint32_t> id_of;
+  std::vector<std::vector<uint32_t>> copies;
+  std::vector<uint32_t> order;  // distinct ids in first-seen order
   for (uint32_t p = 0; p < patterns.size(); ++p) {
-    const std::string& pattern = patterns[p];
-    if (pattern.empty()) {
+    if (patterns[p].empty()) {
       empty_patterns_.push_back(p);
       continue;
     }
-    int32_t node = 0;
-    for (char c : pattern) {
-      const uint8_t byte = static_cast<uint8_t>(c);
-      const uint64_t key = (static_cast<uint64_t>(node) << 8) | byte;
-      auto [it, added] = edges.try_emplace(key, static_cast<int32_t>(trie.size()));
-      if (added) {
-        trie[node].children.emplace_back(byte, it->second);
-        trie.emplace_back();
+    auto [it, added] = id_of.try_emplace(patterns[p], static_cast<uint32_t>(copies.size()));
+    if (added) copies.emplace_back();
+    copies[it->second].push_back(p);
+  }
+  distinct_.resize(copies.size());
+  for (auto& [bytes, id] : id_of) distinct_[id].bytes = std::string(bytes);
+  for (uint32_t id = 0; id < copies.size(); ++id) {
+    distinct_[id].first = static_cast<uint32_t>(indices_.size());
+    distinct_[id].copies = static_cast<uint32_t>(copies[id].size());
+    indices_.insert(indices_.end(), copies[id].begin(), copies[id].end());
+  }
+
+  // 2. How many distinct patterns contain each 4- and 8-byte gram.
+  std::unordered_map<uint64_t, uint32_t> frequency[2];
+  std::vector<uint64_t> grams;
+  for (const Distinct& d : distinct_) {
+    const size_t q = AnchorLength(d.bytes.size());
+    if (q < 4) continue;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(d.bytes.data());
+    grams.clear();
+    for (size_t at = 0; at + q <= d.bytes.size(); ++at) grams.push_back(Gram(bytes + at, q));
+    std::sort(grams.begin(), grams.end());
+    grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
+    for (uint64_t g : grams) ++frequency[q == 8][g];
+  }
+
+  // 3. Each pattern's anchor: its rarest gram, the first of equals.
+  std::vector<uint32_t> by_length[9];
+  for (uint32_t id = 0; id < distinct_.size(); ++id) {
+    Distinct& d = distinct_[id];
+    const size_t q = AnchorLength(d.bytes.size());
+    by_length[q].push_back(id);
+    if (q < 4) continue;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(d.bytes.data());
+    uint32_t best = UINT32_MAX;
+    for (size_t at = 0; at + q <= d.bytes.size(); ++at) {
+      const uint32_t f = frequency[q == 8][Gram(bytes + at, q)];
+      if (f < best) {
+        best = f;
+        d.anchor_offset = static_cast<uint32_t>(at);
       }
-      node = it->second;
-    }
-    trie[node].patterns.push_back(p);
-  }
-
-  // 2. Renumber breadth first, children in byte order.
-  const size_t n = trie.size();
-  std::vector<int32_t> order;
-  order.reserve(n);
-  std::vector<int32_t> new_id(n);
-  order.push_back(0);
-  for (size_t i = 0; i < order.size(); ++i) {
-    auto& children = trie[order[i]].children;
-    std::sort(children.begin(), children.end());
-    for (auto& [byte, child] : children) {
-      new_id[child] = static_cast<int32_t>(order.size());
-      order.push_back(child);
     }
   }
-  edge_begin_.assign(n + 1, 0);
-  for (size_t id = 0; id < n; ++id) {
-    const Building& node = trie[order[id]];
-    edge_begin_[id + 1] = edge_begin_[id] + static_cast<uint32_t>(node.children.size());
-    for (auto& [byte, child] : node.children) {
-      edge_byte_.push_back(byte);
-      edge_target_.push_back(new_id[child]);
-    }
-  }
-  output_of_node_.assign(n, kNone);
-  output_begin_.push_back(0);
-  for (size_t id = 0; id < n; ++id) {
-    const Building& node = trie[order[id]];
-    if (node.patterns.empty()) continue;
-    output_of_node_[id] = static_cast<int32_t>(output_begin_.size() - 1);
-    output_patterns_.insert(output_patterns_.end(), node.patterns.begin(), node.patterns.end());
-    output_begin_.push_back(static_cast<uint32_t>(output_patterns_.size()));
-  }
-  trie.clear();
-  edges.clear();
-
-  // 3. Failure links and match links, parents before children.
-  fail_.assign(n, 0);
-  match_link_.assign(n, kNone);
-  for (size_t id = 0; id < n; ++id) {
-    const int32_t u = static_cast<int32_t>(id);
-    if (u != 0 && output_of_node_[u] != kNone) {
-      match_link_[u] = u;
-    } else if (u != 0) {
-      match_link_[u] = match_link_[fail_[u]];
-    }
-    for (uint32_t e = edge_begin_[u]; e < edge_begin_[u + 1]; ++e) {
-      const uint8_t byte = edge_byte_[e];
-      const int32_t child = edge_target_[e];
-      int32_t target = 0;
-      if (u != 0) {
-        int32_t f = fail_[u];
-        while (f != 0 && Child(f, byte) == kNone) f = fail_[f];
-        const int32_t t = Child(f, byte);
-        target = (t == kNone) ? 0 : t;
-      }
-      fail_[child] = target;
-    }
-  }
-
-  // 4. Byte classes and the dense table of the shallowest nodes.
-  std::vector<uint8_t> class_byte(1, 0);
-  for (uint8_t byte : edge_byte_) {
-    if (byte_class_[byte] == 0) {
-      byte_class_[byte] = static_cast<uint16_t>(class_byte.size());
-      class_byte.push_back(byte);
-    }
-  }
-  class_count_ = static_cast<uint32_t>(class_byte.size());
-  dense_count_ = static_cast<int32_t>(
-      std::clamp<size_t>(kDenseCells / class_count_, 1, n));
-  dense_.assign(static_cast<size_t>(dense_count_) * class_count_, 0);
-  for (int32_t u = 0; u < dense_count_; ++u) {
-    int32_t* row = &dense_[static_cast<size_t>(u) * class_count_];
-    const int32_t* fail_row = &dense_[static_cast<size_t>(fail_[u]) * class_count_];
-    for (uint32_t c = 1; c < class_count_; ++c) {
-      const int32_t t = Child(u, class_byte[c]);
-      row[c] = (t != kNone) ? t : (u == 0 ? 0 : fail_row[c]);
-    }
+  for (size_t q = 1; q <= 8; ++q) {
+    if (!by_length[q].empty()) BuildIndex(q, by_length[q]);
   }
 }
 
-int32_t PhraseMatcher::Child(int32_t node, uint8_t byte) const {
-  const uint8_t* begin = edge_byte_.data() + edge_begin_[node];
-  const uint8_t* end = edge_byte_.data() + edge_begin_[node + 1];
-  const uint8_t* it = std::lower_bound(begin, end, byte);
-  if (it == end || *it != byte) return kNone;
-  return edge_target_[it - edge_byte_.data()];
+void PhraseMatcher::BuildIndex(size_t gram_length, const std::vector<uint32_t>& distinct_ids) {
+  std::vector<std::pair<uint64_t, uint32_t>> anchors;
+  anchors.reserve(distinct_ids.size());
+  for (uint32_t id : distinct_ids) {
+    const Distinct& d = distinct_[id];
+    const auto* bytes = reinterpret_cast<const unsigned char*>(d.bytes.data());
+    anchors.emplace_back(Gram(bytes + d.anchor_offset, gram_length), id);
+  }
+  std::sort(anchors.begin(), anchors.end());
+  size_t unique = 0;
+  for (size_t i = 0; i < anchors.size(); ++i) {
+    unique += (i == 0 || anchors[i].first != anchors[i - 1].first);
+  }
+
+  GramIndex index;
+  index.gram_length = gram_length;
+  // About one bit in 32 set: few false alarms, and at 30,000 phrases the
+  // filter is 128 KB.
+  const size_t filter_bits = std::clamp<size_t>(CeilLog2(unique * 128), 12, 26);
+  index.hash_shift = static_cast<int>(64 - filter_bits);
+  index.filter.assign((size_t{1} << filter_bits) / 64, 0);
+  const size_t slots = size_t{1} << std::max<size_t>(4, CeilLog2(unique * 2));
+  index.slot_mask = slots - 1;
+  index.slots.assign(slots, Slot{});
+  for (size_t i = 0; i < anchors.size();) {
+    const uint64_t gram = anchors[i].first;
+    const uint32_t begin = static_cast<uint32_t>(index.candidates.size());
+    for (; i < anchors.size() && anchors[i].first == gram; ++i) {
+      const Distinct& d = distinct_[anchors[i].second];
+      Candidate c;
+      c.id = anchors[i].second;
+      c.anchor_offset = d.anchor_offset;
+      c.length = static_cast<uint32_t>(d.bytes.size());
+      c.check_length = std::min<uint32_t>(c.length, 8);
+      c.check_offset = c.length - c.check_length;
+      c.check = Gram(reinterpret_cast<const unsigned char*>(d.bytes.data()) + c.check_offset,
+                     c.check_length);
+      index.candidates.push_back(c);
+    }
+    const uint64_t h = Hash(gram) >> index.hash_shift;
+    index.filter[h >> 6] |= uint64_t{1} << (h & 63);
+    uint64_t s = Mix(gram) & index.slot_mask;
+    while (index.slots[s].end != 0) s = (s + 1) & index.slot_mask;
+    index.slots[s] = {gram, begin, static_cast<uint32_t>(index.candidates.size())};
+  }
+  indexes_.push_back(std::move(index));
 }
 
-int32_t PhraseMatcher::Step(int32_t node, uint8_t byte) const {
-  for (;;) {
-    if (node < dense_count_) {
-      return dense_[static_cast<size_t>(node) * class_count_ + byte_class_[byte]];
-    }
-    const int32_t t = Child(node, byte);
-    if (t != kNone) return t;
-    node = fail_[node];
+bool PhraseMatcher::MayStart(const GramIndex& index, uint64_t gram) {
+  const uint64_t h = Hash(gram) >> index.hash_shift;
+  return ((index.filter[h >> 6] >> (h & 63)) & 1) != 0;
+}
+
+void PhraseMatcher::Verify(const GramIndex& index, uint64_t gram, std::string_view text, size_t at,
+                           std::vector<uint8_t>& seen, std::vector<uint32_t>& found) const {
+  uint64_t s = Mix(gram) & index.slot_mask;
+  while (index.slots[s].end != 0 && index.slots[s].gram != gram) s = (s + 1) & index.slot_mask;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (uint32_t k = index.slots[s].begin; k < index.slots[s].end; ++k) {
+    const Candidate& c = index.candidates[k];
+    if (at < c.anchor_offset) continue;
+    const size_t start = at - c.anchor_offset;
+    if (c.length > text.size() - start) continue;
+    if (Gram(bytes + start + c.check_offset, c.check_length) != c.check) continue;
+    if (seen[c.id]) continue;
+    const Distinct& d = distinct_[c.id];
+    if (text.compare(start, d.bytes.size(), d.bytes) != 0) continue;
+    seen[c.id] = 1;
+    found.insert(found.end(), indices_.begin() + d.first, indices_.begin() + d.first + d.copies);
   }
 }
 
 void PhraseMatcher::Find(std::string_view text, std::vector<uint32_t>& found) const {
   if (text.empty()) return;
   found.insert(found.end(), empty_patterns_.begin(), empty_patterns_.end());
-  if (output_patterns_.empty()) return;
-  // An output reported once has its whole match chain reported with it, so
-  // the walk along the chain stops at the first output already seen.
-  std::vector<uint8_t> seen(output_begin_.size() - 1, 0);
-  int32_t node = 0;
-  for (char c : text) {
-    node = Step(node, static_cast<uint8_t>(c));
-    for (int32_t m = match_link_[node]; m != kNone; m = match_link_[fail_[m]]) {
-      const int32_t output = output_of_node_[m];
-      if (seen[output]) break;
-      seen[output] = 1;
-      found.insert(found.end(), output_patterns_.begin() + output_begin_[output],
-                   output_patterns_.begin() + output_begin_[output + 1]);
+  if (distinct_.empty()) return;
+  std::vector<uint8_t> seen(distinct_.size(), 0);
+  const GramIndex* by_length[9] = {};
+  for (const GramIndex& index : indexes_) by_length[index.gram_length] = &index;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  // One pass for the 8- and 4-byte grams, where nearly every phrase is
+  // anchored, then one for each length of the rare shorter phrases.
+  const GramIndex* eight = by_length[8];
+  const GramIndex* four = by_length[4];
+  size_t at = 0;
+  if (eight != nullptr) {
+    for (; at + 8 <= n; ++at) {
+      const uint64_t gram = Gram(bytes + at, 8);
+      if (MayStart(*eight, gram)) Verify(*eight, gram, text, at, seen, found);
+      if (four == nullptr) continue;
+      const uint64_t head = Gram(bytes + at, 4);
+      if (MayStart(*four, head)) Verify(*four, head, text, at, seen, found);
+    }
+  }
+  if (four != nullptr) {
+    for (; at + 4 <= n; ++at) {
+      const uint64_t gram = Gram(bytes + at, 4);
+      if (MayStart(*four, gram)) Verify(*four, gram, text, at, seen, found);
+    }
+  }
+  for (size_t q = 1; q < 4; ++q) {
+    if (by_length[q] == nullptr) continue;
+    for (at = 0; at + q <= n; ++at) {
+      const uint64_t gram = Gram(bytes + at, q);
+      if (MayStart(*by_length[q], gram)) Verify(*by_length[q], gram, text, at, seen, found);
     }
   }
 }

@@ -8,11 +8,11 @@
 
 namespace qz {
 
-// Finds which of a fixed set of byte patterns occur in a text, in one pass
-// over the text whatever the number of patterns (an Aho-Corasick automaton).
-// "Occurs" is plain substring search with exact byte comparison; an empty
-// pattern occurs in every non-empty text and in no empty text. Immutable
-// once built, so one matcher can serve nested searches.
+// Finds which of a fixed set of byte patterns occur in a text, in about one
+// pass over the text whatever the number of patterns. "Occurs" is plain
+// substring search with exact byte comparison; an empty pattern occurs in
+// every non-empty text and in no empty text. Immutable once built, so one
+// matcher can serve nested searches.
 class PhraseMatcher {
  public:
   // Pattern i of the result of Find is patterns[i]; duplicates are allowed
@@ -26,37 +26,63 @@ class PhraseMatcher {
   void Find(std::string_view text, std::vector<uint32_t>& found) const;
 
  private:
-  static constexpr int32_t kNone = -1;
+  // One distinct non-empty pattern: its bytes, where its anchor gram starts
+  // in it, and the pattern indices that share it (indices_[first, first +
+  // copies)).
+  struct Distinct {
+    std::string bytes;
+    uint32_t anchor_offset = 0;
+    uint32_t first = 0;
+    uint32_t copies = 0;
+  };
 
-  // Node ids follow breadth-first order, so a node's failure link always
-  // points to a smaller id and the first dense_count_ nodes are the
-  // shallowest ones, where a search spends most of its time.
-  int32_t Step(int32_t node, uint8_t byte) const;
-  int32_t Child(int32_t node, uint8_t byte) const;
+  // One pattern to compare where its anchor gram is found. `check` is a
+  // second gram of it (up to 8 bytes at check_offset, its last 8 bytes when
+  // it is longer), compared first: it rejects most near misses without
+  // touching the pattern itself.
+  struct Candidate {
+    uint64_t check = 0;
+    uint32_t id = 0;  // into distinct_
+    uint32_t anchor_offset = 0;
+    uint32_t check_offset = 0;
+    uint32_t check_length = 0;
+    uint32_t length = 0;
+  };
+  // An anchor gram of a GramIndex and its candidates [begin, end); end is 0
+  // in an empty slot.
+  struct Slot {
+    uint64_t gram = 0;
+    uint32_t begin = 0;
+    uint32_t end = 0;
+  };
+  // The patterns whose anchor grams are `gram_length` bytes long, found by
+  // sliding a window of that length over the text: a bit filter over a hash
+  // of the window says "maybe", and an open-addressing table of the anchor
+  // grams lists the patterns to compare there.
+  struct GramIndex {
+    size_t gram_length = 0;
+    int hash_shift = 0;            // 64 - log2(filter bits)
+    std::vector<uint64_t> filter;  // one bit per hash value
+    uint64_t slot_mask = 0;        // table size - 1
+    std::vector<Slot> slots;
+    std::vector<Candidate> candidates;
+  };
+
+  static uint64_t Gram(const unsigned char* at, size_t length);
+  static uint64_t Hash(uint64_t gram);
+  void BuildIndex(size_t gram_length, const std::vector<uint32_t>& distinct_ids);
+  // True when a pattern anchored by `gram` may be there (the filter).
+  static bool MayStart(const GramIndex& index, uint64_t gram);
+  // Compares the patterns anchored by `gram`, the gram at text[at], with the
+  // text, adding those found and not yet seen.
+  void Verify(const GramIndex& index, uint64_t gram, std::string_view text, size_t at,
+              std::vector<uint8_t>& seen, std::vector<uint32_t>& found) const;
 
   size_t pattern_count_ = 0;
-  // Sparse children: node n's edges are edge_byte_/edge_target_ in
-  // [edge_begin_[n], edge_begin_[n + 1]), sorted by byte.
-  std::vector<uint32_t> edge_begin_;
-  std::vector<uint8_t> edge_byte_;
-  std::vector<int32_t> edge_target_;
-  std::vector<int32_t> fail_;
-  // The nearest node at or behind n (n itself, then along failure links)
-  // where a pattern ends, or kNone.
-  std::vector<int32_t> match_link_;
-  // For a node where patterns end: its output number, and the patterns
-  // ending there are output_patterns_ in [output_begin_[o], output_begin_[o+1]).
-  std::vector<int32_t> output_of_node_;
-  std::vector<uint32_t> output_begin_;
-  std::vector<uint32_t> output_patterns_;
-  // Dense transitions of the first dense_count_ nodes over byte classes:
-  // bytes that begin no edge share class 0.
-  int32_t dense_count_ = 0;
-  uint32_t class_count_ = 1;
-  uint16_t byte_class_[256] = {};
-  std::vector<int32_t> dense_;
-  // The patterns that are empty.
+  std::vector<Distinct> distinct_;
+  std::vector<uint32_t> indices_;
   std::vector<uint32_t> empty_patterns_;
+  std::vector<GramIndex> indexes_;  // only those that hold patterns
 };
 
 }  // namespace qz

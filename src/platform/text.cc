@@ -28,6 +28,28 @@ bool IsAsciiText(std::string_view text) {
 }
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+// Lower-cases ASCII text into `to` eight bytes at a time: the verdict
+// lower-cases whole mail bodies. Every byte is below 0x80, so adding to one
+// cannot carry into the next.
+void AsciiLowerInto(std::string_view text, char* to) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  const char* from = text.data();
+  size_t n = text.size();
+  while (n >= 8) {
+    uint64_t word;
+    std::memcpy(&word, from, 8);
+    const uint64_t at_least_a = (word + (0x80 - 'A') * kOnes) & kHigh;
+    const uint64_t beyond_z = (word + (0x80 - 'Z' - 1) * kOnes) & kHigh;
+    word |= (at_least_a & ~beyond_z) >> 2;  // 0x80 >> 2 is the case bit 0x20
+    std::memcpy(to, &word, 8);
+    from += 8;
+    to += 8;
+    n -= 8;
+  }
+  for (size_t k = 0; k < n; ++k) to[k] = AsciiLower(from[k]);
+}
+
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 bool IsAsciiLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
@@ -71,11 +93,12 @@ icu::UnicodeString UpperOfChar(UChar32 c) {
 
 std::string LowerCase(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
   if (IsAsciiText(text)) {
-    for (char c : text) out += AsciiLower(c);
+    out.resize(text.size());
+    AsciiLowerInto(text, out.data());
     return out;
   }
+  out.reserve(text.size());
   size_t i = 0;
   const size_t n = text.size();
   while (i < n) {
@@ -86,7 +109,9 @@ std::string LowerCase(std::string_view text) {
       ++j;
     }
     if (ascii) {
-      for (size_t k = i; k < j; ++k) out += AsciiLower(text[k]);
+      const size_t at = out.size();
+      out.resize(at + (j - i));
+      for (size_t k = i; k < j; ++k) out[at + (k - i)] = AsciiLower(text[k]);
     } else {
       AppendUtf8(LowerOf(FromUtf8(text.substr(i, j - i))), out);
     }

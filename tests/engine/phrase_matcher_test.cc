@@ -38,9 +38,10 @@ TEST(PhraseMatcherTest, FindsEachOccurringPatternOnce) {
   EXPECT_EQ(Found(PhraseMatcher({}), "abc"), (std::vector<uint32_t>{}));
 }
 
-// Random tables, small alphabets (many overlaps and failure links) and wide
-// ones (a trie too large for the dense table, so the sparse steps run),
-// against the one-by-one search.
+// Random tables against the one-by-one search: small alphabets (patterns
+// sharing grams, near misses everywhere), every pattern length from the
+// shortest to well past the 8-byte anchor grams (anchors inside a pattern,
+// not only at its start), and a wide alphabet with a large table.
 TEST(PhraseMatcherTest, AgreesWithSearchingOnePhraseAfterTheOther) {
   std::mt19937 rng(12345);
   struct Shape {
@@ -48,7 +49,7 @@ TEST(PhraseMatcherTest, AgreesWithSearchingOnePhraseAfterTheOther) {
     int patterns;
     int max_length;
   };
-  for (Shape shape : {Shape{2, 40, 6}, Shape{4, 300, 8}, Shape{230, 3000, 10}}) {
+  for (Shape shape : {Shape{2, 40, 6}, Shape{4, 300, 8}, Shape{3, 200, 40}, Shape{230, 3000, 10}}) {
     for (int round = 0; round < 20; ++round) {
       auto letter = [&] { return static_cast<char>(1 + rng() % shape.alphabet); };
       std::string text;

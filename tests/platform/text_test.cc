@@ -30,6 +30,18 @@ TEST(CaseMapping, AsciiAndUnicode) {
   EXPECT_EQ(LowerCase(""), "");
 }
 
+TEST(CaseMapping, AsciiFastPathMapsEveryByteAtEveryAlignment) {
+  std::string all;
+  for (int c = 0; c < 128; ++c) all += static_cast<char>(c);
+  std::string expected = all;
+  for (char& c : expected) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  for (size_t skip = 0; skip < 9; ++skip) {
+    EXPECT_EQ(LowerCase(std::string_view(all).substr(skip)), expected.substr(skip)) << skip;
+  }
+}
+
 TEST(CaseMapping, PiecewiseEqualsWholeText) {
   // Final sigma depends on the letters around it, across ASCII neighbours
   // and case-ignorable marks.
