@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/session.h"
 #include "cli/signal_scope.h"
+#include "engine/spamscan_scan.h"
 
 namespace qz::cli {
 
@@ -58,12 +59,25 @@ int RunClean(const Args& args, std::ostream& out, std::ostream& err) {
   std::vector<std::string> moved;
   host::Subscription arrivals = junk->Items()->ItemAdd().Subscribe(
       [&](host::Ref<host::Item> item) { moved.push_back(Describe(s, item)); });
+  const size_t boxes_before = session.ui().boxes().size();
   session.host().Click(button);
   arrivals.Reset();
 
-  out << "Cleaned \"" << name << "\": " << moved.size() << " of " << count
-      << (count == 1 ? " message" : " messages") << " moved to \"" << junk->Name() << "\""
-      << (moved.empty() ? ".\n" : ":\n");
+  bool cancelled = false;
+  const auto& boxes = session.ui().boxes();
+  for (size_t i = boxes_before; i < boxes.size(); ++i) {
+    cancelled = cancelled ||
+                (boxes[i].text == kCancelQuestion && boxes[i].answer == MsgBoxResult::kYes);
+  }
+  if (cancelled) {
+    out << "Cleaning \"" << name << "\" was cancelled; " << moved.size() << " of " << count
+        << (count == 1 ? " message" : " messages") << " had been moved to \"" << junk->Name()
+        << "\"" << (moved.empty() ? ".\n" : ":\n");
+  } else {
+    out << "Cleaned \"" << name << "\": " << moved.size() << " of " << count
+        << (count == 1 ? " message" : " messages") << " moved to \"" << junk->Name() << "\""
+        << (moved.empty() ? ".\n" : ":\n");
+  }
   for (const std::string& line : moved) out << "  " << line << "\n";
   return session.Status();
 }

@@ -110,7 +110,6 @@ bool Session::Start(std::string_view folder) {
   host_ = std::make_unique<MaildirHost>(std::move(options));
   MaildirHost* host = host_.get();
   Services& services = platform_.Bind(host->components(), [host] { return host->application(); });
-  platform_.loop().WatchHostEvents(-1, nullptr);
 
   host::Ref<host::MAPIFolder> shown = folder.empty() ? host->Inbox(1) : host->FindFolder(folder);
   if (shown.IsNothing()) {

@@ -14,7 +14,7 @@ std::atomic<bool> stop_requested{false};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 struct sigaction previous_int, previous_term, previous_hup;
-bool installed = false;
+int depth = 0;  // InstallStopSignals calls not yet restored
 
 void OnInterrupt(int) { interrupts.fetch_add(1); }
 void OnStop(int) { stop_requested.store(true); }
@@ -32,19 +32,25 @@ void Install(int signal_number, void (*handler)(int), struct sigaction* previous
 void InstallStopSignals() {
   interrupts.store(0);
   stop_requested.store(false);
-  if (installed) return;
+  if (depth++ > 0) return;
   Install(SIGINT, OnInterrupt, &previous_int);
   Install(SIGTERM, OnStop, &previous_term);
   Install(SIGHUP, OnStop, &previous_hup);
-  installed = true;
+  // A parent may have started the program with these blocked (they stay
+  // blocked across exec); the program stops cleanly only if they arrive.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGHUP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
 }
 
 void RestoreStopSignals() {
-  if (!installed) return;
+  if (depth == 0 || --depth > 0) return;
   sigaction(SIGINT, &previous_int, nullptr);
   sigaction(SIGTERM, &previous_term, nullptr);
   sigaction(SIGHUP, &previous_hup, nullptr);
-  installed = false;
 }
 
 int TakeInterrupts() { return interrupts.exchange(0); }

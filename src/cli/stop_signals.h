@@ -8,10 +8,11 @@
 namespace qz::cli {
 
 // Installs the handlers for SIGINT, SIGTERM and SIGHUP (with SA_RESTART, so a
-// read from the terminal is not broken off) and clears both counts. Safe to
-// call again.
+// read from the terminal is not broken off), unblocks the three signals and
+// clears both counts. Calls nest: only the first installs.
 void InstallStopSignals();
-// Puts back the handlers that were in place before InstallStopSignals.
+// Ends one InstallStopSignals; the last puts back the handlers that were in
+// place before the first.
 void RestoreStopSignals();
 
 // The number of SIGINTs since the last call, and clears it.

@@ -110,5 +110,51 @@ TEST(Program, WatchJudgesNewMailAndStopsOnASignal) {
   EXPECT_EQ(home.Count(kJunkFolder), 2);
 }
 
+// Ctrl-C is the progress window's Cancel button; --yes confirms it. The
+// signal is sent again and again until the program ends, so that one lands
+// during the scan however long the start takes.
+TEST(Program, CtrlCCancelsACleanAndLosesNothing) {
+  CliHome home;
+  constexpr int kMessages = 3000;
+  for (int i = 0; i < kMessages; ++i) {
+    home.Put("", std::to_string(100000 + i) + ".x", MailText("Offer " + std::to_string(i),
+                                                             "cheap pills", "p@junk.example"));
+  }
+  const std::string out = home.home() + "/clean.out";
+  // The child starts with SIGINT blocked until the program takes it over:
+  // one that came before would end it before it could be the Cancel button.
+  sigset_t interrupt, before;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  sigprocmask(SIG_BLOCK, &interrupt, &before);
+  const pid_t child = fork();
+  if (child != 0) sigprocmask(SIG_SETMASK, &before, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    freopen(out.c_str(), "w", stdout);
+    freopen("/dev/null", "w", stderr);
+    freopen("/dev/null", "r", stdin);
+    execl(kProgram.c_str(), "quenzil", "clean", "--yes", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int raw = 0;
+  for (int i = 0; i < 2000 && waitpid(child, &raw, WNOHANG) == 0; ++i) {
+    kill(child, SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (waitpid(child, &raw, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &raw, 0);
+    FAIL() << "the program did not stop";
+  }
+  const std::string text = Slurp(out);
+  EXPECT_TRUE(WIFEXITED(raw)) << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0) << text.substr(0, 300);
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  EXPECT_THAT(text, ::testing::StartsWith("Cleaning \"Inbox\" was cancelled; ")) << text.substr(0, 200);
+  const int junk = home.Count(kJunkFolder);
+  EXPECT_LT(junk, kMessages);
+  EXPECT_EQ(home.Count("") + junk, kMessages);
+}
+
 }  // namespace
 }  // namespace qz::test
