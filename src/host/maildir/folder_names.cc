@@ -83,12 +83,11 @@ bool Utf16ToUtf8(const std::vector<uint16_t>& units, std::string& out) {
 
 }  // namespace
 
-std::string EncodeFolderName(std::string_view name, std::string_view also_encode) {
+std::string EncodeFolderName(std::string_view name) {
   std::string out;
   std::vector<uint16_t> pending;
   for (uint32_t cp : CodePoints(name)) {
-    bool plain = cp >= 0x20 && cp <= 0x7E &&
-                 also_encode.find(static_cast<char>(cp)) == std::string_view::npos;
+    bool plain = cp >= 0x20 && cp <= 0x7E;
     if (plain) {
       FlushBase64(pending, out);
       if (cp == '&') {

@@ -153,10 +153,19 @@ std::string HostCore::Dir(const FolderState& folder) const {
   return dir;
 }
 
+// Names the layout cannot store as one folder are refused rather than
+// escaped: Dovecot reads a directory name only in canonical modified UTF-7,
+// which never encodes printable ASCII, so an escaped "." would give a folder
+// that IMAP clients see but cannot open.
 std::string HostCore::EncodeComponent(size_t store, std::string_view name) const {
-  if (stores_[store].layout == Layout::kMaildirPlusPlus) return EncodeFolderName(name, ".");
+  const bool dots = stores_[store].layout == Layout::kMaildirPlusPlus;
+  if (dots && name.find('.') != std::string_view::npos) {
+    Raise(err::kHostException, "A folder name in this store cannot contain \".\".");
+  }
+  if (!dots && name[0] == '.') {
+    Raise(err::kHostException, "A folder name in this store cannot start with \".\".");
+  }
   std::string encoded = EncodeFolderName(name);
-  if (encoded[0] == '.') encoded = "&AC4-" + encoded.substr(1);
   if (encoded == "cur" || encoded == "new" || encoded == "tmp") {
     Raise(err::kHostException, "The folder name \"" + encoded + "\" is reserved in this store.");
   }

@@ -30,10 +30,10 @@
 //
 // which is where Dovecot keeps the mailbox "INBOX/Junk Mail" in each layout.
 // A directory name holds the folder's name in IMAP's modified UTF-7
-// ("Entwürfe" is "Entw&APw-rfe"), and in Maildir++ a "." inside a name is
-// encoded the same way ("&AC4-"), so that it cannot start a subfolder; in the
-// fs layout a name starting with "." is encoded likewise, and "cur", "new"
-// and "tmp" cannot be folder names. A Maildir++ dot folder counts when it has
+// ("Entwürfe" is "Entw&APw-rfe"), as Dovecot writes it. Folders.Add refuses
+// a name the layout cannot hold as one folder: one containing "." in
+// Maildir++ (the dot starts a subfolder there), one starting with "." or
+// named "cur", "new" or "tmp" in the fs layout. A Maildir++ dot folder counts when it has
 // a cur/ folder; a missing parent of one that does (".a.b" without ".a") is
 // created. Hidden folders of the fs layout are not shown.
 //

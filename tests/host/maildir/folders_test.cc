@@ -24,7 +24,6 @@ struct LayoutCase {
   const char* junk;
   const char* sent;
   const char* drafts_under_sent;
-  const char* dotted;
 };
 
 void PrintTo(const LayoutCase& c, std::ostream* os) {
@@ -39,8 +38,7 @@ TEST_P(Layouts, FoldersLiveWhereDovecotKeepsThem) {
   Ref<MAPIFolder> junk = f.Inbox()->Folders()->Add("Junk Mail");
   Ref<MAPIFolder> sent = f.StoreFolders()->Add("Sent");
   sent->Folders()->Add("Entwürfe");
-  f.StoreFolders()->Add("a.b");
-  for (const char* dir : {c.junk, c.sent, c.drafts_under_sent, c.dotted}) {
+  for (const char* dir : {c.junk, c.sent, c.drafts_under_sent}) {
     EXPECT_TRUE(Exists(f.root + "/" + dir + "/cur")) << dir;
     EXPECT_TRUE(Exists(f.root + "/" + dir + "/quenzil-folderid")) << dir;
   }
@@ -48,7 +46,7 @@ TEST_P(Layouts, FoldersLiveWhereDovecotKeepsThem) {
   std::string junk_id = junk->EntryID();
   f.layout = Layout::kAuto;
   f.Open();
-  EXPECT_EQ(Names(f.StoreFolders()), (std::vector<std::string>{"Inbox", "a.b", "Sent"}));
+  EXPECT_EQ(Names(f.StoreFolders()), (std::vector<std::string>{"Inbox", "Sent"}));
   EXPECT_EQ(Names(f.Inbox()->Folders()), std::vector<std::string>{"Junk Mail"});
   EXPECT_EQ(Names(f.StoreFolders()->Item("Sent")->Folders()), std::vector<std::string>{"Entwürfe"});
   EXPECT_EQ(f.Inbox()->Folders()->Item("Junk Mail")->EntryID(), junk_id);
@@ -57,9 +55,8 @@ TEST_P(Layouts, FoldersLiveWhereDovecotKeepsThem) {
 INSTANTIATE_TEST_SUITE_P(
     Maildir, Layouts,
     testing::Values(LayoutCase{Layout::kMaildirPlusPlus, ".INBOX.Junk Mail", ".Sent",
-                               ".Sent.Entw&APw-rfe", ".a&AC4-b"},
-                    LayoutCase{Layout::kFs, "INBOX/Junk Mail", "Sent", "Sent/Entw&APw-rfe",
-                               "a.b"}));
+                               ".Sent.Entw&APw-rfe"},
+                    LayoutCase{Layout::kFs, "INBOX/Junk Mail", "Sent", "Sent/Entw&APw-rfe"}));
 
 TEST(Folders, ExistingTreesAreRecognised) {
   MaildirFixture f(Layout::kMaildirPlusPlus);
@@ -115,11 +112,17 @@ TEST(Folders, AddRefusesExistingAndUnsafeNamesAndTouchesNothing) {
     }
     EXPECT_EQ(Entries(f.root), before);
   }
+  // What the layout cannot hold so that Dovecot sees the same folder: a
+  // "." in a Maildir++ name (it starts a subfolder there), a hidden or
+  // reserved directory name in the nested layout.
+  MaildirFixture dots(Layout::kMaildirPlusPlus);
+  EXPECT_THROW(dots.StoreFolders()->Add("a.b"), Failure);
   MaildirFixture fs(Layout::kFs);
   EXPECT_THROW(fs.StoreFolders()->Add("cur"), Failure);
-  Ref<MAPIFolder> hidden = fs.StoreFolders()->Add(".hidden");
-  EXPECT_EQ(hidden->Name(), ".hidden");
-  EXPECT_TRUE(Exists(fs.root + "/&AC4-hidden/cur"));
+  EXPECT_THROW(fs.StoreFolders()->Add(".hidden"), Failure);
+  EXPECT_EQ(fs.StoreFolders()->Add("a.b")->Name(), "a.b");
+  EXPECT_TRUE(Exists(fs.root + "/a.b/cur"));
+  EXPECT_EQ(Entries(dots.root), (std::vector<std::string>{"cur", "new", "quenzil-folderid", "tmp"}));
 }
 
 TEST(Folders, LookupsFailWithTheHostsNumbers) {

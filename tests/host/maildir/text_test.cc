@@ -46,21 +46,19 @@ TEST(Charset, RepairKeepsValidTextUnchanged) {
 TEST(FolderNames, EncodeAsImapModifiedUtf7AndBack) {
   struct Case {
     const char* name;
-    const char* also;
     const char* encoded;
   } cases[] = {
-      {"Junk Mail", "", "Junk Mail"},
-      {"Entwürfe", "", "Entw&APw-rfe"},
-      {"Tom & Jerry", "", "Tom &- Jerry"},
-      {"台北", "", "&U,BTFw-"},
-      {"日本語", "", "&ZeVnLIqe-"},
-      {"a.b", ".", "a&AC4-b"},
-      {"a.b", "", "a.b"},
-      {"😀", "", "&2D3eAA-"},
-      {"tab\there", "", "tab&AAk-here"},
+      {"Junk Mail", "Junk Mail"},
+      {"Entwürfe", "Entw&APw-rfe"},
+      {"Tom & Jerry", "Tom &- Jerry"},
+      {"台北", "&U,BTFw-"},
+      {"日本語", "&ZeVnLIqe-"},
+      {"a.b", "a.b"},
+      {"😀", "&2D3eAA-"},
+      {"tab\there", "tab&AAk-here"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(EncodeFolderName(c.name, c.also), c.encoded) << c.name;
+    EXPECT_EQ(EncodeFolderName(c.name), c.encoded) << c.name;
     EXPECT_EQ(DecodeFolderName(c.encoded), c.name) << c.encoded;
   }
 }

@@ -1,0 +1,365 @@
+// Quenzil beside a real Dovecot. The fixture starts Debian's dovecot-imapd
+// on loopback with a configuration of its own in a temporary folder (never
+// the system's), mail is delivered by Dovecot's local delivery agent while
+// `quenzil watch` runs, and an IMAP client (Python's imaplib) then sees the
+// junk in "Junk Mail" and the rest in the Inbox. Both folder layouts are
+// tried. Everything runs as one mail user: the test's own, or "nobody" when
+// the test runs as the super-user (Dovecot serves no mail to uid 0).
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/maildir/maildir_host.h"
+#include "platform/settings_store.h"
+#include "store/settings_keys.h"
+#include "support/data_folder.h"
+#include "support/mail_text.h"
+#include "support/temp_folder.h"
+
+namespace qz::test {
+namespace {
+
+const std::string kDovecot = "/usr/sbin/dovecot";
+const std::string kDeliver = "/usr/lib/dovecot/dovecot-lda";
+const std::string kQuenzil = std::string(QZ_BINARY_DIR) + "/src/cli/quenzil";
+constexpr char kPassword[] = "quenzil-test";
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+template <typename F>
+bool WaitFor(F done, int seconds = 15) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+// The user the mail belongs to.
+struct MailUser {
+  std::string name;
+  std::string group;
+  uid_t uid;
+  gid_t gid;
+};
+
+MailUser ChooseUser() {
+  uid_t uid = geteuid() == 0 ? getpwnam("nobody")->pw_uid : geteuid();
+  passwd* pw = getpwuid(uid);
+  group* gr = getgrgid(pw->pw_gid);
+  return {pw->pw_name, gr ? gr->gr_name : std::to_string(pw->pw_gid), pw->pw_uid, pw->pw_gid};
+}
+
+uid_t chown_uid;
+gid_t chown_gid;
+int ChownEntry(const char* path, const struct stat*, int, FTW*) {
+  lchown(path, chown_uid, chown_gid);
+  return 0;
+}
+
+// Hands a folder and everything in it to the mail user.
+void GiveTo(const MailUser& user, const std::string& dir) {
+  if (geteuid() != 0) return;
+  chown_uid = user.uid;
+  chown_gid = user.gid;
+  nftw(dir.c_str(), ChownEntry, 16, FTW_PHYS);
+}
+
+// A loopback port nobody listens on now.
+int FreePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+bool Accepts(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return ok;
+}
+
+struct Run {
+  std::vector<std::string> argv;
+  std::vector<std::string> env;  // NAME=value, replacing the whole environment
+  std::string in = "/dev/null";
+  std::string out = "/dev/null";
+  std::string err = "/dev/null";
+};
+
+// Starts `run` as the mail user; returns the child's pid.
+pid_t Start(const MailUser& user, const Run& run) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  int in = open(run.in.c_str(), O_RDONLY);
+  int out = open(run.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int err = open(run.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  if (geteuid() == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0) _exit(126);
+  }
+  std::vector<char*> argv, env;
+  for (const auto& a : run.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const auto& e : run.env) env.push_back(const_cast<char*>(e.c_str()));
+  argv.push_back(nullptr);
+  env.push_back(nullptr);
+  execve(argv[0], argv.data(), env.data());
+  _exit(127);
+}
+
+int Finish(pid_t pid) {
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// Lists every mailbox over IMAP: "name<TAB>subject<TAB>seen|unseen" per
+// message, "name" alone for an empty one; with "create NAME..." first
+// creates those mailboxes (names in IMAP's modified UTF-7).
+constexpr char kImapClient[] = R"PY(
+import imaplib, re, sys
+port, password = int(sys.argv[1]), sys.argv[2]
+m = imaplib.IMAP4('127.0.0.1', port)
+m.login(sys.argv[3], password)
+for name in sys.argv[5:] if sys.argv[4] == 'create' else []:
+    typ, data = m.create('"%s"' % name)
+    assert typ == 'OK', data
+typ, boxes = m.list()
+for line in boxes:
+    name = re.match(rb'\(.*?\) (?:"[^"]*"|NIL) (.*)$', line).group(1).decode()
+    if name.startswith('"'):
+        name = name[1:-1]
+    typ, count = m.select('"%s"' % name, readonly=True)
+    parts = []
+    if int(count[0]) > 0:
+        typ, data = m.fetch('1:*', '(FLAGS BODY.PEEK[HEADER.FIELDS (SUBJECT)])')
+        parts = [d for d in data if isinstance(d, tuple)]
+    if not parts:
+        print(name)
+    for head, body in parts:
+        subject = body.decode().strip().removeprefix('Subject: ')
+        print('%s\t%s\t%s' % (name, subject, 'seen' if b'\\Seen' in head else 'unseen'))
+m.logout()
+)PY";
+
+struct Param {
+  std::string name;
+  std::string location_suffix;  // Dovecot's mail_location after the path
+  host::maildir::Layout layout;
+  std::string junk_mailbox;     // the IMAP name of "Junk Mail" under the Inbox
+};
+
+void PrintTo(const Param& param, std::ostream* os) { *os << param.name; }
+
+class Dovecot : public testing::TestWithParam<Param> {
+ protected:
+  void SetUp() override {
+    if (access(kDovecot.c_str(), X_OK) != 0 || access(kDeliver.c_str(), X_OK) != 0) {
+      GTEST_SKIP() << "dovecot-imapd is not installed (scripts/install-deps installs it)";
+    }
+    ASSERT_EQ(access(kQuenzil.c_str(), X_OK), 0) << kQuenzil;
+    user_ = ChooseUser();
+    home_ = temp_.File("home");
+    maildir_ = home_ + "/Maildir";
+    for (const char* dir : {"home/Maildir", "run", "state", "home/config/quenzil", "home/data",
+                            "home/state"}) {
+      std::filesystem::create_directories(temp_.File(dir));
+    }
+    // The program's own configuration: one store on Dovecot's Maildir.
+    std::ofstream(home_ + "/config/quenzil/stores.conf")
+        << "# the Maildir Dovecot serves\nMail = ~/Maildir" << GetParam().location_suffix << "\n";
+    OpenIniSettingsStore(home_ + "/config/quenzil")
+        ->SaveSetting(keys::kApp, keys::kSettings, keys::kFileLocation, data_.folder());
+    port_ = FreePort();
+    WriteConfig();
+    chmod(temp_.path().c_str(), 0755);
+    GiveTo(user_, temp_.path());
+    GiveTo(user_, data_.path());
+    chmod(data_.path().c_str(), 0755);
+
+    dovecot_ = Start(user_, {.argv = {kDovecot, "-F", "-c", config_},
+                             .env = {"PATH=/usr/sbin:/usr/bin:/bin"},
+                             .err = temp_.File("dovecot.err")});
+    ASSERT_TRUE(WaitFor([&] { return Accepts(port_); }))
+        << Slurp(temp_.File("dovecot.err")) << Slurp(temp_.File("dovecot.log"));
+  }
+
+  void TearDown() override {
+    if (watch_ > 0) {
+      kill(watch_, SIGKILL);
+      Finish(watch_);
+    }
+    if (dovecot_ > 0) {
+      kill(dovecot_, SIGTERM);
+      if (Finish(dovecot_) != 0) ADD_FAILURE() << Slurp(temp_.File("dovecot.log"));
+    }
+  }
+
+  void WriteConfig() {
+    config_ = temp_.File("dovecot.conf");
+    std::ofstream conf(config_);
+    conf << "base_dir = " << temp_.File("run") << "\n"
+         << "state_dir = " << temp_.File("state") << "\n"
+         << "log_path = " << temp_.File("dovecot.log") << "\n"
+         << "protocols = imap\nlisten = 127.0.0.1\nssl = no\n"
+         << "disable_plaintext_auth = no\nauth_mechanisms = plain\n"
+         << "mail_location = maildir:~/Maildir" << GetParam().location_suffix << "\n"
+         << "default_internal_user = " << user_.name << "\n"
+         << "default_internal_group = " << user_.group << "\n"
+         << "default_login_user = " << user_.name << "\n"
+         << "first_valid_uid = 1\n"
+         << "passdb {\n  driver = static\n  args = password=" << kPassword << "\n}\n"
+         << "userdb {\n  driver = static\n  args = uid=" << user_.uid << " gid=" << user_.gid
+         << " home=" << home_ << "\n}\n"
+         << "service imap-login {\n  chroot =\n"
+         << "  inet_listener imap {\n    address = 127.0.0.1\n    port = " << port_ << "\n  }\n"
+         << "  inet_listener imaps {\n    port = 0\n  }\n}\n"
+         << "service anvil {\n  chroot =\n}\n";
+  }
+
+  std::vector<std::string> UserEnv() const {
+    return {"HOME=" + home_,
+            "USER=" + user_.name,
+            "LOGNAME=" + user_.name,
+            "XDG_CONFIG_HOME=" + home_ + "/config",
+            "XDG_DATA_HOME=" + home_ + "/data",
+            "XDG_STATE_HOME=" + home_ + "/state",
+            "PATH=/usr/sbin:/usr/bin:/bin",
+            "LANG=C.UTF-8"};
+  }
+
+  // Dovecot's local delivery agent stores one message in the Inbox.
+  void Deliver(const std::string& message) {
+    std::string file = temp_.File("message-" + std::to_string(++delivered_) + ".eml");
+    std::ofstream(file, std::ios::binary) << message;
+    chmod(file.c_str(), 0644);
+    std::string err = temp_.File("lda.err");
+    int status = Finish(Start(user_, {.argv = {kDeliver, "-c", config_, "-f", "sender@example.com"},
+                                      .env = UserEnv(),
+                                      .in = file,
+                                      .err = err}));
+    ASSERT_EQ(status, 0) << Slurp(err) << Slurp(temp_.File("dovecot.log"));
+  }
+
+  // What an IMAP client sees, one line per message (see kImapClient).
+  std::vector<std::string> Imap(const std::vector<std::string>& create = {}) {
+    std::string script = temp_.File("imap_client.py");
+    std::ofstream(script) << kImapClient;
+    std::vector<std::string> argv = {"/usr/bin/python3", script, std::to_string(port_), kPassword,
+                                     user_.name, create.empty() ? "list" : "create"};
+    argv.insert(argv.end(), create.begin(), create.end());
+    std::string out = temp_.File("imap.out"), err = temp_.File("imap.err");
+    int status = Finish(Start(user_, {.argv = argv, .env = UserEnv(), .out = out, .err = err}));
+    EXPECT_EQ(status, 0) << Slurp(err);
+    std::vector<std::string> lines;
+    std::istringstream in(Slurp(out));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  }
+
+  TempFolder temp_;
+  TestDataFolder data_;
+  MailUser user_;
+  std::string home_, maildir_, config_;
+  int port_ = 0;
+  int delivered_ = 0;
+  pid_t dovecot_ = -1;
+  pid_t watch_ = -1;
+};
+
+TEST_P(Dovecot, MailDeliveredByTheDeliveryAgentIsJudgedByWatchAndServedWhereItBelongs) {
+  // A mail client has been here before: Dovecot's own files are in place.
+  Deliver(MailText("Welcome", "Your mailbox is ready."));
+  ASSERT_EQ(Imap(), std::vector<std::string>{"INBOX\tWelcome\tunseen"});
+
+  const std::string out = temp_.File("watch.out"), err = temp_.File("watch.err");
+  watch_ = Start(user_, {.argv = {kQuenzil, "watch", "--yes"}, .env = UserEnv(), .out = out,
+                         .err = err});
+  ASSERT_TRUE(WaitFor([&] { return Slurp(err).find("Watching") != std::string::npos; }))
+      << Slurp(err);
+  // A batch arrives at once: each message is judged on its own.
+  Deliver(MailText("Offer", "Get cheap pills now", "pills@junk.example"));
+  Deliver(MailText("Agenda", "The meeting is at ten."));
+  Deliver(MailText("Offer again", "cheap pills, cheaper still", "pills@junk.example"));
+  Deliver(MailText("Lunch", "Noon at the usual place?"));
+  const bool judged = WaitFor([&] {
+    std::string text = Slurp(out);
+    return std::count(text.begin(), text.end(), '\n') >= 4;
+  });
+  kill(watch_, SIGTERM);
+  EXPECT_EQ(Finish(watch_), 0) << Slurp(err);
+  watch_ = -1;
+  ASSERT_TRUE(judged) << Slurp(out) << Slurp(err);
+  EXPECT_EQ(Slurp(out),
+            "Junk Mail\tpills@junk.example  Offer\n"
+            "Inbox\tsender@example.com  Agenda\n"
+            "Junk Mail\tpills@junk.example  Offer again\n"
+            "Inbox\tsender@example.com  Lunch\n");
+
+  // Junk is marked read ("MarkUnread" 0); the rest stays as delivered.
+  const std::string junk = GetParam().junk_mailbox;
+  EXPECT_EQ(Imap(), (std::vector<std::string>{"INBOX\tAgenda\tunseen", "INBOX\tLunch\tunseen",
+                                               "INBOX\tWelcome\tunseen", junk + "\tOffer\tseen",
+                                               junk + "\tOffer again\tseen"}));
+}
+
+TEST_P(Dovecot, FolderNamesOutsideAsciiMeanTheSameToBoth) {
+  // Dovecot creates one, the host another.
+  ASSERT_EQ(Imap({"Entw&APw-rfe"}), std::vector<std::string>({"Entw&APw-rfe", "INBOX"}));
+  {
+    host::maildir::HostOptions options;
+    options.stores = {{"Mail", maildir_, GetParam().layout}};
+    host::maildir::MaildirHost host(std::move(options));
+    host::Ref<host::Folders> folders = host.application()->Session()->Folders()->Item(1)->Folders();
+    EXPECT_EQ(folders->Item("Entwürfe")->Name(), "Entwürfe");
+    folders->Add("Einkäufe & Co");
+  }
+  GiveTo(user_, maildir_);
+  EXPECT_EQ(Imap(), std::vector<std::string>({"Eink&AOQ-ufe &- Co", "Entw&APw-rfe", "INBOX"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Maildir, Dovecot,
+    testing::Values(Param{"LayoutFs", ":LAYOUT=fs", host::maildir::Layout::kFs, "INBOX/Junk Mail"},
+                    Param{"MaildirPlusPlus", "", host::maildir::Layout::kMaildirPlusPlus,
+                          "INBOX.Junk Mail"}),
+    [](const testing::TestParamInfo<Param>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace qz::test
