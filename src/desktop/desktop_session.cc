@@ -1,18 +1,13 @@
 #include "desktop/desktop_session.h"
 
-#include <QStandardPaths>
 #include <exception>
 
+#include "cli/session.h"
 #include "desktop/verdict_explainer.h"
 #include "platform/failure.h"
 #include "platform/text.h"
 
 namespace qz::desktop {
-
-std::string DefaultAddinFolder() {
-  QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  return base.toStdString() + "/quenzil/";
-}
 
 DesktopSession::DesktopSession(std::unique_ptr<DesktopHost> host, Options options)
     : host_(std::move(host)), settings_(options.settings) {
@@ -34,7 +29,7 @@ DesktopSession::DesktopSession(std::unique_ptr<DesktopHost> host, Options option
       .components = host_->components(),
       .create_application = [h] { return h->application(); },
       .addin_folder =
-          options.addin_folder.empty() ? DefaultAddinFolder() : options.addin_folder,
+          options.addin_folder.empty() ? cli::AddinFolder() : options.addin_folder,
       .shipped_data_folder = options.shipped_data_folder,
   });
   window_ = std::make_unique<ExplorerWindow>(host_->explorer_model(), ui_);

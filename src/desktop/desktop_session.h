@@ -40,7 +40,8 @@ class DesktopSession {
     // The settings store; null opens the INI file in DefaultSettingsFolder().
     // Not owned.
     SettingsStore* settings = nullptr;
-    // The add-in's own folder (ending in "/"); empty: DefaultAddinFolder().
+    // The add-in's own folder (ending in "/"); empty: the command line's,
+    // cli::AddinFolder().
     std::string addin_folder;
     // The shipped data files (ending in "/"); empty: none shipped.
     std::string shipped_data_folder;
@@ -82,9 +83,6 @@ class DesktopSession {
   bool started_ = false;
   bool shut_down_ = false;
 };
-
-// $XDG_DATA_HOME/quenzil/ (by default ~/.local/share/quenzil/), ending in "/".
-std::string DefaultAddinFolder();
 
 }  // namespace qz::desktop
 

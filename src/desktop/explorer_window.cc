@@ -107,7 +107,7 @@ void ExplorerWindow::BuildLayout() {
   header_->setObjectName("MessageHeader");
   header_->setTextFormat(Qt::RichText);
   header_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  header_->setWordWrap(true);
+  header_->setWordWrap(false);
   preview_ = new QTextBrowser;
   preview_->setObjectName("Preview");
   preview_->setOpenLinks(false);

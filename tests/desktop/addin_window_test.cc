@@ -139,6 +139,7 @@ TEST_F(AddinWindowTest, CleanFolderShowsTheProgressWindowAndMovesTheJunk) {
   Open(messages);
   window().resize(900, 560);
   ClickRow(2);
+  Pump(20);  // the reading pane lays out its header
   SaveScreenshot(window(), "explorer");
 
   std::string shown_process;

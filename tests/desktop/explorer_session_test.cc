@@ -189,19 +189,17 @@ TEST_F(ExplorerSessionTest, WhyPageExplainsTheVerdictOfTheSelectedMessage) {
   pane->setCurrentIndex(1);
   ClickRow(0);
   std::string why = window().why()->toPlainText().toStdString();
-  EXPECT_NE(why.find("Junk: the total reaches 3.0."), std::string::npos) << why;
-  EXPECT_NE(why.find("banned entry 1 \"prizes@lottery.example\" matches the address"),
+  EXPECT_NE(why.find("banned entry 1 \"prizes@lottery.example\" matches the sender's address"),
             std::string::npos)
       << why;
-  EXPECT_NE(why.find("\"claim your prize\""), std::string::npos) << why;
-  EXPECT_NE(why.find("Not searched: Adult Content, Make Money"), std::string::npos) << why;
-  EXPECT_NE(why.find("Total 1003.00 against 3.0"), std::string::npos) << why;
+  EXPECT_NE(why.find("\"claim your prize\" in the body"), std::string::npos) << why;
+  EXPECT_NE(why.find("Early stop after"), std::string::npos) << why;
+  EXPECT_NE(why.find("Total: 1003 >= 3: junk"), std::string::npos) << why;
   testing::SaveScreenshot(window(), "explorer_why");
 
   ClickRow(1);
   why = window().why()->toPlainText().toStdString();
-  EXPECT_NE(why.find("Not junk"), std::string::npos) << why;
-  EXPECT_NE(why.find("Total 0.00 against 3.0"), std::string::npos) << why;
+  EXPECT_NE(why.find("Total: 0 < 3: not junk"), std::string::npos) << why;
   // Explaining judged nothing for real: both messages are still there.
   EXPECT_EQ(host_->folders().inbox->Items()->Count(), 2);
 }

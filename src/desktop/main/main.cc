@@ -1,49 +1,52 @@
 // quenzil-desktop: the mail window with the Quenzil add-in loaded.
 //
-//   quenzil-desktop            the Maildir stores (~/Maildir by default)
-//   quenzil-desktop --demo     a demo mailbox that is thrown away at exit
+//   quenzil-desktop                 the Maildir stores (~/Maildir by default)
+//   quenzil-desktop --maildir DIR   one Maildir
+//   quenzil-desktop --demo          a copy of the shipped sample Maildir
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <string>
 
+#include "addin/connect.h"
+#include "cli/session.h"
 #include "desktop/desktop_session.h"
 #include "desktop/icons.h"
+#include "desktop/maildir_desktop_host.h"
 #include "desktop/memory_desktop_host.h"
+#include "host/maildir/command_bar_store.h"
+#include "host/maildir/store_config.h"
 #include "platform/failure.h"
-#include "platform/text.h"
 #include "platform/settings_store.h"
-#ifdef QZ_HAVE_ADDIN
-#include "addin/connect.h"
-#endif
+#include "platform/text.h"
 
 namespace {
 
 using qz::desktop::DesktopSession;
-using qz::desktop::MemoryDesktopHost;
 
-// The shipped data files: beside the installed program
-// (<prefix>/share/quenzil/data/), else those of the build's source tree.
-QString ShippedDataFolder() {
-  QDir installed(QCoreApplication::applicationDirPath() + "/../share/quenzil/data");
-  if (installed.exists()) return installed.canonicalPath() + "/";
-#ifdef QZ_SOURCE_DATA_DIR
-  QDir source(QStringLiteral(QZ_SOURCE_DATA_DIR));
-  if (source.exists()) return source.canonicalPath() + "/";
-#endif
-  return QString();
+void Warn(const std::string& message) {
+  std::fprintf(stderr, "quenzil-desktop: %s\n", message.c_str());
 }
 
-void AddAddIns(DesktopSession& session) {
-#ifdef QZ_HAVE_ADDIN
-  session.AddAddIn([](qz::Services& services) { return qz::ConnectRegistration(services); });
-#else
-  (void)session;
-#endif
+// A "Demo" menu whose one entry has the mail server deliver a message.
+void AddDeliverMenu(DesktopSession& session, std::function<void()> deliver) {
+  QMenu* menu = session.window().menuBar()->addMenu("&Demo");
+  QAction* action = menu->addAction("&Deliver a Message");
+  action->setShortcut(QKeySequence("Ctrl+M"));
+  QObject::connect(action, &QAction::triggered, [&session, deliver] {
+    try {
+      deliver();
+    } catch (const qz::Failure& f) {
+      session.ui().MsgBox(qz::ErrorText("Deliver", f, 0), qz::MsgBoxButtons::kOkOnly,
+                          qz::kProductName);
+    }
+  });
 }
 
 }  // namespace
@@ -52,62 +55,103 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("quenzil-desktop");
   QApplication::setApplicationDisplayName("Quenzil");
-  QApplication::setApplicationVersion("1.5.358");
+  QApplication::setApplicationVersion(QUENZIL_VERSION);
   QApplication::setWindowIcon(qz::desktop::AppIcon());
+  QApplication::setDesktopFileName("quenzil-desktop");
 
   QCommandLineParser parser;
-  parser.setApplicationDescription("The mail window with the Quenzil spam filter.");
+  parser.setApplicationDescription(
+      "The mail window with the Quenzil spam filter. Without options it opens the Maildir "
+      "stores of ~/.config/quenzil/stores.conf, or ~/Maildir.");
   parser.addHelpOption();
   parser.addVersionOption();
+  QCommandLineOption maildir("maildir", "Open the one Maildir <folder>.", "folder");
   QCommandLineOption demo("demo",
-                          "Open a demo mailbox with sample mail. Settings and data files are "
-                          "kept in a temporary folder and thrown away at exit.");
-  QCommandLineOption messages("messages", "With --demo: also fill the Inbox with <n> generated "
-                                          "messages.",
+                          "Open a copy of the shipped sample Maildir. The mailbox, the "
+                          "settings and the data files are kept in a temporary folder and "
+                          "thrown away at exit.");
+  QCommandLineOption memory("memory",
+                            "With --demo: keep the demo mailbox in memory instead of on disk.");
+  QCommandLineOption messages("messages", "With --demo --memory: also fill the Inbox with <n> "
+                                          "generated messages.",
                               "n", "0");
-  QCommandLineOption data("data", "Take the shipped data files from <folder>.", "folder");
-  parser.addOptions({demo, messages, data});
+  parser.addOptions({maildir, demo, memory, messages});
   parser.process(app);
 
-  QString shipped = parser.isSet(data) ? QDir(parser.value(data)).absolutePath() + "/"
-                                       : ShippedDataFolder();
-  if (!parser.isSet(demo)) {
-    std::fprintf(stderr,
-                 "quenzil-desktop: this build has no Maildir support yet; run it with --demo.\n");
-    return 2;
-  }
-
-  QTemporaryDir scratch;
-  if (!scratch.isValid()) {
-    std::fprintf(stderr, "quenzil-desktop: cannot make a temporary folder.\n");
-    return 1;
-  }
-  std::unique_ptr<qz::SettingsStore> settings =
-      qz::OpenIniSettingsStore(scratch.filePath("config").toStdString());
-  MemoryDesktopHost::Options host_options;
-  host_options.generated_messages = parser.value(messages).toInt();
-  auto host = std::make_unique<MemoryDesktopHost>(host_options);
-  MemoryDesktopHost* memory_host = host.get();
-
+  const std::string shipped = qz::cli::ShippedDataFolder();
   DesktopSession::Options options;
-  options.settings = settings.get();
-  options.addin_folder = scratch.filePath("quenzil").toStdString() + "/";
-  options.shipped_data_folder = shipped.toStdString();
-  DesktopSession session(std::move(host), options);
-  AddAddIns(session);
+  std::unique_ptr<qz::desktop::DesktopHost> host;
+  std::function<void()> deliver;
+  QTemporaryDir scratch;
+  std::unique_ptr<qz::SettingsStore> demo_settings;
 
-  QMenu* mail = session.window().menuBar()->addMenu("&Demo");
-  QAction* deliver = mail->addAction("&Deliver a Message");
-  deliver->setShortcut(QKeySequence("Ctrl+M"));
-  QObject::connect(deliver, &QAction::triggered, [memory_host, &session] {
-    try {
-      memory_host->DeliverNextSample();
-    } catch (const qz::Failure& f) {
-      session.ui().MsgBox(qz::ErrorText("Deliver", f, 0), qz::MsgBoxButtons::kOkOnly,
-                          qz::kProductName);
+  if (parser.isSet(demo)) {
+    if (!scratch.isValid()) {
+      Warn("cannot make a temporary folder");
+      return 1;
     }
-  });
+    demo_settings = qz::OpenIniSettingsStore(scratch.filePath("config").toStdString(), Warn);
+    options.settings = demo_settings.get();
+    options.addin_folder = scratch.filePath("quenzil").toStdString() + "/";
+    if (parser.isSet(memory)) {
+      qz::desktop::MemoryDesktopHost::Options memory_options;
+      memory_options.generated_messages = parser.value(messages).toInt();
+      auto memory_host = std::make_unique<qz::desktop::MemoryDesktopHost>(memory_options);
+      auto* h = memory_host.get();
+      deliver = [h] { h->DeliverNextSample(); };
+      host = std::move(memory_host);
+    } else {
+      const std::string sample = shipped + "sample-maildir";
+      const std::string root = scratch.filePath("Maildir").toStdString();
+      std::string error;
+      if (!qz::desktop::CopySampleMailbox(sample, root, error)) {
+        Warn(error);
+        return 1;
+      }
+      qz::host::maildir::HostOptions host_options;
+      host_options.stores = {{"Demo Mail", root, qz::host::maildir::Layout::kMaildirPlusPlus}};
+      host_options.state_file = scratch.filePath("command-bars").toStdString();
+      host_options.warn = Warn;
+      auto maildir_host = std::make_unique<qz::desktop::MaildirDesktopHost>(host_options);
+      auto* h = maildir_host.get();
+      // Each delivery is the next sample message again, as if sent anew.
+      QStringList samples = QDir(QString::fromStdString(sample + "/cur")).entryList(QDir::Files, QDir::Name);
+      auto next = std::make_shared<int>(0);
+      deliver = [h, samples, sample, next] {
+        if (samples.isEmpty()) return;
+        QFile file(QString::fromStdString(sample + "/cur/") + samples[*next % samples.size()]);
+        ++*next;
+        if (!file.open(QIODevice::ReadOnly)) return;
+        QByteArray bytes = file.readAll();
+        h->maildir_host().Deliver(h->maildir_host().Inbox(1),
+                                  std::string_view(bytes.constData(), bytes.size()));
+      };
+      host = std::move(maildir_host);
+    }
+  } else {
+    qz::host::maildir::HostOptions host_options;
+    if (parser.isSet(maildir)) {
+      host_options.stores = {{"Mail", qz::host::maildir::ExpandHome(parser.value(maildir).toStdString()),
+                              qz::host::maildir::Layout::kAuto}};
+    } else {
+      std::vector<std::string> warnings;
+      host_options.stores = qz::host::maildir::ReadStoreConfig(
+          qz::host::maildir::DefaultStoreConfigPath(), warnings);
+      for (const std::string& w : warnings) Warn(w);
+    }
+    if (host_options.stores.empty()) {
+      Warn("no Maildir store is configured");
+      return 1;
+    }
+    host_options.state_file = qz::host::maildir::DefaultCommandBarStatePath();
+    host_options.warn = Warn;
+    host = std::make_unique<qz::desktop::MaildirDesktopHost>(host_options);
+  }
+  options.shipped_data_folder = shipped;
 
+  DesktopSession session(std::move(host), options);
+  session.AddAddIn([](qz::Services& services) { return qz::ConnectRegistration(services); });
+  if (deliver) AddDeliverMenu(session, deliver);
   session.Start();
   return app.exec();
 }

@@ -1,0 +1,265 @@
+#include "desktop/maildir_desktop_host.h"
+
+#include <QDateTime>
+#include <QSocketNotifier>
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/failure.h"
+
+namespace qz::desktop {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A Maildir file name without its ":2,flags" suffix: the order the host
+// keeps items in.
+std::string UniqueName(const std::string& path) {
+  std::string name = fs::path(path).filename().string();
+  size_t colon = name.find(':');
+  return colon == std::string::npos ? name : name.substr(0, colon);
+}
+
+// Whether a file name in cur/ lacks the seen flag.
+bool UnseenName(const std::string& name) {
+  size_t info = name.find(":2,");
+  if (info == std::string::npos) return true;
+  return name.find('S', info + 3) == std::string::npos;
+}
+
+}  // namespace
+
+MaildirExplorerModel::MaildirExplorerModel(host::maildir::MaildirHost& host)
+    : ExplorerModel(&host.components()), host_(host) {
+  poll_.setInterval(3000);
+}
+
+host::Ref<host::Application> MaildirExplorerModel::application() { return host_.application(); }
+
+host::Ref<host::Explorer> MaildirExplorerModel::explorer() {
+  return host_.application()->ActiveExplorer();
+}
+
+void MaildirExplorerModel::ShowFolder(const host::Ref<host::MAPIFolder>& folder) {
+  last_positions_.clear();
+  host_.ShowFolder(folder);
+}
+
+void MaildirExplorerModel::Select(const std::vector<int32_t>& positions) {
+  std::vector<host::Ref<host::Item>> items;
+  host::Ref<host::Items> all = explorer()->CurrentFolder()->Items();
+  for (int32_t p : positions) items.push_back(all->Item(p));
+  host_.SetSelection(std::move(items));
+  last_positions_ = positions;
+}
+
+std::vector<int32_t> MaildirExplorerModel::SelectedPositions() {
+  std::vector<int32_t> positions;
+  try {
+    host::Ref<host::Explorer> window = explorer();
+    if (window.IsNothing()) return positions;
+    host::Ref<host::Selection> selection = window->Selection();
+    int32_t selected = selection->Count();
+    if (selected == 0) return positions;
+    host::Ref<host::Items> items = window->CurrentFolder()->Items();
+    int32_t count = items->Count();
+    auto path_at = [&](int32_t p) { return host_.ItemPath(items->Item(p)); };
+    for (int32_t i = 1; i <= selected; ++i) {
+      std::string path = host_.ItemPath(selection->Item(i));
+      if (path.empty()) continue;
+      int32_t found = 0;
+      // Where it was, where the one before it was (an item above it left),
+      // else a binary search by the unique names the host orders by.
+      for (int32_t guess : last_positions_) {
+        for (int32_t p : {guess, guess - 1}) {
+          if (found == 0 && p >= 1 && p <= count && path_at(p) == path) found = p;
+        }
+      }
+      if (found == 0) {
+        std::string key = UniqueName(path);
+        int32_t lo = 1;
+        int32_t hi = count;
+        while (lo <= hi) {
+          int32_t mid = lo + (hi - lo) / 2;
+          std::string here = path_at(mid);
+          if (here == path) {
+            found = mid;
+            break;
+          }
+          if (UniqueName(here) < key) {
+            lo = mid + 1;
+          } else {
+            hi = mid - 1;
+          }
+        }
+      }
+      if (found != 0) positions.push_back(found);
+    }
+  } catch (const Failure&) {
+    // The folder went away while being read: nothing is shown selected.
+  }
+  std::sort(positions.begin(), positions.end());
+  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+  last_positions_ = positions;
+  return positions;
+}
+
+void MaildirExplorerModel::Click(const host::Ref<host::CommandBarControl>& control) {
+  host_.Click(control);
+}
+
+void MaildirExplorerModel::CloseWindow() {
+  poll_.stop();
+  if (explorer().IsNothing()) return;
+  host_.CloseExplorer();
+}
+
+std::string MaildirExplorerModel::Received(const host::Ref<host::Item>& item) {
+  std::string name = UniqueName(host_.ItemPath(item));
+  size_t digits = 0;
+  while (digits < name.size() && digits < 12 && std::isdigit(static_cast<unsigned char>(name[digits]))) {
+    ++digits;
+  }
+  if (digits < 9) return {};
+  QDateTime when = QDateTime::fromSecsSinceEpoch(std::stoll(name.substr(0, digits)));
+  return when.toString("yyyy-MM-dd hh:mm").toStdString();
+}
+
+ItemRow MaildirExplorerModel::Row(const host::Ref<host::MAPIFolder>& folder, int32_t position) {
+  ItemRow row = ExplorerModel::Row(folder, position);
+  try {
+    row.received = Received(folder->Items()->Item(position));
+  } catch (const Failure&) {
+    row.received.clear();
+  }
+  return row;
+}
+
+MessageView MaildirExplorerModel::Message(const host::Ref<host::MAPIFolder>& folder,
+                                          int32_t position) {
+  MessageView view = ExplorerModel::Message(folder, position);
+  try {
+    view.date = Received(folder->Items()->Item(position));
+  } catch (const Failure&) {
+    view.date.clear();
+  }
+  return view;
+}
+
+int32_t MaildirExplorerModel::UnreadCount(const host::Ref<host::MAPIFolder>& folder) {
+  std::string dir = host_.FolderDirectory(folder);
+  if (dir.empty()) return -1;
+  // A store shares its directory with its Inbox: only the Inbox counts.
+  try {
+    host::Ref<host::Folders> stores = host_.application()->Session()->Folders();
+    std::string id = folder->EntryID();
+    for (int32_t i = 1; i <= stores->Count(); ++i) {
+      if (stores->Item(i)->EntryID() == id) return -1;
+    }
+  } catch (const Failure&) {
+    return -1;
+  }
+  int32_t unread = 0;
+  std::error_code ec;
+  for (const char* sub : {"new", "cur"}) {
+    fs::directory_iterator it(fs::path(dir) / sub, ec);
+    if (ec) return -1;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      if (ec) return -1;
+      std::string name = it->path().filename().string();
+      if (name.empty() || name[0] == '.') continue;
+      if (std::string(sub) == "new" || UnseenName(name)) ++unread;
+    }
+  }
+  return unread;
+}
+
+void MaildirExplorerModel::OnChanged(std::function<void()> changed) {
+  QObject::disconnect(&poll_, nullptr, nullptr, nullptr);
+  QObject::connect(&poll_, &QTimer::timeout, &poll_, std::move(changed));
+  poll_.start();
+}
+
+MaildirDesktopHost::MaildirDesktopHost(host::maildir::HostOptions options) {
+  for (const auto& store : options.stores) {
+    if (!description_.empty()) description_ += ", ";
+    description_ += store.root;
+  }
+  host_ = std::make_unique<host::maildir::MaildirHost>(std::move(options));
+  model_ = std::make_unique<MaildirExplorerModel>(*host_);
+  host::Ref<host::MAPIFolder> inbox = host_->Inbox(1);
+  if (inbox.IsNothing()) {
+    host::Ref<host::Folders> top = host_->application()->Session()->Folders();
+    if (top->Count() > 0) inbox = top->Item(1);
+  }
+  if (!inbox.IsNothing()) host_->OpenExplorer(inbox);
+}
+
+MaildirDesktopHost::~MaildirDesktopHost() {
+  notifier_.reset();
+  ShutDown();
+}
+
+host::Ref<host::Application> MaildirDesktopHost::application() { return host_->application(); }
+
+host::Components& MaildirDesktopHost::components() { return host_->components(); }
+
+void MaildirDesktopHost::RegisterAddIn(host::AddInRegistration registration) {
+  host_->RegisterAddIn(std::move(registration));
+}
+
+void MaildirDesktopHost::StartUp() {
+  started_ = true;
+  host_->StartUp();
+}
+
+void MaildirDesktopHost::ShutDown() {
+  if (!started_) return;
+  started_ = false;
+  notifier_.reset();
+  host_->ShutDown();
+}
+
+void MaildirDesktopHost::WatchNewMail() {
+  if (notifier_) return;
+  // Messages that arrived while the program was not running are judged
+  // now, as a mail client judges what it downloads at start-up.
+  host_->WatchNewMail(true);
+  int fd = host_->event_fd();
+  if (fd < 0) return;
+  notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
+                   [this] { host_->ProcessPendingEvents(); });
+  // What was waiting is handled at the first turn of the event loop.
+  QTimer::singleShot(0, notifier_.get(), [this] { host_->ProcessPendingEvents(); });
+}
+
+bool CopySampleMailbox(const std::string& from, const std::string& to, std::string& error) {
+  std::error_code ec;
+  fs::copy(from, to, fs::copy_options::recursive, ec);
+  if (ec) {
+    error = "cannot copy " + from + ": " + ec.message();
+    return false;
+  }
+  std::vector<fs::path> maildirs = {fs::path(to), fs::path(to) / ".Deleted Items",
+                                    fs::path(to) / ".Sent Items"};
+  for (fs::directory_iterator it(to, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (it->is_directory() && name.size() > 1 && name[0] == '.') maildirs.push_back(it->path());
+  }
+  for (const fs::path& dir : maildirs) {
+    for (const char* sub : {"cur", "new", "tmp"}) {
+      fs::create_directories(dir / sub, ec);
+      if (ec) {
+        error = "cannot make " + (dir / sub).string() + ": " + ec.message();
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace qz::desktop

@@ -1,0 +1,174 @@
+// The program over Maildir folders on disk, as `quenzil-desktop --demo`
+// runs it: the shipped sample mailbox and the shipped data files, new mail
+// delivered into new/ while the window is open, and mail and folders that
+// break under it.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QTableView>
+#include <QTest>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "addin/connect.h"
+#include "desktop/desktop_session.h"
+#include "desktop/item_list_model.h"
+#include "desktop/maildir_desktop_host.h"
+#include "platform/settings_store.h"
+#include "platform/shell.h"
+#include "qt_app.h"
+#include "support/temp_folder.h"
+
+namespace qz::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Pump;
+
+// Junk by the shipped phrase table (money-making phrases).
+constexpr const char* kJunkMessage =
+    "From: Financial Freedom <opportunity@cash-now.example>\r\n"
+    "To: Demo User <demo@example.net>\r\n"
+    "Subject: Make money fast working from home!!!\r\n"
+    "Message-ID: <live-1@quenzil.invalid>\r\n"
+    "\r\n"
+    "Earn $5000 a week from home. This is not a scam! Be your own boss, no\r\n"
+    "experience required. Make money fast, act now, limited time offer.\r\n";
+
+class MaildirWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = temp_.File("Maildir");
+    std::string error;
+    ASSERT_TRUE(CopySampleMailbox(std::string(QZ_SOURCE_DIR) + "/data/sample-maildir", root_, error))
+        << error;
+  }
+  void TearDown() override { testing::CloseAllModals(); }
+
+  void Open() {
+    host::maildir::HostOptions host_options;
+    host_options.stores = {{"Demo Mail", root_, host::maildir::Layout::kMaildirPlusPlus}};
+    host_options.state_file = temp_.File("command-bars");
+    auto host = std::make_unique<MaildirDesktopHost>(std::move(host_options));
+    host_ = host.get();
+    DesktopSession::Options options;
+    options.settings = &settings_;
+    options.shell = &shell_;
+    options.addin_folder = temp_.File("quenzil") + "/";
+    options.shipped_data_folder = std::string(QZ_SOURCE_DIR) + "/data/";
+    session_ = std::make_unique<DesktopSession>(std::move(host), options);
+    session_->AddAddIn([](Services& services) { return ConnectRegistration(services); });
+    session_->Start();
+    Pump(100);
+  }
+
+  host::maildir::MaildirHost& maildir() { return host_->maildir_host(); }
+  ExplorerWindow& window() { return session_->window(); }
+  int32_t CountIn(const char* path) {
+    host::Ref<host::MAPIFolder> folder = maildir().FindFolder(path);
+    return folder.IsNothing() ? -1 : folder->Items()->Count();
+  }
+  static size_t FilesIn(const fs::path& dir) {
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(dir)) n += e.is_regular_file() ? 1 : 0;
+    return n;
+  }
+  void ClickRow(int row) {
+    QTableView* view = window().item_view();
+    QRect rect = view->visualRect(view->model()->index(row, ItemListModel::kSubject));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+  }
+
+  test::TempFolder temp_;
+  std::string root_;
+  MemorySettingsStore settings_;
+  RecordingShell shell_;
+  MaildirDesktopHost* host_ = nullptr;
+  std::unique_ptr<DesktopSession> session_;
+};
+
+TEST_F(MaildirWindowTest, CleanFolderOnTheSampleMailboxMovesItsJunkOnDisk) {
+  Open();
+  const int32_t before = CountIn("Inbox");
+  ASSERT_EQ(before, 12);
+  ASSERT_EQ(CountIn("Inbox/Junk Mail"), 0);  // made by the add-in's start-up
+  // The list shows the delivery dates Maildir file names carry.
+  ItemListModel* list = window().item_model();
+  EXPECT_FALSE(window().item_view()->isColumnHidden(ItemListModel::kReceived));
+  EXPECT_EQ(list->data(list->index(0, ItemListModel::kReceived), Qt::DisplayRole)
+                .toString()
+                .left(8)
+                .toStdString(),
+            "2024-03-");
+
+  QAction* clean = window().ButtonCaptioned("Clean Folder");
+  ASSERT_NE(clean, nullptr);
+  QToolBar* bar = window().ToolBarNamed("Quenzil");
+  ASSERT_NE(bar, nullptr);
+  QTest::mouseClick(bar->widgetForAction(clean), Qt::LeftButton);
+
+  const int32_t junk = CountIn("Inbox/Junk Mail");
+  EXPECT_GT(junk, 0);
+  EXPECT_EQ(CountIn("Inbox") + junk, before);
+  EXPECT_EQ(FilesIn(fs::path(root_) / ".INBOX.Junk Mail" / "cur"), static_cast<size_t>(junk));
+  Pump(50);
+  EXPECT_EQ(window().item_model()->count(), before - junk);
+  window().resize(960, 600);
+  ClickRow(0);
+  Pump(20);  // the reading pane lays out its header
+  testing::SaveScreenshot(window(), "explorer_maildir");
+}
+
+TEST_F(MaildirWindowTest, NewMailIsJudgedAndMovedWhileTheWindowIsOpen) {
+  Open();
+  const int32_t inbox = CountIn("Inbox");
+  const int32_t junk = CountIn("Inbox/Junk Mail");
+  // Another program delivers into new/; the window learns of it through
+  // the event loop alone.
+  maildir().Deliver(maildir().Inbox(1), kJunkMessage);
+  Pump(3000, [&] { return CountIn("Inbox/Junk Mail") == junk + 1; });
+  EXPECT_EQ(CountIn("Inbox/Junk Mail"), junk + 1);
+  EXPECT_EQ(CountIn("Inbox"), inbox);
+  EXPECT_EQ(FilesIn(fs::path(root_) / "new"), 0u);
+}
+
+TEST_F(MaildirWindowTest, BrokenMessagesAndAFolderThatVanishesLeaveTheWindowStanding) {
+  fs::path broken = fs::path(root_) / ".Broken";
+  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(broken / sub);
+  int n = 0;
+  for (const auto& e : fs::directory_iterator(std::string(QZ_SOURCE_DIR) + "/tests/fixtures/broken")) {
+    if (e.path().extension() == ".md") continue;
+    fs::copy_file(e.path(), broken / "cur" / (std::to_string(1700000000 + n++) + ".M1P1.x:2,S"));
+  }
+  Open();
+  host::Ref<host::MAPIFolder> folder = maildir().FindFolder("Broken");
+  ASSERT_FALSE(folder.IsNothing());
+  maildir().ShowFolder(folder);
+  window().Refresh();
+  ASSERT_EQ(window().item_model()->count(), n);
+  for (int row = 0; row < n; ++row) {
+    ClickRow(row);
+    (void)window().preview()->toPlainText();
+  }
+  window().reading_pane()->setCurrentIndex(1);
+  ClickRow(0);
+  EXPECT_FALSE(window().why()->toPlainText().isEmpty());
+
+  // The folder goes away under the window.
+  fs::remove_all(broken);
+  window().Refresh();
+  Pump(50);
+  EXPECT_EQ(window().item_model()->count(), 0);
+  // And the window still works: back to the Inbox.
+  maildir().ShowFolder(maildir().Inbox(1));
+  window().Refresh();
+  EXPECT_GT(window().item_model()->count(), 0);
+}
+
+}  // namespace
+}  // namespace qz::desktop
