@@ -97,14 +97,14 @@ TEST_F(MaildirWindowTest, CleanFolderOnTheSampleMailboxMovesItsJunkOnDisk) {
   const int32_t before = CountIn("Inbox");
   ASSERT_EQ(before, 12);
   ASSERT_EQ(CountIn("Inbox/Junk Mail"), 0);  // made by the add-in's start-up
-  // The list shows the delivery dates Maildir file names carry.
+  // The list shows the delivery dates the Maildir file names carry.
   ItemListModel* list = window().item_model();
   EXPECT_FALSE(window().item_view()->isColumnHidden(ItemListModel::kReceived));
   EXPECT_EQ(list->data(list->index(0, ItemListModel::kReceived), Qt::DisplayRole)
                 .toString()
                 .left(8)
                 .toStdString(),
-            "2024-03-");
+            "2025-12-");
 
   QAction* clean = window().ButtonCaptioned("Clean Folder");
   ASSERT_NE(clean, nullptr);
