@@ -47,7 +47,8 @@ int RunClean(const Args& args, std::ostream& out, std::ostream& err) {
   host::Ref<host::CommandBarControl> button = session.Button(kCleanFolder);
   if (button.IsNothing() || !button->Enabled()) {
     if (session.Button(kEmptyJunk)) {
-      err << "quenzil clean: \"" << name << "\" is the junk folder; quenzil empty-junk empties it\n";
+      err << "quenzil clean: \"" << name
+          << "\" is the junk folder; quenzil empty-junk empties it\n";
     } else {
       err << "quenzil clean: \"" << name << "\" holds no mail\n";
     }
@@ -66,8 +67,8 @@ int RunClean(const Args& args, std::ostream& out, std::ostream& err) {
   bool cancelled = false;
   const auto& boxes = session.ui().boxes();
   for (size_t i = boxes_before; i < boxes.size(); ++i) {
-    cancelled = cancelled ||
-                (boxes[i].text == kCancelQuestion && boxes[i].answer == MsgBoxResult::kYes);
+    cancelled =
+        cancelled || (boxes[i].text == kCancelQuestion && boxes[i].answer == MsgBoxResult::kYes);
   }
   if (cancelled) {
     out << "Cleaning \"" << name << "\" was cancelled; " << moved.size() << " of " << count

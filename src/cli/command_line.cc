@@ -40,8 +40,8 @@ void PrintHelp(const CommandSpec& spec, std::ostream& out) {
     names.push_back(std::move(name));
   }
   for (size_t i = 0; i < spec.options.size(); ++i) {
-    out << "  " << names[i] << std::string(width - names[i].size() + 2, ' ')
-        << spec.options[i].help << "\n";
+    out << "  " << names[i] << std::string(width - names[i].size() + 2, ' ') << spec.options[i].help
+        << "\n";
   }
   out << "  --help" << std::string(width - 6 + 2, ' ') << "show this help\n";
 }

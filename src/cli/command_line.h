@@ -17,17 +17,17 @@ inline constexpr int kExitJunk = 1;
 inline constexpr int kExitError = 2;
 
 struct Option {
-  std::string_view name;  // "--yes"
+  std::string_view name;   // "--yes"
   std::string_view value;  // the value's name ("PATH"), empty for a flag
   std::string_view help;
 };
 
 // What a command accepts and how it explains itself.
 struct CommandSpec {
-  std::string_view name;     // "clean"
+  std::string_view name;      // "clean"
   std::string_view operands;  // "[FOLDER]"
-  std::string_view summary;  // one line, for the program's own --help
-  std::string_view details;  // the rest of the command's --help
+  std::string_view summary;   // one line, for the program's own --help
+  std::string_view details;   // the rest of the command's --help
   std::vector<Option> options;
   size_t min_operands = 0;
   size_t max_operands = 0;  // SIZE_MAX: any number

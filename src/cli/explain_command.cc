@@ -1,10 +1,10 @@
 // quenzil explain MESSAGE: how the verdict on one message comes about, from
 // the verdict's own code path.
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 #include <string>
-
-#include <sys/stat.h>
 
 #include "cli/command_line.h"
 #include "cli/commands.h"

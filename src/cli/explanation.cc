@@ -52,7 +52,10 @@ class Recorder : public VerdictObserver {
   }
   void OnSenderResult(int16_t result) override {
     text << "Sender check: " << (result > 0 ? "+" : "") << result
-         << (result > 0 ? " (banned)" : result < 0 ? " (allowed)" : " (on neither list)") << "\n";
+         << (result > 0   ? " (banned)"
+             : result < 0 ? " (allowed)"
+                          : " (on neither list)")
+         << "\n";
   }
   void OnPhraseHit(const PhraseHit& hit) override {
     if (hit.category != category_) {

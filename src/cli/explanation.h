@@ -11,10 +11,10 @@ namespace qz::cli {
 
 // A verdict together with the account of how it came about.
 struct Explanation {
-  Verdict verdict;        // what JudgeMail returned
+  Verdict verdict;              // what JudgeMail returned
   float observed_total = 0.0f;  // the total the verdict reported to its observer
   bool total_seen = false;
-  std::string text;       // the account, one fact a line
+  std::string text;  // the account, one fact a line
 };
 
 // Judges `item` with JudgeMail, watching it as it works (VerdictObserver),

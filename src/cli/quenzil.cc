@@ -29,8 +29,7 @@ void PrintProgramHelp(std::ostream& out) {
   out << "usage: quenzil COMMAND [OPTIONS] [ARGUMENTS]\n\n"
          "Quenzil filters junk mail out of Maildir folders.\n\nCommands:\n";
   for (const Entry& entry : kCommands) {
-    out << "  " << entry.name << std::string(12 - entry.name.size(), ' ') << entry.summary
-        << "\n";
+    out << "  " << entry.name << std::string(12 - entry.name.size(), ' ') << entry.summary << "\n";
   }
   out << "\n\"quenzil COMMAND --help\" explains a command.\n";
 }

@@ -82,8 +82,8 @@ int RunSenderButton(const CommandSpec& spec, std::string_view caption, const Arg
   if (declined) {
     out << "Nothing was changed.\n";
   } else if (moved > 0) {
-    out << moved << (moved == 1 ? " message" : " messages") << " moved out of \""
-        << folder_name << "\".\n";
+    out << moved << (moved == 1 ? " message" : " messages") << " moved out of \"" << folder_name
+        << "\".\n";
   }
   return refused ? kExitError : session.Status();
 }

@@ -130,8 +130,8 @@ bool Session::Start(std::string_view folder) {
   started_ = true;
   host->StartUp();
   if (!connect_ || connect_->disable_plugin()) {
-    err_ << "quenzil: the filter is inactive: its data files were not found in "
-         << AddinFolder() << "\n";
+    err_ << "quenzil: the filter is inactive: its data files were not found in " << AddinFolder()
+         << "\n";
     return false;
   }
   if (state().JunkMailFolder.IsNothing()) {

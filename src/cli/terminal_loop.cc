@@ -34,8 +34,7 @@ void TerminalLoop::DoEvents() {
 
 uint32_t TerminalLoop::TickCount() {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<uint32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
 void TerminalLoop::WatchHostEvents(int fd, std::function<void()> process) {

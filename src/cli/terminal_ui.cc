@@ -51,8 +51,7 @@ std::string TerminalText(std::string_view text) {
   return out;
 }
 
-TerminalUi::TerminalUi(std::ostream& err, TerminalOptions options)
-    : err_(err), options_(options) {}
+TerminalUi::TerminalUi(std::ostream& err, TerminalOptions options) : err_(err), options_(options) {}
 
 void TerminalUi::ShowModal(ui::Form& form) {
   form.on_unload = nullptr;  // the loop below watches loaded()

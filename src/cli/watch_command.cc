@@ -41,11 +41,12 @@ int RunWatch(const Args& args, std::ostream& out, std::ostream& err) {
   host::Ref<host::MAPIFolder> inbox = host.Inbox(1);
   // Subscribed after the add-in, so this runs once the add-in has judged the
   // message (and moved it when it was junk).
-  host::Subscription arrivals = inbox->Items()->ItemAdd().Subscribe([&](host::Ref<host::Item> item) {
-    host::Ref<host::MAPIFolder> now = host.FolderOf(item);
-    const std::string where = now.IsNothing() ? "(gone)" : now->Name();
-    out << where << "\t" << Describe(s, item) << std::endl;
-  });
+  host::Subscription arrivals =
+      inbox->Items()->ItemAdd().Subscribe([&](host::Ref<host::Item> item) {
+        host::Ref<host::MAPIFolder> now = host.FolderOf(item);
+        const std::string where = now.IsNothing() ? "(gone)" : now->Name();
+        out << where << "\t" << Describe(s, item) << std::endl;
+      });
   host.WatchNewMail(parsed->Has("--existing"));
   TerminalLoop& loop = session.platform().loop();
   loop.WatchHostEvents(host.event_fd(), [&host] { host.ProcessPendingEvents(); });

@@ -1,7 +1,6 @@
 // The real program, run as a mail user or a mail filter would run it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,8 +116,8 @@ TEST(Program, CtrlCCancelsACleanAndLosesNothing) {
   CliHome home;
   constexpr int kMessages = 3000;
   for (int i = 0; i < kMessages; ++i) {
-    home.Put("", std::to_string(100000 + i) + ".x", MailText("Offer " + std::to_string(i),
-                                                             "cheap pills", "p@junk.example"));
+    home.Put("", std::to_string(100000 + i) + ".x",
+             MailText("Offer " + std::to_string(i), "cheap pills", "p@junk.example"));
   }
   const std::string out = home.home() + "/clean.out";
   // The child starts with SIGINT blocked until the program takes it over:
@@ -150,7 +149,8 @@ TEST(Program, CtrlCCancelsACleanAndLosesNothing) {
   const std::string text = Slurp(out);
   EXPECT_TRUE(WIFEXITED(raw)) << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0) << text.substr(0, 300);
   EXPECT_EQ(WEXITSTATUS(raw), 0);
-  EXPECT_THAT(text, ::testing::StartsWith("Cleaning \"Inbox\" was cancelled; ")) << text.substr(0, 200);
+  EXPECT_THAT(text, ::testing::StartsWith("Cleaning \"Inbox\" was cancelled; "))
+      << text.substr(0, 200);
   const int junk = home.Count(kJunkFolder);
   EXPECT_LT(junk, kMessages);
   EXPECT_EQ(home.Count("") + junk, kMessages);

@@ -68,7 +68,8 @@ class CliHome {
   std::string Put(std::string_view folder, const std::string& name, const std::string& message,
                   bool seen = false) {
     std::string dir = maildir() + (folder.empty() ? "" : "/" + std::string(folder));
-    for (const char* sub : {"cur", "new", "tmp"}) std::filesystem::create_directories(dir + "/" + sub);
+    for (const char* sub : {"cur", "new", "tmp"})
+      std::filesystem::create_directories(dir + "/" + sub);
     std::string path = dir + "/cur/" + name + (seen ? ":2,S" : ":2,");
     std::ofstream(path, std::ios::binary) << message;
     return path;

@@ -129,7 +129,8 @@ TEST(SenderCommands, BanByPathAndAllowByMessageId) {
   CliHome home;
   home.SetSetting(keys::kMoveBanned, "1");
   home.SetSetting(keys::kMoveAllowed, "1");
-  const std::string path = home.Put("", "1.a", Good("Agenda", "Friend <friend@fr.example>", "f1@fr"));
+  const std::string path =
+      home.Put("", "1.a", Good("Agenda", "Friend <friend@fr.example>", "f1@fr"));
   home.Put("", "2.a", Good("Other"));
 
   Outcome r = RunCommand({"ban", "--yes", path});

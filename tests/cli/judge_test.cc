@@ -96,7 +96,8 @@ TEST(JudgeCommand, ExplainShowsTheWayToTheVerdict) {
   const std::string path = home.Put("", "1.a", MailText("Agenda", "meeting at ten"));
   r = RunCommand({"explain", path});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_THAT(r.out, HasSubstr("  -1  \"meeting\" in the body (phrase 3, category 0 (unweighted))\n"));
+  EXPECT_THAT(r.out,
+              HasSubstr("  -1  \"meeting\" in the body (phrase 3, category 0 (unweighted))\n"));
   EXPECT_THAT(r.out, HasSubstr("Total: -1 < 3: not junk\n"));
   r = RunCommand({"explain", "<nobody@nowhere>"});
   EXPECT_EQ(r.status, 2);
@@ -117,13 +118,13 @@ float TotalLine(const std::string& text) {
 // the verdict's total bit for bit.
 TEST(Explain, TotalIsTheVerdictsBitForBit) {
   const std::vector<PhraseRecord> phrases = {
-      {"the", 0.7f, 7},     {"a", 0.13f, 2},    {"you", 1.1f, 3},    {"free", 0.9f, 4},
-      {"money", 2.1f, 5},   {"e", 0.3f, 6},     {"i", 0.01f, 1},     {"o", 0.17f, 8},
-      {"n", -0.4f, 0},      {"meeting", -1.3f, 0}, {"test", 0.33f, 7}, {"s", 0.1f, 8},
-      {"\xc3\xa9", 0.77f, 3}, {"<html", 0.21f, 2}, {"report", 0.9f, 6}, {"x", 0.011f, 1},
+      {"the", 0.7f, 7},       {"a", 0.13f, 2},       {"you", 1.1f, 3},    {"free", 0.9f, 4},
+      {"money", 2.1f, 5},     {"e", 0.3f, 6},        {"i", 0.01f, 1},     {"o", 0.17f, 8},
+      {"n", -0.4f, 0},        {"meeting", -1.3f, 0}, {"test", 0.33f, 7},  {"s", 0.1f, 8},
+      {"\xc3\xa9", 0.77f, 3}, {"<html", 0.21f, 2},   {"report", 0.9f, 6}, {"x", 0.011f, 1},
   };
   const std::pair<std::string_view, std::string_view> weights[] = {
-      {"General", "5"}, {"Adult", "3"}, {"Money", "7"},   {"Free", "2"},
+      {"General", "5"}, {"Adult", "3"},    {"Money", "7"}, {"Free", "2"},
       {"Debt", "9"},    {"Personal", "4"}, {"Casino", "6"}};
   int judged = 0;
   const std::filesystem::path root = std::string(QZ_SOURCE_DIR) + "/tests/fixtures";
@@ -138,8 +139,8 @@ TEST(Explain, TotalIsTheVerdictsBitForBit) {
     ScriptedUi ui;
     TestMessageLoop loop;
     RecordingShell shell;
-    Services services{settings, ui, loop, shell, message.components(),
-                      [&] { return message.application(); }, ""};
+    Services services{
+        settings, ui, loop, shell, message.components(), [&] { return message.application(); }, ""};
     AddinState s(services);
     SetPhraseTable(s, phrases);
     s.BannedList = {"example"};
@@ -151,12 +152,16 @@ TEST(Explain, TotalIsTheVerdictsBitForBit) {
     const cli::Explanation explained = cli::Explain(s, message.item());
     const std::string name = entry.path().filename().string();
     ASSERT_TRUE(explained.total_seen) << name;
-    EXPECT_EQ(std::bit_cast<uint32_t>(explained.observed_total), std::bit_cast<uint32_t>(plain.total))
+    EXPECT_EQ(std::bit_cast<uint32_t>(explained.observed_total),
+              std::bit_cast<uint32_t>(plain.total))
         << name;
-    EXPECT_EQ(std::bit_cast<uint32_t>(explained.verdict.total), std::bit_cast<uint32_t>(plain.total))
+    EXPECT_EQ(std::bit_cast<uint32_t>(explained.verdict.total),
+              std::bit_cast<uint32_t>(plain.total))
         << name;
-    EXPECT_EQ(std::bit_cast<uint32_t>(TotalLine(explained.text)), std::bit_cast<uint32_t>(plain.total))
-        << name << "\n" << explained.text;
+    EXPECT_EQ(std::bit_cast<uint32_t>(TotalLine(explained.text)),
+              std::bit_cast<uint32_t>(plain.total))
+        << name << "\n"
+        << explained.text;
     EXPECT_EQ(explained.verdict.junk, plain.junk) << name;
     EXPECT_TRUE(ui.boxes.empty()) << name;
     ++judged;

@@ -3,7 +3,6 @@
 // button, with the real scan of the in-memory host behind the window.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <sstream>
@@ -98,8 +97,8 @@ TEST_P(ScanStop, SignalsPressCancel) {
   SignalAtYield loop(ui, 3, c.signal_number);
   MemorySettingsStore settings;
   RecordingShell shell;
-  Services services{settings, ui, loop, shell, box.host.components(),
-                    [&] { return box.host.application(); }, ""};
+  Services services{
+      settings, ui, loop, shell, box.host.components(), [&] { return box.host.application(); }, ""};
   AddinState s(services);
   s.GblOutlook = box.host.application();
   s.JunkMailFolder = box.junk_mail;
