@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
@@ -15,6 +16,9 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolBar>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -240,6 +244,59 @@ TEST_F(AddinWindowTest, SettingsOpensOnGeneralSwitchesPagesAndOkWritesTheMovedSl
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_EQ(settings_.GetSetting(keys::kApp, keys::kWeights, keys::kGeneral), "7");
   EXPECT_EQ(settings_.GetSetting(keys::kApp, keys::kWeights, keys::kCasino), "5");
+}
+
+// The next modal form window drawing the form named `form`.
+void WhenForm(const std::string& form, std::function<void(QWidget*)> act) {
+  testing::WhenModal([form](QWidget* w) { return w->objectName().toStdString() == form; },
+                     std::move(act));
+}
+
+void ClickTab(QWidget& dialog, int index) {
+  auto* tabs = Find<QTabWidget>(dialog, "TabStrip1");
+  ASSERT_NE(tabs, nullptr);
+  QTabBar* bar = tabs->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+}
+
+TEST_F(AddinWindowTest, ImportExportOnTheBannedPageExportsTheListToTheFileTyped) {
+  WriteListFileDialogForm(DataFilePath(data_.folder(), kBanFileName),
+                          {"spam@example.com", "*@junk.example"});
+  Open({Fine(1)});
+  const std::string out = data_.folder() + "banned.qzd";
+  std::string notice;
+  bool exported = false;
+  WhenForm("frmSettings", [&](QWidget* settings) {
+    ClickTab(*settings, 3);  // Banned
+    WhenForm("frmImportExport", [&](QWidget* dialog) {
+      EXPECT_EQ(dialog->windowTitle().toStdString(), "Quenzil 1.5");
+      SaveScreenshot(*dialog, "import_export_import");
+      // A sender list cannot ask about duplicates.
+      EXPECT_FALSE(Find<QWidget>(*dialog, "Option2")->isEnabled());
+      ClickTab(*dialog, 1);  // Export
+      EXPECT_FALSE(Find<QWidget>(*dialog, "Frame1")->isVisible());
+      EXPECT_TRUE(Find<QWidget>(*dialog, "Frame2")->isVisible());
+      SaveScreenshot(*dialog, "import_export_export");
+      auto* path = Find<QLineEdit>(*dialog, "txtOutFileName");
+      ASSERT_NE(path, nullptr);
+      path->setFocus();
+      QTest::keyClicks(path, QString::fromStdString(out));
+      AnswerBox(QMessageBox::Ok, [&](const std::string& text, const std::string&) {
+        notice = text;
+      });
+      QTest::mouseClick(Find<QPushButton>(*dialog, "Command2"), Qt::LeftButton);  // Ok
+      exported = true;
+    });
+    QTest::mouseClick(Find<QPushButton>(*settings, "Command13"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(*settings, "Command2"), Qt::LeftButton);  // Cancel
+  });
+  ClickButton("Settings");
+  EXPECT_TRUE(exported);
+  EXPECT_EQ(notice, "Done Exporting File");
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  std::ifstream file(out, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, "spam@example.com\r\n*@junk.example\r\n");
 }
 
 TEST_F(AddinWindowTest, BanSenderWritesTheSelectedSenderToTheBanFile) {
