@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -75,7 +76,11 @@ int main(int argc, char** argv) {
   QCommandLineOption messages("messages", "With --demo --memory: also fill the Inbox with <n> "
                                           "generated messages.",
                               "n", "0");
-  parser.addOptions({maildir, demo, memory, messages});
+  QCommandLineOption screenshot("screenshot",
+                                "Save an image of the window to <file> once it has started, "
+                                "then quit.",
+                                "file");
+  parser.addOptions({maildir, demo, memory, messages, screenshot});
   parser.process(app);
 
   const std::string shipped = qz::cli::ShippedDataFolder();
@@ -153,5 +158,14 @@ int main(int argc, char** argv) {
   session.AddAddIn([](qz::Services& services) { return qz::ConnectRegistration(services); });
   if (deliver) AddDeliverMenu(session, deliver);
   session.Start();
+  if (parser.isSet(screenshot)) {
+    const QString file = parser.value(screenshot);
+    QTimer::singleShot(300, &app, [&session, file] {
+      const bool saved = session.window().grab().save(file);
+      if (!saved) Warn("cannot save " + file.toStdString());
+      session.window().close();
+      QCoreApplication::exit(saved ? 0 : 1);
+    });
+  }
   return app.exec();
 }
