@@ -106,6 +106,15 @@ TEST_F(MaildirWindowTest, CleanFolderOnTheSampleMailboxMovesItsJunkOnDisk) {
                 .toStdString(),
             "2025-12-");
 
+  // The "Why?" page of a junk message, before it goes.
+  window().resize(960, 640);
+  ClickRow(1);
+  window().reading_pane()->setCurrentIndex(1);
+  EXPECT_NE(window().why()->toPlainText().toStdString().find(">= 3: junk"), std::string::npos);
+  Pump(20);
+  testing::SaveScreenshot(window(), "explorer_why_maildir");
+  window().reading_pane()->setCurrentIndex(0);
+
   QAction* clean = window().ButtonCaptioned("Clean Folder");
   ASSERT_NE(clean, nullptr);
   QToolBar* bar = window().ToolBarNamed("Quenzil");
