@@ -33,6 +33,15 @@ T* FirstOf(const ui::Form& form, ui::ControlKind kind) {
   return nullptr;
 }
 
+ui::Button* ButtonCaptioned(const ui::Form& form, std::string_view caption) {
+  for (const auto& control : form.controls()) {
+    if (control->kind() != ui::ControlKind::kButton || !control->enabled()) continue;
+    auto* button = static_cast<ui::Button*>(control.get());
+    if (LowerCase(button->caption()) == LowerCase(caption)) return button;
+  }
+  return nullptr;
+}
+
 std::string Lower(std::string_view text) { return LowerCase(TrimBlanks(text)); }
 
 }  // namespace
@@ -146,16 +155,10 @@ void TerminalUi::EndLine() {
 
 bool TerminalUi::PressCancel() {
   if (modal_.empty()) return false;
-  ui::Form& form = *modal_.back().form;
-  for (const auto& control : form.controls()) {
-    if (control->kind() != ui::ControlKind::kButton || !control->enabled()) continue;
-    auto* button = static_cast<ui::Button*>(control.get());
-    if (button->caption() == "Cancel") {
-      button->Click();
-      return true;
-    }
-  }
-  return false;
+  ui::Button* cancel = ButtonCaptioned(*modal_.back().form, "Cancel");
+  if (!cancel) return false;
+  cancel->Click();
+  return true;
 }
 
 MsgBoxResult TerminalUi::MsgBox(std::string_view text, MsgBoxButtons buttons,
@@ -214,9 +217,11 @@ void TerminalUi::AskForDataFolder(ui::Form& form) {
     std::optional<std::string> line = ReadLine();
     if (!line || TrimBlanks(*line).empty()) return;
     text->Type(TrimBlanks(*line));
-    // The first button is the dialog's Ok; it closes the dialog when the
-    // folder holds the files and complains otherwise.
-    if (auto* ok = FirstOf<ui::Button>(form, ui::ControlKind::kButton)) ok->Click();
+    // Ok closes the dialog when the folder holds the files and complains
+    // otherwise.
+    ui::Button* ok = ButtonCaptioned(form, "Ok");
+    if (!ok) return;
+    ok->Click();
   }
 }
 

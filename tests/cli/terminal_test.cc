@@ -10,8 +10,10 @@
 #include "cli/stop_signals.h"
 #include "cli/terminal_loop.h"
 #include "cli/terminal_ui.h"
+#include "engine/frm_files_browse.h"
 #include "engine/frm_progress.h"
 #include "engine/spamscan_scan.h"
+#include "platform/message_loop.h"
 #include "platform/settings_store.h"
 #include "platform/shell.h"
 #include "store/phrase_table.h"
@@ -61,6 +63,41 @@ TEST(TerminalUi, BoxesAndAnswers) {
             "Quenzil: There was a X Error: boom\nNumber: 5\nLine: 2\n"
             "Quenzil 1.5: Sorry, you cannot ban more than 20 addresses at once.\n");
   EXPECT_EQ(ui.failure_boxes(), 1);  // the notice is no failure
+}
+
+// The data folder dialog asks for its folder on the keyboard, again while the
+// folder given lacks the files; a window that waits for clicks is closed with
+// a note, since a terminal cannot show it.
+TEST(TerminalUi, FormsOnATerminal) {
+  TestDataFolder data;
+  TempFolder empty;
+  std::ostringstream err;
+  std::istringstream keyboard(empty.path() + "\n" + data.path() + "\n");
+  cli::TerminalUi ui(err, {Answer::kAsk, &keyboard, false});
+  MemorySettingsStore settings;
+  TestMessageLoop loop;
+  RecordingShell shell;
+  StandardMailbox box;
+  Services services{
+      settings, ui, loop, shell, box.host.components(), [&] { return box.host.application(); }, ""};
+  AddinState s(services);
+  frmFilesBrowse browse(s);
+  ui.ShowModal(browse);
+  EXPECT_EQ(s.DataFolder, data.folder());
+  EXPECT_FALSE(browse.loaded());
+  ASSERT_EQ(ui.boxes().size(), 1u);
+  EXPECT_EQ(ui.boxes()[0].text, "The path you entered did not contain the needed files");
+  EXPECT_THAT(err.str(), HasSubstr("Folder (empty to cancel): "));
+
+  // Without a keyboard the dialog is closed and the folder stays as it was.
+  std::ostringstream quiet;
+  cli::TerminalUi no_keyboard(quiet, {});
+  s.DataFolder = "unchanged/";
+  frmFilesBrowse again(s);
+  no_keyboard.ShowModal(again);
+  EXPECT_EQ(s.DataFolder, "unchanged/");
+  EXPECT_FALSE(again.loaded());
+  EXPECT_THAT(quiet.str(), HasSubstr("cannot be used on a terminal; it was closed."));
 }
 
 // A terminal loop that raises a signal at its n-th yield.
