@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/frm_files_browse.h"
-#include "support/environment.h"
 #include "platform/controls.h"
 #include "store/data_files.h"
 #include "store/settings_keys.h"
+#include "support/environment.h"
 #include "support/temp_folder.h"
 
 namespace qz {
@@ -141,10 +141,25 @@ TEST_F(DataFolderTest, AWrongPathIsRefusedAndCancelStillStoresTheLastOneTried) {
   EXPECT_TRUE(s.DataFilesMissing);
 }
 
-TEST_F(DataFolderTest, CancelAtOnceKeepsTheAddinFolder) {
-  env.ui.OnShow("frmFilesBrowse", [](ui::Form& form) {
-    static_cast<frmFilesBrowse&>(form).Command2->Click();
+TEST_F(DataFolderTest, OkWithAnEmptyPathTriesTheLoneSeparator) {
+  std::string tried;
+  env.ui.OnShow("frmFilesBrowse", [&](ui::Form& form) {
+    auto& dialog = static_cast<frmFilesBrowse&>(form);
+    dialog.Command1->Click();  // nothing typed
+    tried = s.DataFolder;
+    dialog.Command2->Click();
   });
+  LocateDataFolder(s);
+  EXPECT_EQ(tried, std::string(1, kPathSeparator));
+  EXPECT_EQ(env.ui.BoxTexts(),
+            std::vector<std::string>{"The path you entered did not contain the needed files"});
+  EXPECT_EQ(FileLocation(), std::string(1, kPathSeparator));
+  EXPECT_TRUE(s.DataFilesMissing);
+}
+
+TEST_F(DataFolderTest, CancelAtOnceKeepsTheAddinFolder) {
+  env.ui.OnShow("frmFilesBrowse",
+                [](ui::Form& form) { static_cast<frmFilesBrowse&>(form).Command2->Click(); });
   LocateDataFolder(s);
   EXPECT_EQ(s.DataFolder, addin.folder());
   EXPECT_EQ(FileLocation(), addin.folder());
@@ -163,9 +178,8 @@ TEST_F(DataFolderTest, FirstStartInstallsTheShippedFilesOnceOnly) {
 
   // A file that goes missing later is not put back: the dialog asks.
   fs::remove(target + "AddBan.Dat");
-  env.ui.OnShow("frmFilesBrowse", [](ui::Form& form) {
-    static_cast<frmFilesBrowse&>(form).Command2->Click();
-  });
+  env.ui.OnShow("frmFilesBrowse",
+                [](ui::Form& form) { static_cast<frmFilesBrowse&>(form).Command2->Click(); });
   LocateDataFolder(s);
   EXPECT_FALSE(fs::exists(target + "AddBan.Dat"));
   EXPECT_EQ(env.ui.shown_forms, std::vector<std::string>{"frmFilesBrowse"});
