@@ -1,0 +1,195 @@
+// The desktop program's two waits a user notices (offscreen, one core):
+//  - start-up to a shown window: the Maildir host over an Inbox of 10,000
+//    (and 50,000) messages, the add-in loaded and started up, the window
+//    shown and painted once;
+//  - opening the Settings dialog with 1,000 custom filters and 5,000
+//    entries in each sender list: from the click to the dialog drawn.
+//
+//   desktop_bench [benchmark flags]
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWindow>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "addin/connect.h"
+#include "desktop/desktop_session.h"
+#include "desktop/form_window.h"
+#include "desktop/item_list_model.h"
+#include "desktop/maildir_desktop_host.h"
+#include "desktop/qt_message_loop.h"
+#include "desktop/qt_ui.h"
+#include "host/memory/memory_host.h"
+#include "host/memory/sample_mailbox.h"
+#include "platform/settings_store.h"
+#include "platform/shell.h"
+#include "platform/text.h"
+#include "store/data_files.h"
+#include "store/settings_keys.h"
+#include "ui/settings/frm_settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qz;
+using Clock = std::chrono::steady_clock;
+
+// A folder of its own under the system's temporary folder, removed at exit.
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "qz-bench-desktop-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~Scratch() { fs::remove_all(path_); }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// A Maildir whose Inbox holds `count` plain messages in cur/, half read.
+void MakeMaildir(const std::string& root, int count) {
+  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(fs::path(root) / sub);
+  for (int n = 0; n < count; ++n) {
+    std::string name = Decimal(1700000000 + n) + ".M" + Decimal(n) + "P1.bench:2," +
+                       (n % 2 ? "S" : "");
+    std::ofstream(fs::path(root) / "cur" / name, std::ios::binary)
+        << "From: Sender " << n % 97 << " <sender" << n % 97 << "@example.org>\r\n"
+        << "To: Reader <reader@example.net>\r\nSubject: Message number " << n << "\r\n"
+        << "Message-ID: <" << n << "@bench.invalid>\r\n\r\n"
+        << "Hello,\r\nthis is message " << n << " of a large Inbox.\r\n";
+  }
+}
+
+// Runs the event loop until the window is exposed and has been painted.
+void UntilShown(QWidget& window) {
+  while (!window.windowHandle() || !window.windowHandle()->isExposed()) {
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  QApplication::processEvents();
+}
+
+void BM_StartupToShownWindow(benchmark::State& state) {
+  const int messages = static_cast<int>(state.range(0));
+  Scratch scratch;
+  const std::string root = scratch.File("Maildir");
+  MakeMaildir(root, messages);
+  MemorySettingsStore settings;
+  RecordingShell shell;
+  for (auto _ : state) {
+    Clock::time_point start = Clock::now();
+    {
+      host::maildir::HostOptions host_options;
+      host_options.stores = {{"Mail", root, host::maildir::Layout::kMaildirPlusPlus}};
+      host_options.state_file = scratch.File("command-bars");
+      auto host = std::make_unique<desktop::MaildirDesktopHost>(std::move(host_options));
+      desktop::DesktopSession::Options options;
+      options.settings = &settings;
+      options.shell = &shell;
+      options.addin_folder = scratch.File("quenzil") + "/";
+      options.shipped_data_folder = QZ_SOURCE_DIR "/data/";
+      desktop::DesktopSession session(std::move(host), options);
+      session.AddAddIn([](Services& services) { return ConnectRegistration(services); });
+      session.Start();
+      UntilShown(session.window());
+      state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+      if (session.window().item_model()->count() != messages) state.SkipWithError("short list");
+      session.window().close();
+    }
+    QApplication::processEvents();
+  }
+  state.counters["messages"] = messages;
+}
+BENCHMARK(BM_StartupToShownWindow)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// A data folder with `filters` custom filters and `entries` entries in
+// both sender lists.
+void MakeDataFolder(const std::string& folder, int filters, int entries) {
+  fs::create_directories(folder);
+  for (std::string_view name : kRequiredDataFiles) {
+    fs::copy_file(QZ_SOURCE_DIR "/data/" + std::string(name), folder + "/" + std::string(name),
+                  fs::copy_options::overwrite_existing);
+  }
+  std::vector<std::string> nodes;
+  for (int i = 0; i < filters; ++i) {
+    nodes.push_back("custom phrase " + Decimal(i));
+    nodes.push_back("Category: " + Decimal(i % 7 + 1));
+    nodes.push_back("Weight: " + Decimal(i % 5 + 1));
+  }
+  WriteCustomFilterFile(folder + "/" + std::string(kCustomFilterFileName), nodes);
+  std::vector<std::string> banned, allowed;
+  for (int i = 0; i < entries; ++i) {
+    banned.push_back("spammer" + Decimal(i) + "@junk.example");
+    allowed.push_back("friend" + Decimal(i) + "@example.org");
+  }
+  WriteListFileDialogForm(folder + "/" + std::string(kBanFileName), banned);
+  WriteListFileDialogForm(folder + "/" + std::string(kAllowFileName), allowed);
+}
+
+void BM_OpenSettingsDialog(benchmark::State& state) {
+  const int filters = static_cast<int>(state.range(0));
+  const int entries = static_cast<int>(state.range(1));
+  Scratch scratch;
+  MakeDataFolder(scratch.File("data"), filters, entries);
+  host::memory::MemoryHost host;
+  host::memory::BuildStandardLayout(host);
+  MemorySettingsStore settings;
+  for (std::string_view key : keys::kWeightKeys) SaveWeight(settings, key, "5");
+  desktop::QtUi ui;
+  desktop::QtMessageLoop loop;
+  RecordingShell shell;
+  Services services{settings, ui, loop, shell, host.components(),
+                    [&host] { return host.application(); }, scratch.File("data") + "/"};
+  AddinState s(services);
+  s.GblOutlook = host.application();
+  s.DataFolder = scratch.File("data") + "/";
+  frmSettings dialog(s);
+  Clock::time_point start;
+  double shown_after = 0;
+  ui.on_form_shown = [&](desktop::FormWindow& window) {
+    UntilShown(window);
+    shown_after = std::chrono::duration<double>(Clock::now() - start).count();
+    if (dialog.TreeView1->Count() != 3 * filters || dialog.lstBanned->ListCount() != entries ||
+        dialog.lstAllowed->ListCount() != entries) {
+      state.SkipWithError("the dialog did not load everything");
+    }
+    QTimer::singleShot(0, &window, [&dialog] { dialog.Command2_Click(); });  // Cancel
+  };
+  for (auto _ : state) {
+    start = Clock::now();
+    dialog.ShowModal();
+    state.SetIterationTime(shown_after);
+  }
+  state.counters["filters"] = filters;
+  state.counters["list_entries"] = 2 * entries;
+}
+BENCHMARK(BM_OpenSettingsDialog)
+    ->Args({1000, 5000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
