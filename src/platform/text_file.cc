@@ -321,6 +321,11 @@ void TextFileWriter::WriteRawLine(std::string_view bytes) {
   }
 }
 
+void TextFileWriter::WriteBytes(std::string_view bytes) {
+  if (file_ == nullptr) Raise(err::kBadFileName);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) Raise(err::kDeviceIo);
+}
+
 void TextFileWriter::WriteLine(std::string_view utf8_line) { WriteRawLine(Utf8ToAnsi(utf8_line)); }
 
 void TextFileWriter::Commit() {
@@ -340,6 +345,13 @@ void TextFileWriter::Commit() {
     close(dir);
     if (rc != 0 && error == EIO) Raise(err::kDeviceIo);
   }
+}
+
+void CopyFileWhole(std::string_view from, std::string_view to) {
+  TextFileReader source(from);
+  TextFileWriter copy(to);
+  while (source.Fill()) copy.WriteBytes(source.buffer_);
+  copy.Commit();
 }
 
 }  // namespace qz

@@ -37,6 +37,8 @@ bool PlainFileExists(std::string_view path);
 // unchanged (so a writer creates it with the spelling given).
 std::string ResolvePath(std::string_view path);
 
+void CopyFileWhole(std::string_view from, std::string_view to);
+
 // Reads a text file line by line. A line ends at CR LF, at a lone CR, or
 // (on this platform, where editors write it) at a lone LF. The last line may
 // lack a line end. An empty file has no lines.
@@ -62,6 +64,7 @@ class TextFileReader {
   void Close();
 
  private:
+  friend void CopyFileWhole(std::string_view from, std::string_view to);
   // Refills buffer_ from the file; false at the end of the file.
   bool Fill();
 
@@ -93,6 +96,8 @@ class TextFileWriter {
   // err::kBadFileName after Commit().
   void WriteLine(std::string_view utf8_line);
   void WriteRawLine(std::string_view bytes);
+  // Bytes as they are, with no line end added.
+  void WriteBytes(std::string_view bytes);
   // err::kDeviceIo when the data cannot be made durable or renamed (the old
   // file is then left as it was).
   void Commit();
@@ -102,6 +107,11 @@ class TextFileWriter {
   std::string target_;
   std::string temp_;
 };
+
+// Copies the file `from` byte for byte to `to`, replacing `to` whole as
+// TextFileWriter does. Fails as TextFileReader's constructor does for `from`
+// and as TextFileWriter does for `to`; `to` is then left as it was.
+void CopyFileWhole(std::string_view from, std::string_view to);
 
 }  // namespace qz
 

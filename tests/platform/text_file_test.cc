@@ -167,6 +167,24 @@ TEST(TextFileWriter, FailingWriterLeavesTheOldFile) {
   EXPECT_EQ(ReadBytes(dir / "list.dat"), "old\r\n");
 }
 
+TEST(CopyFileWhole, CopiesEveryByteAndFailsWithoutTouchingTheTarget) {
+  TempFolder dir;
+  // Mixed line ends, bytes above 0x7F and more than one read buffer.
+  std::string bytes = "a\rb\nc\r\n\x80\xff";
+  bytes += std::string(200000, 'x');
+  WriteBytes(dir / "AddBan.Dat", bytes);
+  WriteBytes(dir / "copy.bak", "old");
+  CopyFileWhole(dir / "addban.dat", dir / "copy.bak");
+  EXPECT_EQ(ReadBytes(dir / "copy.bak"), bytes);
+
+  WriteBytes(dir / "copy.bak", "old");
+  EXPECT_EQ(FailureNumber([&] { CopyFileWhole(dir / "missing.dat", dir / "copy.bak"); }),
+            err::kFileNotFound);
+  EXPECT_EQ(FailureNumber([&] { CopyFileWhole(dir / "AddBan.Dat", dir / "no/copy.bak"); }),
+            err::kPathNotFound);
+  EXPECT_EQ(ReadBytes(dir / "copy.bak"), "old");
+}
+
 TEST(TextFileWriter, ReplacesTheFileSpeltInAnotherCase) {
   TempFolder dir;
   WriteBytes(dir / "AddBan.Dat", "old\r\n");

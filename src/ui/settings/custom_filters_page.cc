@@ -61,22 +61,27 @@ void frmSettings::AddFilterGroup(int32_t id, std::string_view text, std::string_
 }
 
 void frmSettings::LoadFilterTree() {
-  CustomFilterFileReader file(DataFilePath(s_.DataFolder, kCustomFilterFileName));
-  TreeView1->Clear();
-  for (int32_t i = 0; i < file.count(); ++i) {
-    s_.env.loop.DoEvents();
-    const std::string n = NextFilterKey(1);
-    // A filter whose lines the file does not hold in full is not added.
-    const CustomFilterFileReader::Filter filter = file.ReadFilter();
-    if (TreeView1->Count() > kMaxTreeNodes - 3) Raise(err::kOverflow);
-    std::string category = ReplaceAll(filter.category, kCategoryPrefix, "");
-    if (auto name = CategoryNameOfIdText(category)) {
-      category = std::string(*name);
-    } else {
-      category = filter.category;
+  try {
+    CustomFilterFileReader file(DataFilePath(s_.DataFolder, kCustomFilterFileName));
+    TreeView1->Clear();
+    for (int32_t i = 0; i < file.count(); ++i) {
+      s_.env.loop.DoEvents();
+      const std::string n = NextFilterKey(1);
+      // A filter whose lines the file does not hold in full is not added.
+      const CustomFilterFileReader::Filter filter = file.ReadFilter();
+      if (TreeView1->Count() > kMaxTreeNodes - 3) Raise(err::kOverflow);
+      std::string category = ReplaceAll(filter.category, kCategoryPrefix, "");
+      if (auto name = CategoryNameOfIdText(category)) {
+        category = std::string(*name);
+      } else {
+        category = filter.category;
+      }
+      AddFilterGroup(FilterKeyCounter, filter.text, std::string(kCategoryPrefix) + category,
+                     std::string(kWeightPrefix) + filter.weight);
     }
-    AddFilterGroup(FilterKeyCounter, filter.text, std::string(kCategoryPrefix) + category,
-                   std::string(kWeightPrefix) + filter.weight);
+  } catch (const Failure&) {
+    unread_files_.emplace(kCustomFilterFileName);
+    throw;
   }
 }
 
@@ -96,6 +101,7 @@ void frmSettings::SaveFilterTree() {
           "A custom filter has lost its category or weight. Click it to remove it, then save "
           "again");
   }
+  KeepUnreadFile(kCustomFilterFileName);
   std::vector<std::string> texts;
   texts.reserve(nodes.size());
   for (const ui::TreeNode* node : nodes) texts.push_back(node->text());

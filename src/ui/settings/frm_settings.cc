@@ -300,6 +300,7 @@ void frmSettings::BuildHelpPage() {
 
 void frmSettings::Form_Load() {
   loading_ = true;
+  unread_files_.clear();
   SelectedFilterNode = nullptr;
   FilterSelected = false;
   Steps steps(ReportAndContinue(s_.env.ui, std::string(kLoadOperation)));
@@ -354,8 +355,13 @@ void frmSettings::ShowJunkFolder(std::string_view name, std::string_view entry_i
 void frmSettings::LoadSenderList(ui::ListBox& list, std::string_view file_name) {
   // Entries read before a failure stay in the list, so a short file loses
   // nothing when it is saved again.
-  ListFileReader file(DataFilePath(s_.DataFolder, file_name), CountLineForm::kWholeLine);
-  for (int i = 0; i < file.count(); ++i) list.AddItem(file.ReadEntry());
+  try {
+    ListFileReader file(DataFilePath(s_.DataFolder, file_name), CountLineForm::kWholeLine);
+    for (int i = 0; i < file.count(); ++i) list.AddItem(file.ReadEntry());
+  } catch (const Failure&) {
+    unread_files_.emplace(file_name);
+    throw;
+  }
 }
 
 void frmSettings::LoadInboxList(int line) {

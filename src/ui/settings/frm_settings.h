@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -212,11 +213,18 @@ class frmSettings : public ui::Form {
   // Saving steps of their own.
   void SaveJunkFolder();
   void SaveFilterTree();
+  // A data file that failed to load may hold entries the dialog never saw
+  // (a file it may not read, a count line out of range). Before saving
+  // replaces such a file, its old content is kept beside it as
+  // `file_name` + ".bak"; when that copy fails, so does the save of the file.
+  void KeepUnreadFile(std::string_view file_name);
 
   // Shows a junk folder's name and the end of its entry id on the labels.
   void ShowJunkFolder(std::string_view name, std::string_view entry_id);
 
   AddinState& s_;
+  // Data files whose loading failed at the last opening, by name.
+  std::set<std::string, std::less<>> unread_files_;
   bool loading_ = false;
   bool saving_ = false;
 };

@@ -6,6 +6,7 @@
 #include "engine/folder_location.h"
 #include "platform/steps.h"
 #include "platform/text.h"
+#include "platform/text_file.h"
 #include "store/data_files.h"
 #include "store/phrase_table.h"
 #include "store/settings_keys.h"
@@ -18,6 +19,15 @@ namespace {
 constexpr std::string_view kSaveOperation = "SaveSettings";
 
 }  // namespace
+
+void frmSettings::KeepUnreadFile(std::string_view file_name) {
+  auto unread = unread_files_.find(file_name);
+  if (unread == unread_files_.end()) return;
+  // The copy is named after the file as it is spelt on disk.
+  const std::string path = ResolvePath(DataFilePath(s_.DataFolder, file_name));
+  if (PlainFileExists(path)) CopyFileWhole(path, path + ".bak");
+  unread_files_.erase(unread);
+}
 
 void frmSettings::SaveJunkFolder() {
   if (!JunkFolderChanged) return;
@@ -57,9 +67,11 @@ void frmSettings::Command1_Click() {
     for (const auto& [box, key] : OptionBoxes()) SaveQzSetting(store, key, Decimal(box->value()));
   });
   steps(6, [&] {
+    KeepUnreadFile(kDialogBanFileName);
     WriteListFileDialogForm(DataFilePath(s_.DataFolder, kDialogBanFileName), lstBanned->items());
   });
   steps(7, [&] {
+    KeepUnreadFile(kDialogAllowFileName);
     WriteListFileDialogForm(DataFilePath(s_.DataFolder, kDialogAllowFileName), lstAllowed->items());
   });
   steps(8, [&] { SaveQzSetting(store, keys::kDefaultFolderName, SelectedInboxName); });

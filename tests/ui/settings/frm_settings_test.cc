@@ -23,8 +23,9 @@ const std::string kLongId = "0000000000ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
 TEST_F(SettingsDialogTest, OpensOnGeneralWithEveryPageFilledFromStoreAndFiles) {
   const std::vector<std::string> weights = {"1", "2", "3", "4", "6", "7", "8"};
   for (size_t i = 0; i < weights.size(); ++i) {
-    Set("Weights", std::vector<std::string>{"General", "Casino", "Adult", "Money", "Free", "Debt",
-                                            "Personal"}[i],
+    Set("Weights",
+        std::vector<std::string>{"General", "Casino", "Adult", "Money", "Free", "Debt",
+                                 "Personal"}[i],
         weights[i]);
   }
   Set("Settings", "MarkUnread", "1");
@@ -163,8 +164,8 @@ void EditEverything(frmSettings& d) {
 TEST_F(SettingsDialogTest, CancelAndTheCloseBoxWriteNothing) {
   s.CurrentFolderName = deleted->name();
   s.CurrentFolderID = deleted->entry_id();
-  const std::string files_before = DataFileBytes("OrvaneCust.Dat") + DataFileBytes("AddBan.Dat") +
-                                   DataFileBytes("AddAllow.Dat");
+  const std::string files_before =
+      DataFileBytes("OrvaneCust.Dat") + DataFileBytes("AddBan.Dat") + DataFileBytes("AddAllow.Dat");
   for (bool use_close_box : {false, true}) {
     Open([&](frmSettings& d) {
       EditEverything(d);
@@ -178,9 +179,9 @@ TEST_F(SettingsDialogTest, CancelAndTheCloseBoxWriteNothing) {
     });
   }
   EXPECT_THAT(Writes(), IsEmpty());
-  EXPECT_EQ(DataFileBytes("OrvaneCust.Dat") + DataFileBytes("AddBan.Dat") +
-                DataFileBytes("AddAllow.Dat"),
-            files_before);
+  EXPECT_EQ(
+      DataFileBytes("OrvaneCust.Dat") + DataFileBytes("AddBan.Dat") + DataFileBytes("AddAllow.Dat"),
+      files_before);
   EXPECT_EQ(s.JunkMailID, junk->entry_id());
   EXPECT_EQ(s.JunkMailFolder, host::Ref<host::MAPIFolder>(junk));
   EXPECT_THAT(ui.boxes, IsEmpty());
@@ -224,14 +225,14 @@ TEST_F(SettingsDialogTest, OkAnsweredYesWritesEveryKeyAndFileInOrderAndReopensWi
     EXPECT_FALSE(d.loaded());
   });
   const std::string deleted_id = deleted->entry_id();
-  EXPECT_THAT(Writes(), ElementsAre("Settings/JunkMailID=" + deleted_id,
-                                    "Settings/JunkMailName=Deleted Items", "Weights/General=9",
-                                    "Weights/Casino=0", "Weights/Adult=0", "Weights/Money=0",
-                                    "Weights/Free=0", "Weights/Debt=0", "Weights/Personal=0",
-                                    "Settings/MarkUnread=1", "Settings/MoveToDeletedItems=0",
-                                    "Settings/ShowDialog=0", "Settings/ScanOnOpen=0",
-                                    "Settings/MoveBanned=0", "Settings/MoveAllowed=0",
-                                    "Settings/DefaultFolderName=Archive"));
+  EXPECT_THAT(
+      Writes(),
+      ElementsAre("Settings/JunkMailID=" + deleted_id, "Settings/JunkMailName=Deleted Items",
+                  "Weights/General=9", "Weights/Casino=0", "Weights/Adult=0", "Weights/Money=0",
+                  "Weights/Free=0", "Weights/Debt=0", "Weights/Personal=0", "Settings/MarkUnread=1",
+                  "Settings/MoveToDeletedItems=0", "Settings/ShowDialog=0", "Settings/ScanOnOpen=0",
+                  "Settings/MoveBanned=0", "Settings/MoveAllowed=0",
+                  "Settings/DefaultFolderName=Archive"));
   std::vector<std::string> expected_notes = {"000", "000"};
   expected_notes.insert(expected_notes.end(), 13, "100");
   expected_notes.push_back("111");
@@ -258,8 +259,7 @@ TEST_F(SettingsDialogTest, OkAnsweredYesWritesEveryKeyAndFileInOrderAndReopensWi
     EXPECT_THAT(d.lstAllowed->items(), ElementsAre("good@example.com"));
     EXPECT_EQ(d.lstFolders->list_index(), 1);
     EXPECT_THAT(Keys(d), ElementsAre("2a", "2b", "2c"));
-    EXPECT_THAT(Texts(d),
-                ElementsAre("cheap pills", "Category: Personal / Health", "Weight: 3"));
+    EXPECT_THAT(Texts(d), ElementsAre("cheap pills", "Category: Personal / Health", "Weight: 3"));
   });
 }
 
@@ -268,13 +268,13 @@ TEST_F(SettingsDialogTest, SavingAnUntouchedDialogRewritesAllButTheJunkFolderKey
     ui.QueueAnswer(MsgBoxResult::kYes);
     d.Command1->Click();
   });
-  EXPECT_THAT(Writes(), ElementsAre("Weights/General=0", "Weights/Casino=0", "Weights/Adult=0",
-                                    "Weights/Money=0", "Weights/Free=0", "Weights/Debt=0",
-                                    "Weights/Personal=0", "Settings/MarkUnread=0",
-                                    "Settings/MoveToDeletedItems=0", "Settings/ShowDialog=0",
-                                    "Settings/ScanOnOpen=0", "Settings/MoveBanned=0",
-                                    "Settings/MoveAllowed=0",
-                                    "Settings/DefaultFolderName=Personal Folders"));
+  EXPECT_THAT(
+      Writes(),
+      ElementsAre("Weights/General=0", "Weights/Casino=0", "Weights/Adult=0", "Weights/Money=0",
+                  "Weights/Free=0", "Weights/Debt=0", "Weights/Personal=0", "Settings/MarkUnread=0",
+                  "Settings/MoveToDeletedItems=0", "Settings/ShowDialog=0", "Settings/ScanOnOpen=0",
+                  "Settings/MoveBanned=0", "Settings/MoveAllowed=0",
+                  "Settings/DefaultFolderName=Personal Folders"));
   // An empty tree and lists showing only "No Addresses" are written as "0".
   for (const char* name : {"OrvaneCust.Dat", "AddBan.Dat", "AddAllow.Dat"}) {
     EXPECT_THAT(ReadDataFile(name), ElementsAre("0")) << name;
@@ -289,6 +289,47 @@ TEST_F(SettingsDialogTest, SavingAnUntouchedDialogRewritesAllButTheJunkFolderKey
   std::sort(names.begin(), names.end());
   EXPECT_THAT(names, ElementsAre("AddAllow.Dat", "AddBan.Dat", "AddContact.Dat", "Orvane.Dat",
                                  "OrvaneCust.Dat"));
+}
+
+// Files the dialog could not read are saved over only after their old
+// content has been kept beside them, so entries it never showed survive.
+TEST_F(SettingsDialogTest, SavingOverAFileThatFailedToLoadKeepsItsOldContent) {
+  WriteDataFile("AddBan.Dat", {"40000", "kept@example.com"});       // count out of range
+  WriteDataFile("OrvaneCust.Dat", {"2", "cheap pills", "3", "2"});  // one filter short
+  const std::string ban_before = DataFileBytes("AddBan.Dat");
+  const std::string filters_before = DataFileBytes("OrvaneCust.Dat");
+  Open([&](frmSettings& d) {
+    EXPECT_EQ(BoxTextsFrom(ui).size(), 2u);  // one load failure per file
+    EXPECT_THAT(d.lstBanned->items(), ElementsAre("No Addresses"));
+    d.txtBanned->Type("new@example.com");
+    d.Command3->Click();
+    ui.QueueAnswer(MsgBoxResult::kYes);
+    d.Command1->Click();
+  });
+  EXPECT_THAT(ReadDataFile("AddBan.Dat"), ElementsAre("1", "new@example.com"));
+  EXPECT_EQ(DataFileBytes("AddBan.Dat.bak"), ban_before);
+  EXPECT_THAT(ReadDataFile("OrvaneCust.Dat"), ElementsAre("1", "cheap pills", "3", "2"));
+  EXPECT_EQ(DataFileBytes("OrvaneCust.Dat.bak"), filters_before);
+  // Files that loaded are replaced without a copy.
+  EXPECT_FALSE(std::filesystem::exists(data_folder + "AddAllow.Dat.bak"));
+}
+
+// When the old content cannot be kept, the file is not replaced either.
+TEST_F(SettingsDialogTest, AFileThatCannotBeKeptIsNotSavedOver) {
+  WriteDataFile("AddBan.Dat", {"40000", "kept@example.com"});
+  const std::string ban_before = DataFileBytes("AddBan.Dat");
+  std::filesystem::create_directory(data_folder + "AddBan.Dat.bak");  // blocks the copy
+  Open([&](frmSettings& d) {
+    const size_t shown = ui.boxes.size();
+    ui.QueueAnswer(MsgBoxResult::kYes);
+    d.Command1->Click();
+    const std::vector<std::string> texts = BoxTextsFrom(ui, shown + 1);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_THAT(texts[0], ::testing::StartsWith("There was a SaveSettings Error: "));
+    EXPECT_THAT(texts[0], ::testing::EndsWith("Line: 6"));
+    EXPECT_TRUE(d.IsOpen());
+  });
+  EXPECT_EQ(DataFileBytes("AddBan.Dat"), ban_before);
 }
 
 TEST_F(SettingsDialogTest, AFilterAddedInTheDialogScoresInTheVeryNextVerdict) {
@@ -345,29 +386,70 @@ TEST_F(SettingsDialogTest, ABadDataFileIsReportedAndTheRestOfTheDialogStillLoads
   };
   const std::vector<std::string> none = {"No Addresses"};
   const Case cases[] = {
-      {"ban file missing", [&] { RemoveDataFile("AddBan.Dat"); },
-       {SettingsError("File not found", 53, 8)}, none, {"ok@x"}, {"1a", "1b", "1c"}},
-      {"allow file missing", [&] { RemoveDataFile("AddAllow.Dat"); },
-       {SettingsError("File not found", 53, 9)}, {"bad@x"}, none, {"1a", "1b", "1c"}},
-      {"ban file shorter than its count",
-       [&] { WriteDataFile("AddBan.Dat", {"3", "a@x", "b@x"}); },
-       {SettingsError("Input past end of file", 62, 8)}, {"a@x", "b@x"}, {"ok@x"},
+      {"ban file missing",
+       [&] { RemoveDataFile("AddBan.Dat"); },
+       {SettingsError("File not found", 53, 8)},
+       none,
+       {"ok@x"},
        {"1a", "1b", "1c"}},
-      {"ban count not a number", [&] { WriteDataFile("AddBan.Dat", {"many", "a@x"}); }, {}, none,
-       {"ok@x"}, {"1a", "1b", "1c"}},
-      {"ban count beyond 16 bits", [&] { WriteDataFile("AddBan.Dat", {"40000", "a@x"}); },
-       {SettingsError("Overflow", 6, 8)}, none, {"ok@x"}, {"1a", "1b", "1c"}},
-      {"empty ban file", [&] { WriteDataFile("AddBan.Dat", {}); },
-       {SettingsError("Input past end of file", 62, 8)}, none, {"ok@x"}, {"1a", "1b", "1c"}},
-      {"filter file missing", [&] { RemoveDataFile("OrvaneCust.Dat"); },
-       {SettingsError("File not found", 53, 12)}, {"bad@x"}, {"ok@x"}, {}},
+      {"allow file missing",
+       [&] { RemoveDataFile("AddAllow.Dat"); },
+       {SettingsError("File not found", 53, 9)},
+       {"bad@x"},
+       none,
+       {"1a", "1b", "1c"}},
+      {"ban file shorter than its count",
+       [&] {
+         WriteDataFile("AddBan.Dat", {"3", "a@x", "b@x"});
+       },
+       {SettingsError("Input past end of file", 62, 8)},
+       {"a@x", "b@x"},
+       {"ok@x"},
+       {"1a", "1b", "1c"}},
+      {"ban count not a number",
+       [&] {
+         WriteDataFile("AddBan.Dat", {"many", "a@x"});
+       },
+       {},
+       none,
+       {"ok@x"},
+       {"1a", "1b", "1c"}},
+      {"ban count beyond 16 bits",
+       [&] {
+         WriteDataFile("AddBan.Dat", {"40000", "a@x"});
+       },
+       {SettingsError("Overflow", 6, 8)},
+       none,
+       {"ok@x"},
+       {"1a", "1b", "1c"}},
+      {"empty ban file",
+       [&] { WriteDataFile("AddBan.Dat", {}); },
+       {SettingsError("Input past end of file", 62, 8)},
+       none,
+       {"ok@x"},
+       {"1a", "1b", "1c"}},
+      {"filter file missing",
+       [&] { RemoveDataFile("OrvaneCust.Dat"); },
+       {SettingsError("File not found", 53, 12)},
+       {"bad@x"},
+       {"ok@x"},
+       {}},
       {"filter file shorter than its count",
-       [&] { WriteDataFile("OrvaneCust.Dat", {"3", "one", "1", "1", "two", "2"}); },
-       {SettingsError("Input past end of file", 62, 12)}, {"bad@x"}, {"ok@x"},
+       [&] {
+         WriteDataFile("OrvaneCust.Dat", {"3", "one", "1", "1", "two", "2"});
+       },
+       {SettingsError("Input past end of file", 62, 12)},
+       {"bad@x"},
+       {"ok@x"},
        {"1a", "1b", "1c"}},
       {"filter count beyond 32 bits",
-       [&] { WriteDataFile("OrvaneCust.Dat", {"99999999999", "one", "1", "1"}); },
-       {SettingsError("Overflow", 6, 12)}, {"bad@x"}, {"ok@x"}, {}},
+       [&] {
+         WriteDataFile("OrvaneCust.Dat", {"99999999999", "one", "1", "1"});
+       },
+       {SettingsError("Overflow", 6, 12)},
+       {"bad@x"},
+       {"ok@x"},
+       {}},
   };
   for (const Case& c : cases) {
     WriteDataFile("AddBan.Dat", {"1", "bad@x"});
@@ -440,15 +522,15 @@ TEST_F(SettingsDialogTest, CategoryAndWeightLinesSurviveALoadAndASave) {
 }
 
 std::string SaveError(const std::string& description, int number, int line) {
-  return "There was a SaveSettings Error: " + description + "\r\nNumber: " +
-         std::to_string(number) + "\r\nLine: " + std::to_string(line);
+  return "There was a SaveSettings Error: " + description +
+         "\r\nNumber: " + std::to_string(number) + "\r\nLine: " + std::to_string(line);
 }
 
 TEST_F(SettingsDialogTest, ATreeThatIsNotInGroupsOfThreeIsNotSavedAndTheDialogStaysOpen) {
-  const std::string kBroken =
-      SaveError("A custom filter has lost its category or weight. Click it to remove it, then "
-                "save again",
-                9, 3);
+  const std::string kBroken = SaveError(
+      "A custom filter has lost its category or weight. Click it to remove it, then "
+      "save again",
+      9, 3);
   struct Case {
     const char* what;
     std::function<void(ui::TreeView&)> damage;
@@ -508,11 +590,10 @@ TEST_F(SettingsDialogTest, ADataFolderGoneWhileTheDialogIsOpenLosesNoFile) {
     EXPECT_TRUE(d.loaded());
     std::filesystem::rename(moved, data_folder);
   });
-  EXPECT_THAT(ui.BoxTexts(), ElementsAre("Are you sure you want to save your settings?",
-                                         SaveError("Path not found", 76, 3),
-                                         SaveError("Path not found", 76, 6),
-                                         SaveError("Path not found", 76, 7),
-                                         SaveError("Path not found", 76, 10)));
+  EXPECT_THAT(ui.BoxTexts(),
+              ElementsAre("Are you sure you want to save your settings?",
+                          SaveError("Path not found", 76, 3), SaveError("Path not found", 76, 6),
+                          SaveError("Path not found", 76, 7), SaveError("Path not found", 76, 10)));
   EXPECT_EQ(DataFileBytes("AddBan.Dat"), ban_before);
   EXPECT_EQ(Get("Settings", "DefaultFolderName"), "Personal Folders");
 }
