@@ -12,6 +12,7 @@
 #include "host/maildir/store_config.h"
 #include "platform/failure.h"
 #include "platform/text_file.h"
+#include "store/settings_keys.h"
 
 namespace qz::cli {
 
@@ -68,7 +69,11 @@ Platform::Platform(const Arguments& args, std::ostream& err)
       loop_(ui_),
       settings_(OpenIniSettingsStore(DefaultSettingsFolder(), [&err](const std::string& message) {
         err << "quenzil: settings: " << message << "\n";
-      })) {}
+      })) {
+  if (std::string problem = ApplyCodePageSetting(*settings_); !problem.empty()) {
+    err << "quenzil: settings: " << problem << "\n";
+  }
+}
 
 Services& Platform::Bind(host::Components& components,
                          std::function<host::Ref<host::Application>()> application) {

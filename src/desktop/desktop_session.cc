@@ -1,19 +1,26 @@
 #include "desktop/desktop_session.h"
 
 #include <exception>
+#include <iostream>
 
 #include "cli/session.h"
 #include "desktop/verdict_explainer.h"
 #include "platform/failure.h"
 #include "platform/text.h"
+#include "store/settings_keys.h"
 
 namespace qz::desktop {
 
 DesktopSession::DesktopSession(std::unique_ptr<DesktopHost> host, Options options)
     : host_(std::move(host)), settings_(options.settings) {
   if (settings_ == nullptr) {
-    own_settings_ = OpenIniSettingsStore(DefaultSettingsFolder());
+    own_settings_ = OpenIniSettingsStore(DefaultSettingsFolder(), [](const std::string& message) {
+      std::cerr << "quenzil-desktop: settings: " << message << "\n";
+    });
     settings_ = own_settings_.get();
+  }
+  if (std::string problem = ApplyCodePageSetting(*settings_); !problem.empty()) {
+    std::cerr << "quenzil-desktop: settings: " << problem << "\n";
   }
   Shell* shell = options.shell;
   if (shell == nullptr) {
@@ -28,8 +35,7 @@ DesktopSession::DesktopSession(std::unique_ptr<DesktopHost> host, Options option
       .shell = *shell,
       .components = host_->components(),
       .create_application = [h] { return h->application(); },
-      .addin_folder =
-          options.addin_folder.empty() ? cli::AddinFolder() : options.addin_folder,
+      .addin_folder = options.addin_folder.empty() ? cli::AddinFolder() : options.addin_folder,
       .shipped_data_folder = options.shipped_data_folder,
   });
   window_ = std::make_unique<ExplorerWindow>(host_->explorer_model(), ui_);
@@ -60,8 +66,8 @@ void DesktopSession::Start() {
   } catch (const Failure& f) {
     ui_.MsgBox(ErrorText("StartUp", f, 0), MsgBoxButtons::kOkOnly, kProductName);
   } catch (const std::exception& e) {
-    ui_.MsgBox(ErrorText("StartUp", Failure(err::kInternal, e.what()), 0),
-               MsgBoxButtons::kOkOnly, kProductName);
+    ui_.MsgBox(ErrorText("StartUp", Failure(err::kInternal, e.what()), 0), MsgBoxButtons::kOkOnly,
+               kProductName);
   }
   host_->WatchNewMail();
   window_->Refresh();

@@ -1,6 +1,9 @@
 #include "store/settings_keys.h"
 
+#include "platform/failure.h"
 #include "platform/number.h"
+#include "platform/text.h"
+#include "platform/text_file.h"
 
 namespace qz {
 
@@ -22,6 +25,18 @@ double GetWeight(SettingsStore& store, std::string_view weight_key) {
 
 void SaveWeight(SettingsStore& store, std::string_view weight_key, std::string_view value) {
   store.SaveSetting(keys::kApp, keys::kWeights, weight_key, value);
+}
+
+std::string ApplyCodePageSetting(SettingsStore& store) {
+  const std::string name(TrimBlanks(GetQzSetting(store, keys::kCodePage)));
+  if (name.empty()) return "";
+  try {
+    SetAnsiCodePage(name);
+  } catch (const Failure&) {
+    return "Unknown code page \"" + name + "\" in setting " + std::string(keys::kCodePage) +
+           "; the data files are read as " + AnsiCodePage() + ".";
+  }
+  return "";
 }
 
 }  // namespace qz

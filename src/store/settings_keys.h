@@ -30,6 +30,10 @@ inline constexpr std::string_view kMoveBanned = "MoveBanned";
 inline constexpr std::string_view kMoveAllowed = "MoveAllowed";
 inline constexpr std::string_view kFirstRun = "FirstRun";
 inline constexpr std::string_view kVersion = "Version";
+// Ours: the code page of the data files, an ICU converter name such as
+// "windows-1252" (the default, used when the key is absent or empty) or
+// "iso-8859-15". Read once, when a program starts.
+inline constexpr std::string_view kCodePage = "CodePage";
 
 // Section "Weights": one key per weighted category (see categories.h for the
 // category id each key weighs).
@@ -43,8 +47,8 @@ inline constexpr std::string_view kPersonal = "Personal";
 
 // The seven weight keys in the order the first-run set-up and the Settings
 // dialog's save write them.
-inline constexpr std::array<std::string_view, 7> kWeightKeys = {
-    kGeneral, kCasino, kAdult, kMoney, kFree, kDebt, kPersonal};
+inline constexpr std::array<std::string_view, 7> kWeightKeys = {kGeneral, kCasino, kAdult,   kMoney,
+                                                                kFree,    kDebt,   kPersonal};
 
 // The six option flags in the order the Settings dialog's save writes them.
 inline constexpr std::array<std::string_view, 6> kOptionFlags = {
@@ -70,6 +74,11 @@ double GetQzFlag(SettingsStore& store, std::string_view key);
 double GetWeight(SettingsStore& store, std::string_view weight_key);
 // Writes a weight of section "Weights" as the given text.
 void SaveWeight(SettingsStore& store, std::string_view weight_key, std::string_view value);
+
+// Sets the program's code page (SetAnsiCodePage) from the key CodePage.
+// Returns the empty text, or, when the stored name is unknown, a message
+// saying so; the code page then stays as it was.
+std::string ApplyCodePageSetting(SettingsStore& store);
 
 }  // namespace qz
 
