@@ -50,7 +50,8 @@ LinearModel FitLogistic(const std::vector<FeatureColumn>& features, const std::v
         h += c[i] * x * x * p * (1 - p);
       }
       double u = w - g / h;
-      double target = f.sign > 0 ? std::max(0.0, u - options.l1 / h) : std::min(0.0, u + options.l1 / h);
+      const double l1 = options.l1 * f.penalty;
+      double target = f.sign > 0 ? std::max(0.0, u - l1 / h) : std::min(0.0, u + l1 / h);
       double step = target - w;
       if (step == 0.0) {
         active[j] = w != 0.0;
@@ -62,7 +63,7 @@ LinearModel FitLogistic(const std::vector<FeatureColumn>& features, const std::v
           int32_t i = f.messages[k];
           sum += c[i] * Log1pExp(-y[i] * (z[i] + delta * f.counts[k]));
         }
-        return sum + options.l1 * std::fabs(v) + 0.5 * options.l2 * v * v;
+        return sum + l1 * std::fabs(v) + 0.5 * options.l2 * v * v;
       };
       double before = objective(0.0);
       for (int halving = 0; halving < 20 && objective(step) > before; ++halving) step *= 0.5;

@@ -12,6 +12,7 @@ struct FeatureColumn {
   std::vector<int32_t> messages;  // ascending
   std::vector<uint8_t> counts;
   int8_t sign = 1;                // +1: may only push towards spam; -1: towards normal mail
+  double penalty = 1.0;           // scales the sparsity penalty of this feature
 };
 
 struct LearnerOptions {

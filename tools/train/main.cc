@@ -3,7 +3,8 @@
 //   qz_train --spam DIR --ham DIR [--check-spam DIR --check-ham DIR]
 //            [--lexicon FILE] [--out FILE] [--l1 X] [--l2 X] [--ham-weight X]
 //            [--junk-logit X] [--min-spam N] [--min-ham N] [--folds N]
-//            [--artifacts FILE] [--interleaved GROUP] [--show-worst N]
+//            [--artifacts FILE] [--seeds FILE] [--seed-penalty X]
+//            [--interleaved GROUP] [--show-worst N]
 // --spam and --ham may be repeated. The --check Maildirs are only measured.
 #include <algorithm>
 #include <cstdlib>
@@ -24,7 +25,8 @@ int Usage() {
   std::cerr << "usage: qz_train --spam DIR --ham DIR [--check-spam DIR] [--check-ham DIR]\n"
                "                [--lexicon FILE] [--out FILE] [--l1 X] [--l2 X]\n"
                "                [--ham-weight X] [--junk-logit X] [--min-spam N] [--min-ham N]\n"
-               "                [--folds N] [--artifacts FILE] [--interleaved GROUP]\n"
+               "                [--folds N] [--artifacts FILE] [--seeds FILE] [--seed-penalty X]\n"
+               "                [--interleaved GROUP]\n"
                "                [--show-worst N]\n";
   return 2;
 }
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> spam, ham, check_spam, check_ham;
   std::string lexicon_path = QZ_TRAIN_LEXICON, out;
   std::string artifacts_path = QZ_TRAIN_ARTIFACTS;
+  std::string seeds_path = QZ_TRAIN_SEEDS;
   qz::train::TrainOptions options;
   int folds = 0, show_worst = 0;
   std::vector<std::string> interleaved;
@@ -56,10 +59,12 @@ int main(int argc, char** argv) {
     else if (arg == "--lexicon") lexicon_path = value;
     else if (arg == "--out") out = value;
     else if (arg == "--artifacts") artifacts_path = value;
+    else if (arg == "--seeds") seeds_path = value;
     else if (arg == "--interleaved") interleaved.push_back(value);
     else if (!numeric) return Usage();
     else if (arg == "--l1") options.learner.l1 = number;
     else if (arg == "--l2") options.learner.l2 = number;
+    else if (arg == "--seed-penalty") options.seed_penalty = number;
     else if (arg == "--ham-weight") options.learner.ham_weight = number;
     else if (arg == "--junk-logit") options.junk_logit = number;
     else if (arg == "--min-spam") options.min_spam_messages = static_cast<int>(number);
@@ -72,6 +77,7 @@ int main(int argc, char** argv) {
   try {
     qz::train::TopicLexicon lexicon = qz::train::TopicLexicon::FromFile(lexicon_path);
     options.excluded_terms = qz::train::ReadTermList(artifacts_path);
+    if (!seeds_path.empty()) options.seed_phrases = qz::train::ReadTermList(seeds_path);
     std::vector<qz::train::Sample> train, check;
     for (const auto& d : spam) Append(train, qz::train::LoadMaildir(d, true));
     for (const auto& d : ham) Append(train, qz::train::LoadMaildir(d, false));

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/phrase_matcher.h"
 #include "platform/failure.h"
@@ -147,9 +148,22 @@ std::vector<TrainedPhrase> Train(const std::vector<Sample>& samples, const Topic
     }
     candidates.emplace_back(c);
   }
+  // Seeds join whatever their counts, under the same guards.
+  std::unordered_set<std::string> seeds;
+  size_t seeds_kept = 0;
+  for (const std::string& seed : options.seed_phrases) {
+    if (seed.size() < static_cast<size_t>(options.limits.min_bytes) || !IsPrintableAscii(seed) ||
+        ContainsAny(seed, options.excluded_terms) || guard.FiresInsideWords(seed) ||
+        !seeds.insert(seed).second) {
+      continue;
+    }
+    ++seeds_kept;
+    candidates.push_back(seed);
+  }
   std::sort(candidates.begin(), candidates.end(), MoreReadable);
-  log << "candidates: " << counts.size() << " distinct, " << candidates.size() << " kept, "
-      << fragments << " dropped as fragments of ordinary words\n";
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  log << "candidates: " << counts.size() << " distinct, " << candidates.size() << " kept ("
+      << seeds_kept << " seeds), " << fragments << " dropped as fragments of ordinary words\n";
   counts.clear();
 
   // 2. Features: real occurrences.
@@ -182,7 +196,9 @@ std::vector<TrainedPhrase> Train(const std::vector<Sample>& samples, const Topic
     int32_t spam = 0, ham = 0;
     for (int32_t m : col.messages) (samples[m].spam ? spam : ham)++;
     double rate = (spam + spam_rate) / (spam + ham + 1.0);
-    if (spam >= options.min_spam_messages && rate > spam_rate) {
+    const bool seed = seeds.count(candidates[p]) > 0;
+    if (seed) col.penalty = options.seed_penalty;
+    if ((spam >= options.min_spam_messages || (seed && spam > 0)) && rate > spam_rate) {
       col.sign = 1;
     } else if (ham >= options.min_ham_messages && rate < spam_rate &&
                IsPlainLanguage(candidates[p])) {

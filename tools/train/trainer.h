@@ -21,6 +21,11 @@ struct TrainOptions {
   int min_common_word_messages = 20;   // and this often, common
   // Phrases containing one of these are never chosen (see corpus-artifacts.txt).
   std::vector<std::string> excluded_terms;
+  // Phrases offered to the model however rarely they occur in the training
+  // mail (see seed-phrases.txt); keeping one costs `seed_penalty` times the
+  // usual sparsity penalty.
+  std::vector<std::string> seed_phrases;
+  double seed_penalty = 0.3;
   LearnerOptions learner;
   // The model's logit at which a message becomes junk; higher is stricter.
   double junk_logit = 2.0;
