@@ -123,43 +123,54 @@ std::vector<PhraseLines> ReadPhraseFileLines(std::string_view path) {
 
 std::vector<PhraseLines> ReadPlainPhraseFile(std::string_view path) {
   TextFileReader file(path);
-  std::vector<std::string> lines;
-  while (!file.AtEnd()) lines.push_back(file.ReadRawLine());
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (!IsValidUtf8(lines[i])) BadLine(i + 1, "not UTF-8 text");
-  }
-  if (lines.empty() || !IsDigits(lines[0])) BadLine(1, "the count of records is missing");
-  const size_t records_in_file = (lines.size() - 1) / 3;
-  if (lines[0] != std::to_string(records_in_file) || (lines.size() - 1) % 3 != 0) {
-    BadLine(1, "the count " + lines[0] + " disagrees with the " + std::to_string(lines.size() - 1) +
-                   " lines that follow (three per record)");
-  }
   std::vector<PhraseLines> records;
-  for (size_t r = 0; r < records_in_file; ++r) {
-    const size_t first = 1 + 3 * r;  // index of the phrase line
-    PhraseLines record{lines[first], lines[first + 1], lines[first + 2]};
+  for (size_t number = 1; !file.AtEnd(); ++number) {
+    const std::string line = file.ReadRawLine();
+    if (!IsValidUtf8(line)) BadLine(number, "not UTF-8 text");
+    if (line.empty() || line.front() == '#') continue;
+    const size_t first_tab = line.find('\t');
+    const size_t second_tab =
+        first_tab == std::string::npos ? std::string::npos : line.find('\t', first_tab + 1);
+    if (second_tab == std::string::npos) {
+      BadLine(number, "a record is a score, a category and a phrase, separated by tabs");
+    }
+    PhraseLines record{line.substr(second_tab + 1), line.substr(0, first_tab),
+                       line.substr(first_tab + 1, second_tab - first_tab - 1)};
+    if (record.phrase.find('\t') != std::string::npos) {
+      BadLine(number, "the phrase \"" + record.phrase + "\" holds a tab");
+    }
     if (TrimBlanks(record.phrase) != record.phrase) {
-      BadLine(first + 1, "the phrase \"" + record.phrase + "\" has blanks at its ends");
+      BadLine(number, "the phrase \"" + record.phrase + "\" has blanks at its ends");
     }
     if (!IsDecimal(record.score, true)) {
-      BadLine(first + 2, "the score \"" + record.score + "\" is not a decimal number");
+      BadLine(number, "the score \"" + record.score + "\" is not a decimal number");
     }
     if (!IsDecimal(record.category, false) || record.category.size() > 6 ||
         std::stoi(record.category) < -32768 || std::stoi(record.category) > 32767) {
-      BadLine(first + 3, "the category \"" + record.category + "\" is not a 16-bit whole number");
+      BadLine(number, "the category \"" + record.category + "\" is not a 16-bit whole number");
     }
     records.push_back(std::move(record));
   }
   return records;
 }
 
-void WritePlainPhraseFile(std::string_view path, const std::vector<PhraseLines>& records) {
-  TextFileWriter file(path);
-  file.WriteRawLine(Decimal(static_cast<int64_t>(records.size())));
+void WritePlainPhraseFile(std::string_view path, const std::vector<PhraseLines>& records,
+                          std::string_view comment) {
   for (const PhraseLines& record : records) {
-    file.WriteRawLine(record.phrase);
-    file.WriteRawLine(record.score);
-    file.WriteRawLine(record.category);
+    if (record.phrase.find_first_of("\t\r\n") != std::string::npos) {
+      Raise(err::kInvalidProcedureCall,
+            "the phrase \"" + record.phrase + "\" holds a tab or a line end");
+    }
+  }
+  TextFileWriter file(path);
+  while (!comment.empty()) {
+    const size_t end = comment.find('\n');
+    const std::string_view text = comment.substr(0, end);
+    file.WriteRawLine(text.empty() ? "#" : "# " + std::string(text));
+    comment.remove_prefix(end == std::string_view::npos ? comment.size() : end + 1);
+  }
+  for (const PhraseLines& record : records) {
+    file.WriteRawLine(record.score + "\t" + record.category + "\t" + record.phrase);
   }
   file.Commit();
 }

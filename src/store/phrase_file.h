@@ -64,16 +64,23 @@ void WritePhraseFile(std::string_view path, const std::vector<PhraseLines>& reco
 // err::kInvalidProcedureCall when lines follow the last record.
 std::vector<PhraseLines> ReadPhraseFileLines(std::string_view path);
 
-// The plain form of a phrase file, the source a phrase file is made from:
-// UTF-8 text, line 1 the number of records in decimal digits, then three
-// lines per record (phrase, score, category) exactly as in the phrase file
-// after descrambling. ReadPlainPhraseFile checks it strictly and fails with
-// err::kInvalidProcedureCall and a description naming the line when the
-// count disagrees with the lines, a phrase has blanks at its ends, a score
-// is not a decimal number (digits with an optional sign and fraction), or a
-// category is not a whole number from -32768 to 32767.
+// The plain form of a phrase file, the readable source a phrase file is made
+// from: UTF-8 text, one record per line in table order, its three fields
+// separated by one tab each: the score (a decimal number: digits with an
+// optional minus sign and fraction), the category id (a whole number from
+// -32768 to 32767) and the phrase, which runs to the end of the line and may
+// hold blanks but no tab; the fields are exactly the lines of the phrase file
+// after descrambling. Empty lines, and lines whose first character is '#',
+// are comments. ReadPlainPhraseFile checks it strictly and fails with
+// err::kInvalidProcedureCall and a description naming the line ("Line 7:
+// ...") when a record has not three fields, the phrase has blanks at its
+// ends, or the score or the category is not such a number.
 std::vector<PhraseLines> ReadPlainPhraseFile(std::string_view path);
-void WritePlainPhraseFile(std::string_view path, const std::vector<PhraseLines>& records);
+// Writes the plain form: every line of `comment` (may be empty) as a comment
+// line starting with "# ", then one line per record. The phrases must not
+// hold a tab or a line end (err::kInvalidProcedureCall, nothing written).
+void WritePlainPhraseFile(std::string_view path, const std::vector<PhraseLines>& records,
+                          std::string_view comment = {});
 
 }  // namespace qz
 

@@ -95,15 +95,15 @@ TEST(PlainPhraseFileTest, MistakesAreRefusedNamingTheLine) {
     const char* line;  // the start of the failure's description
   };
   const std::vector<Case> cases = {
-      {"2\nfree gift\n1\n4\n", "Line 1:"},
-      {"1\nfree gift\n1\n", "Line 1:"},
-      {"x\n", "Line 1:"},
-      {"", "Line 1:"},
-      {"1\nfree gift \n1\n4\n", "Line 2:"},
-      {"1\nfree gift\n1e3\n4\n", "Line 3:"},
-      {"1\nfree gift\n,5\n4\n", "Line 3:"},
-      {"1\nfree gift\n1\n70000\n", "Line 4:"},
-      {"1\nfree gift\n1\n4.0\n", "Line 4:"},
+      {"1\t4 free gift\n", "Line 1:"},
+      {"# header\n\n1 4 free gift\n", "Line 3:"},
+      {"1\t4\tfree gift \n", "Line 1:"},
+      {"1\t4\tfree\tgift\n", "Line 1:"},
+      {"1e3\t4\tfree gift\n", "Line 1:"},
+      {"1\t4\tfine\n,5\t4\tfree gift\n", "Line 2:"},
+      {"1\t70000\tfree gift\n", "Line 1:"},
+      {"1\t4.0\tfree gift\n", "Line 1:"},
+      {"1\t4\tcaf\xE9\n", "Line 1:"},
   };
   for (const Case& c : cases) {
     WriteBytes(dir.File("plain.txt"), c.text);
@@ -114,19 +114,37 @@ TEST(PlainPhraseFileTest, MistakesAreRefusedNamingTheLine) {
       EXPECT_EQ(f.description().rfind(c.line, 0), 0u) << c.text << " gave " << f.description();
     }
   }
-  WriteBytes(dir.File("plain.txt"), "2\nfree gift\n1\n4\n\n-0.5\n0\n");
-  EXPECT_EQ(ReadPlainPhraseFile(dir.File("plain.txt")).size(), 2u);
+}
+
+TEST(PlainPhraseFileTest, CommentsAndEmptyLinesAreSkippedAndFieldsKeptAsWritten) {
+  test::TempFolder dir;
+  WriteBytes(dir.File("plain.txt"),
+             "# built-in phrases\r\n\n1.50\t4\tfree gift\r\n-0.5\t0\t\n2\t8\t#1 offer!\n");
+  const std::vector<PhraseLines> records = ReadPlainPhraseFile(dir.File("plain.txt"));
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].phrase, "free gift");
+  EXPECT_EQ(records[0].score, "1.50");
+  EXPECT_EQ(records[0].category, "4");
+  EXPECT_EQ(records[1].phrase, "");  // an empty phrase is a record
+  EXPECT_EQ(records[2].phrase, "#1 offer!");  // only a line's first character makes a comment
 }
 
 TEST(PlainPhraseFileTest, PlainAndScrambledFormsRoundTrip) {
   test::TempFolder dir;
   const std::vector<PhraseLines> records = {{"make money fast", "1.5", "3"}, {"", "0", "8"}};
   WritePhraseFile(dir.File("Orvane.Dat"), records);
-  WritePlainPhraseFile(dir.File("plain.txt"), ReadPhraseFileLines(dir.File("Orvane.Dat")));
+  WritePlainPhraseFile(dir.File("plain.txt"), ReadPhraseFileLines(dir.File("Orvane.Dat")),
+                       "two records\n\nand an empty comment line");
   const std::vector<PhraseLines> back = ReadPlainPhraseFile(dir.File("plain.txt"));
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(back[0].phrase, "make money fast");
+  EXPECT_EQ(back[0].score, "1.5");
   EXPECT_EQ(back[1].category, "8");
+  EXPECT_EQ(ReadBytes(dir.File("plain.txt")).rfind("# two records\r\n#\r\n# and", 0), 0u);
+  EXPECT_EQ(FailureNumber([&] {
+              WritePlainPhraseFile(dir.File("bad.txt"), {{"tab\there", "1", "8"}});
+            }),
+            err::kInvalidProcedureCall);
 }
 
 }  // namespace

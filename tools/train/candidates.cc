@@ -40,9 +40,6 @@ bool TouchesForeign(std::string_view text, const Token& t) {
 constexpr std::array<std::string_view, 12> kInflections = {
     "s", "es", "ed", "d", "ing", "ings", "er", "ers", "r", "rs", "ly", "'s"};
 
-bool IsInflection(std::string_view rest) {
-  return std::find(kInflections.begin(), kInflections.end(), rest) != kInflections.end();
-}
 
 std::string_view FirstWord(std::string_view s) {
   size_t n = 0;
@@ -57,6 +54,10 @@ std::string_view LastWord(std::string_view s) {
 }
 
 }  // namespace
+
+bool IsInflection(std::string_view rest) {
+  return std::find(kInflections.begin(), kInflections.end(), rest) != kInflections.end();
+}
 
 std::vector<std::string_view> Candidates(std::string_view text, const CandidateLimits& limits) {
   std::vector<Token> tokens;

@@ -26,6 +26,9 @@ struct CandidateLimits {
 // The distinct candidates of `text`, sorted. Views into `text`.
 std::vector<std::string_view> Candidates(std::string_view text, const CandidateLimits& limits);
 
+// True when `rest`, following a word, only inflects it ("s", "ed", "ing", ...).
+bool IsInflection(std::string_view rest);
+
 // The words (runs of ASCII letters, at least three) of `text`, distinct.
 std::vector<std::string_view> Words(std::string_view text);
 

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "candidates.h"
 #include "platform/failure.h"
 #include "platform/text.h"
 
@@ -13,12 +14,19 @@ bool IsAlnum(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// `term` occurs in `phrase` where a word starts (or the term itself starts
-// with a mark, which is its own boundary).
-bool OccursAtWordStart(std::string_view term, std::string_view phrase) {
-  for (size_t at = phrase.find(term); at != std::string_view::npos;
-       at = phrase.find(term, at + 1)) {
-    if (at == 0 || !IsAlnum(phrase[at - 1]) || !IsAlnum(term[0])) return true;
+// `term` occurs in `phrase` as a word: where a word starts (or the term
+// starts with a mark, which is its own boundary) and where it ends, or
+// before an inflection ("loans"), or before anything when it is a stem.
+bool OccursAsWord(const TopicLexicon::Term& term, std::string_view phrase) {
+  const std::string& t = term.text;
+  for (size_t at = phrase.find(t); at != std::string_view::npos; at = phrase.find(t, at + 1)) {
+    if (at > 0 && IsAlnum(phrase[at - 1]) && IsAlnum(t[0])) continue;
+    size_t end = at + t.size();
+    if (term.stem || !IsAlnum(t.back())) return true;
+    size_t rest = end;
+    while (rest < phrase.size() && (IsAlnum(phrase[rest]) || phrase[rest] == '\'')) ++rest;
+    std::string_view tail = phrase.substr(end, rest - end);
+    if (tail.empty() || IsInflection(tail)) return true;
   }
   return false;
 }
@@ -52,7 +60,12 @@ TopicLexicon TopicLexicon::Parse(std::string_view text) {
       Raise(err::kInvalidPropertyValue,
             "lexicon line " + Decimal(number) + ": a term before the first section");
     }
-    lexicon.sections_.back().terms.push_back(LowerCase(trimmed));
+    Term term{LowerCase(trimmed), false};
+    if (term.text.size() > 1 && term.text.back() == '*') {
+      term.text.pop_back();
+      term.stem = true;
+    }
+    lexicon.sections_.back().terms.push_back(std::move(term));
   }
   return lexicon;
 }
@@ -67,8 +80,8 @@ TopicLexicon TopicLexicon::FromFile(const std::string& path) {
 
 int16_t TopicLexicon::CategoryOf(std::string_view phrase) const {
   for (const Section& section : sections_) {
-    for (const std::string& term : section.terms) {
-      if (OccursAtWordStart(term, phrase)) return section.category;
+    for (const Term& term : section.terms) {
+      if (OccursAsWord(term, phrase)) return section.category;
     }
   }
   return category::kSpamSign;

@@ -26,7 +26,10 @@ bool IsWeighted(int16_t category);
 
 // A curated topic lexicon: terms filed under the weighted categories. The
 // text form is one section per category, a line "[id name]" followed by one
-// term per line; blank lines and lines starting with '#' are comments.
+// term per line; blank lines and lines starting with '#' are comments. A
+// term matches a whole word, or one with an inflection added ("loan" files
+// "loans", "win" does not file "windows"); a term ending in '*' is a stem
+// and matches every word it begins ("gambl*" files "gambling").
 // Sections are tried in file order, so a more specific topic listed first
 // wins ("free casino bonus" is casino, not free offers).
 class TopicLexicon {
@@ -36,13 +39,18 @@ class TopicLexicon {
   static TopicLexicon FromFile(const std::string& path);
 
   // The weighted category of a spam phrase: the first section with a term
-  // that occurs in the phrase at the start of a word; kSpamSign when none.
+  // that occurs in the phrase as a word; kSpamSign when none.
   int16_t CategoryOf(std::string_view phrase) const;
+
+  struct Term {
+    std::string text;  // lower-cased, without the '*'
+    bool stem = false;
+  };
 
  private:
   struct Section {
     int16_t category;
-    std::vector<std::string> terms;  // lower-cased
+    std::vector<Term> terms;
   };
   std::vector<Section> sections_;
 };

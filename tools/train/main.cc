@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -110,7 +111,22 @@ int main(int argc, char** argv) {
     qz::train::TableCheck judge(table);
     qz::train::Print("train", qz::train::Measure(judge, train), std::cerr);
     if (!check.empty()) qz::train::Print("check", qz::train::Measure(judge, check), std::cerr);
-    if (!out.empty()) qz::train::WritePhraseSource(out, table);
+    if (!out.empty()) {
+      std::string how = "Built-in phrases, chosen by the phrase trainer (tools/train) from labelled\n"
+                        "mail; bench/corpus-tools/phrase-table rebuilds this file and Orvane.Dat.\n"
+                        "One record per line: score, category id, phrase, separated by tabs.\n"
+                        "Categories: 8 spam signs (unweighted), 7 General, 2 Adult, 3 Money, 4 Free,\n"
+                        "5 Debt, 6 Personal, 1 Casino (weighted), 0 signs of normal mail (unweighted).\n"
+                        "The trainer's options:";
+      // The options as given, folders by their last name, so the file says
+      // how it was made without naming this machine's paths.
+      for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::string(argv[i]) == "--out") continue;
+        how += "\n  " + std::string(argv[i]) + " " +
+               std::filesystem::path(argv[i + 1]).filename().string();
+      }
+      qz::train::WritePhraseSource(out, table, how);
+    }
   } catch (const qz::Failure& f) {
     std::cerr << "qz_train: " << f.description() << "\n";
     return 1;

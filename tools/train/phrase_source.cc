@@ -1,22 +1,20 @@
 #include "phrase_source.h"
 
 #include <cstdio>
-#include <fstream>
 
-#include "platform/failure.h"
+#include "store/phrase_file.h"
 
 namespace qz::train {
 
-void WritePhraseSource(const std::string& path, const std::vector<TrainedPhrase>& table) {
-  std::ofstream out(path, std::ios::binary);
-  if (!out) Raise(err::kPathNotFound, "cannot write " + path);
-  out << "# Built-in phrases, chosen by tools/train from the public corpus.\n"
-         "# One record per line: score, category id, phrase.\n";
+void WritePhraseSource(const std::string& path, const std::vector<TrainedPhrase>& table,
+                       std::string_view comment) {
+  std::vector<PhraseLines> records;
   char score[32];
   for (const TrainedPhrase& p : table) {
-    std::snprintf(score, sizeof score, "%.2f", p.score);
-    out << score << "\t" << p.category << "\t" << p.phrase << "\n";
+    std::snprintf(score, sizeof score, "%.2f", static_cast<double>(p.score));
+    records.push_back({p.phrase, score, std::to_string(p.category)});
   }
+  WritePlainPhraseFile(path, records, comment);
 }
 
 }  // namespace qz::train
