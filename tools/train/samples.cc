@@ -5,18 +5,21 @@
 #include <fstream>
 #include <sstream>
 
-#include "message_texts.h"
+#include "host/maildir/message_parser.h"
 #include "platform/failure.h"
 #include "platform/text.h"
 
 namespace qz::train {
 
-Sample SampleFromMessage(std::string_view raw, bool spam) {
-  MessageTexts texts = DecodeMessage(raw);
+std::optional<Sample> SampleFromMessage(std::string_view raw, bool spam) {
+  // The Maildir host's own reading of a message file, so the texts are
+  // exactly those its mail items hand to the verdict.
+  host::maildir::ParsedMessage m = host::maildir::ParseMessage(raw, host::maildir::FolderKind::kMail);
+  if (m.kind != host::ItemKind::kMail) return std::nullopt;
   Sample sample;
   sample.spam = spam;
-  sample.subject = LowerCase(texts.subject);
-  sample.body = LowerCase(texts.body.empty() ? texts.html_body : texts.body);
+  sample.subject = LowerCase(m.subject);
+  sample.body = LowerCase(m.body.empty() ? m.html_body : m.body);
   return sample;
 }
 
@@ -41,9 +44,10 @@ std::vector<Sample> LoadMaildir(const std::string& folder, bool spam) {
     if (!in) Raise(err::kPermissionDenied, "cannot read " + file.string());
     std::ostringstream raw;
     raw << in.rdbuf();
-    Sample sample = SampleFromMessage(raw.str(), spam);
-    sample.name = file.filename().string();
-    samples.push_back(std::move(sample));
+    std::optional<Sample> sample = SampleFromMessage(raw.str(), spam);
+    if (!sample) continue;
+    sample->name = file.filename().string();
+    samples.push_back(std::move(*sample));
   }
   return samples;
 }
