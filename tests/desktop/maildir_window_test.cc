@@ -1,5 +1,7 @@
 // The program over Maildir folders on disk, as `quenzil-desktop --demo`
-// runs it: the shipped sample mailbox and the shipped data files, new mail
+// runs it: the shipped sample mailbox and data files of the test's own
+// (a small phrase table, so the verdicts do not move when the shipped,
+// trained table is retrained), new mail
 // delivered into new/ while the window is open, and mail and folders that
 // break under it.
 
@@ -22,6 +24,7 @@
 #include "platform/settings_store.h"
 #include "platform/shell.h"
 #include "qt_app.h"
+#include "support/data_folder.h"
 #include "support/temp_folder.h"
 
 namespace qz::desktop {
@@ -30,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Pump;
 
-// Junk by the shipped phrase table (money-making phrases).
+// Junk by the test's phrase table (money-making phrases).
 constexpr const char* kJunkMessage =
     "From: Financial Freedom <opportunity@cash-now.example>\r\n"
     "To: Demo User <demo@example.net>\r\n"
@@ -60,7 +63,7 @@ class MaildirWindowTest : public ::testing::Test {
     options.settings = &settings_;
     options.shell = &shell_;
     options.addin_folder = temp_.File("quenzil") + "/";
-    options.shipped_data_folder = std::string(QZ_SOURCE_DIR) + "/data/";
+    options.shipped_data_folder = data_.folder();
     session_ = std::make_unique<DesktopSession>(std::move(host), options);
     session_->AddAddIn([](Services& services) { return ConnectRegistration(services); });
     session_->Start();
@@ -85,6 +88,8 @@ class MaildirWindowTest : public ::testing::Test {
   }
 
   test::TempFolder temp_;
+  // Phrases of the sample mailbox's junk, each enough for a verdict alone.
+  test::TestDataFolder data_{{{"free gift", "3", "8"}, {"make money fast", "3", "8"}}};
   std::string root_;
   MemorySettingsStore settings_;
   RecordingShell shell_;
