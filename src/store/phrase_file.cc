@@ -78,9 +78,7 @@ void WritePhraseFile(std::string_view path, const std::vector<PhraseLines>& reco
   file.Commit();
 }
 
-}  // namespace qz
-
-namespace qz {
+// The plain form, the source of the shipped phrase file.
 
 namespace {
 
