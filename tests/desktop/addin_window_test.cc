@@ -12,10 +12,13 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -34,6 +37,7 @@
 #include "qt_app.h"
 #include "store/data_files.h"
 #include "store/settings_keys.h"
+#include "support/temp_folder.h"
 
 namespace qz::desktop {
 namespace {
@@ -68,7 +72,8 @@ class AddinWindowTest : public ::testing::Test {
 
   // Opens the window over an Inbox holding `messages`, with the add-in
   // started up.
-  void Open(const std::vector<MailMessage>& messages) {
+  void Open(const std::vector<MailMessage>& messages) { Open(messages, data_.folder()); }
+  void Open(const std::vector<MailMessage>& messages, const std::string& addin_folder) {
     MemoryDesktopHost::Options host_options;
     host_options.sample_mail = false;
     auto host = std::make_unique<MemoryDesktopHost>(host_options);
@@ -77,7 +82,7 @@ class AddinWindowTest : public ::testing::Test {
     DesktopSession::Options options;
     options.settings = &settings_;
     options.shell = &shell_;
-    options.addin_folder = data_.folder();
+    options.addin_folder = addin_folder;
     session_ = std::make_unique<DesktopSession>(std::move(host), options);
     session_->AddAddIn([](Services& services) { return ConnectRegistration(services); });
     session_->Start();
@@ -316,6 +321,101 @@ TEST_F(AddinWindowTest, BanSenderWritesTheSelectedSenderToTheBanFile) {
   EXPECT_EQ(junk()->Items()->Count(), 1);
   Pump(50);
   EXPECT_EQ(window().item_model()->count(), 2);
+}
+
+}  // namespace
+}  // namespace qz::desktop
+
+namespace qz::desktop {
+namespace {
+
+TEST_F(AddinWindowTest, CancelInTheProgressWindowStopsTheScanWhenAnsweredYes) {
+  std::vector<MailMessage> messages;
+  for (int n = 1; n <= 60; ++n) messages.push_back(Junk(n));
+  Open(messages);
+  std::string asked;
+  bool clicked = false;
+  host::Subscription landing = junk()->Items()->ItemAdd().Subscribe([&](host::Ref<host::Item>) {
+    if (clicked) return;
+    clicked = true;
+    QWidget* modal = QApplication::activeModalWidget();
+    ASSERT_NE(modal, nullptr);
+    // Clicked as the user would, between two messages: the scan's next
+    // yield runs the click, and the question comes from inside the scan.
+    QPointer<QPushButton> cancel = Find<QPushButton>(*modal, "Command1");
+    ASSERT_FALSE(cancel.isNull());
+    QTimer::singleShot(0, [cancel] {
+      if (cancel) QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    AnswerBox(QMessageBox::Yes, [&](const std::string& text, const std::string& title) {
+      asked = text;
+      EXPECT_EQ(title, "Warning");
+    });
+  });
+  ClickButton("Clean Folder");
+  EXPECT_EQ(asked, "Are You Sure You Want To Cancel Filtering?");
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_GE(junk()->Items()->Count(), 1);
+  EXPECT_LT(junk()->Items()->Count(), 60);
+  EXPECT_EQ(inbox()->Items()->Count() + junk()->Items()->Count(), 60);
+}
+
+TEST_F(AddinWindowTest, EmptyJunkAsksAndEmptiesTheJunkFolderInTheProgressWindow) {
+  Open({Junk(1), Fine(2), Junk(3)});
+  ClickButton("Clean Folder");
+  ASSERT_EQ(junk()->Items()->Count(), 2);
+  QTreeWidget* tree = window().folder_view();
+  QTreeWidgetItem* line = window().FolderItem(junk()->EntryID());
+  ASSERT_NE(line, nullptr);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(line).center());
+  ASSERT_NE(window().ButtonCaptioned("Empty Junk"), nullptr);
+  std::string process;
+  session_->ui().on_form_shown = [&](FormWindow& w) {
+    if (auto* label = qobject_cast<QLabel*>(w.WidgetOf("lblProcess"))) {
+      process = label->text().toStdString();
+    }
+  };
+  std::string asked;
+  AnswerBox(QMessageBox::Yes, [&](const std::string& text, const std::string& title) {
+    asked = text + " / " + title;
+  });
+  ClickButton("Empty Junk");
+  EXPECT_EQ(asked, "Are You Sure? / Warning");
+  EXPECT_EQ(process, "Deleting Junk Mail");
+  EXPECT_EQ(junk()->Items()->Count(), 0);
+  Pump(50);
+  EXPECT_EQ(window().item_model()->count(), 0);
+}
+
+TEST_F(AddinWindowTest, TheDataFolderDialogRefusesAWrongPathAndTakesTheRightOne) {
+  // Nothing remembered and the add-in's own folder empty: the dialog opens
+  // over the window while the add-in connects.
+  SaveQzSetting(settings_, keys::kFileLocation, "");
+  test::TempFolder empty;
+  std::string refusal;
+  bool stayed_open = false;
+  WhenForm("frmFilesBrowse", [&](QWidget* dialog) {
+    SaveScreenshot(*dialog, "files_browse");
+    auto* path = Find<QLineEdit>(*dialog, "Text1");
+    ASSERT_NE(path, nullptr);
+    path->setFocus();
+    QTest::keyClicks(path, "/no/such/folder");
+    AnswerBox(QMessageBox::Ok, [&](const std::string& text, const std::string& title) {
+      refusal = text + " / " + title;
+    });
+    QTest::mouseClick(Find<QPushButton>(*dialog, "Command1"), Qt::LeftButton);
+    stayed_open = dialog->isVisible() && path->text().isEmpty();
+    std::string folder = data_.folder();
+    folder.pop_back();  // no separator at the end: the dialog adds it
+    QTest::keyClicks(path, QString::fromStdString(folder));
+    QTest::mouseClick(Find<QPushButton>(*dialog, "Command1"), Qt::LeftButton);
+  });
+  Open({Fine(1)}, empty.folder());
+  EXPECT_EQ(refusal, "The path you entered did not contain the needed files / Quenzil 1.5");
+  EXPECT_TRUE(stayed_open);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(GetQzSetting(settings_, keys::kFileLocation), data_.folder());
+  EXPECT_NE(window().ToolBarNamed(kCommandBarName), nullptr);  // the add-in is active
 }
 
 }  // namespace
