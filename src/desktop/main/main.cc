@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -161,7 +162,9 @@ int main(int argc, char** argv) {
   if (parser.isSet(screenshot)) {
     const QString file = parser.value(screenshot);
     QTimer::singleShot(300, &app, [&session, file] {
-      const bool saved = session.window().grab().save(file);
+      // The image's folder is made when it is not there yet.
+      const bool saved = QDir().mkpath(QFileInfo(file).absolutePath()) &&
+                         session.window().grab().save(file);
       if (!saved) Warn("cannot save " + file.toStdString());
       session.window().close();
       QCoreApplication::exit(saved ? 0 : 1);
