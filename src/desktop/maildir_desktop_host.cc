@@ -96,6 +96,12 @@ std::vector<int32_t> MaildirExplorerModel::SelectedPositions() {
           }
         }
       }
+      // Names the search cannot order (two files of one unique name): a walk,
+      // in folders small enough for one.
+      constexpr int32_t kMaxWalk = 20000;
+      for (int32_t p = 1; found == 0 && count <= kMaxWalk && p <= count; ++p) {
+        if (path_at(p) == path) found = p;
+      }
       if (found != 0) positions.push_back(found);
     }
   } catch (const Failure&) {
@@ -162,8 +168,19 @@ int32_t MaildirExplorerModel::UnreadCount(const host::Ref<host::MAPIFolder>& fol
   } catch (const Failure&) {
     return -1;
   }
-  int32_t unread = 0;
+  // Counting reads every file name; the count is kept until a file in the
+  // folder comes, goes or is renamed, which changes the folders' times.
   std::error_code ec;
+  auto stamp = [&](const char* sub) {
+    auto t = fs::last_write_time(fs::path(dir) / sub, ec);
+    return ec ? fs::file_time_type::min() : t;
+  };
+  std::pair<fs::file_time_type, fs::file_time_type> times{stamp("new"), stamp("cur")};
+  if (auto it = unread_.find(dir); it != unread_.end() && it->second.times == times &&
+                                   times.first != fs::file_time_type::min()) {
+    return it->second.count;
+  }
+  int32_t unread = 0;
   for (const char* sub : {"new", "cur"}) {
     fs::directory_iterator it(fs::path(dir) / sub, ec);
     if (ec) return -1;
@@ -174,6 +191,7 @@ int32_t MaildirExplorerModel::UnreadCount(const host::Ref<host::MAPIFolder>& fol
       if (std::string(sub) == "new" || UnseenName(name)) ++unread;
     }
   }
+  unread_[dir] = {times, unread};
   return unread;
 }
 

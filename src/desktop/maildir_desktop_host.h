@@ -3,9 +3,12 @@
 
 #include <QObject>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/desktop_host.h"
@@ -47,6 +50,13 @@ class MaildirExplorerModel : public ExplorerModel {
   // The positions the selection was last found at, to find it again
   // without walking a large folder.
   std::vector<int32_t> last_positions_;
+  // Unread counts by folder directory, with the times of new/ and cur/
+  // they were counted at.
+  struct Unread {
+    std::pair<std::filesystem::file_time_type, std::filesystem::file_time_type> times;
+    int32_t count = 0;
+  };
+  std::map<std::string, Unread> unread_;
 };
 
 // The Maildir stores on disk as the program's mail client. The explorer

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
@@ -110,6 +111,20 @@ TEST_F(MaildirWindowTest, CleanFolderOnTheSampleMailboxMovesItsJunkOnDisk) {
                 .left(8)
                 .toStdString(),
             "2025-12-");
+
+  // Two lines selected are the explorer's selection, and the window finds
+  // them again when it reads the host anew.
+  ClickRow(2);
+  {
+    QTableView* view = window().item_view();
+    QRect rect = view->visualRect(view->model()->index(4, ItemListModel::kSubject));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, rect.center());
+  }
+  EXPECT_EQ(maildir().application()->ActiveExplorer()->Selection()->Count(), 2);
+  window().Refresh();
+  QModelIndexList rows = window().item_view()->selectionModel()->selectedRows();
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0].row() + rows[1].row(), 6);
 
   // The "Why?" page of a junk message, before it goes.
   window().resize(960, 640);
