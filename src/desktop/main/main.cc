@@ -18,6 +18,7 @@
 
 #include "addin/connect.h"
 #include "cli/session.h"
+#include "cli/stop_signals.h"
 #include "desktop/desktop_session.h"
 #include "desktop/icons.h"
 #include "desktop/maildir_desktop_host.h"
@@ -159,6 +160,17 @@ int main(int argc, char** argv) {
   session.AddAddIn([](qz::Services& services) { return qz::ConnectRegistration(services); });
   if (deliver) AddDeliverMenu(session, deliver);
   session.Start();
+  // SIGTERM, SIGHUP and Ctrl-C close the window as its close box does, so
+  // the host shuts down and keeps its toolbar; a dialog or a run that is
+  // open is let finish first.
+  qz::cli::InstallStopSignals();
+  QTimer stop_watch;
+  bool stop = false;
+  QObject::connect(&stop_watch, &QTimer::timeout, [&session, &stop] {
+    if (qz::cli::StopRequested() || qz::cli::TakeInterrupts() > 0) stop = true;
+    if (stop && QApplication::activeModalWidget() == nullptr) session.window().close();
+  });
+  stop_watch.start(200);
   if (parser.isSet(screenshot)) {
     const QString file = parser.value(screenshot);
     QTimer::singleShot(300, &app, [&session, file] {
