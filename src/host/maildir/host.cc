@@ -231,6 +231,36 @@ void ReadInotify(HostCore& core) {
   }
 }
 
+// The message another mail client (an IMAP server serving the same Inbox)
+// took from new/ into cur/ before this host could, keeping its unique name
+// as Maildir readers do.
+bool FindTaken(HostCore& core, FolderState& inbox, const std::string& unique,
+               FolderIndex::Entry& entry) {
+  inbox.index.valid = false;
+  core.Refresh(inbox);
+  for (const auto& e : inbox.index.entries) {
+    if (e.unique == unique && !e.in_new) {
+      entry = e;
+      return true;
+    }
+  }
+  return false;
+}
+
+// True the first time `unique` is announced; remembers the last few, so that
+// an arrival reported twice (two events, or an event and a rescan) is
+// announced once.
+bool FirstAnnouncement(HostCore& core, const std::string& unique) {
+  constexpr size_t kRemembered = 1024;
+  if (!core.announced.insert(unique).second) return false;
+  core.announced_order.push_back(unique);
+  if (core.announced_order.size() > kRemembered) {
+    core.announced.erase(core.announced_order.front());
+    core.announced_order.pop_front();
+  }
+  return true;
+}
+
 void Arrive(HostCore& core, const std::shared_ptr<FolderState>& inbox, const std::string& name) {
   if (!IsMessageFileName(name)) return;
   const std::string dir = core.Dir(*inbox);
@@ -243,18 +273,21 @@ void Arrive(HostCore& core, const std::shared_ptr<FolderState>& inbox, const std
     entry.file = CurName(entry.unique, parsed.flags);
     error = core.ops().RenameNoReplace(dir + "/new/" + name, dir + "/cur/" + entry.file);
   }
-  // Gone already: another mail client took it, or the same arrival was
-  // reported twice.
-  if (error == ENOENT) return;
-  if (error != 0) {
+  if (error == ENOENT) {
+    // Taken into cur/ by another mail client first: still new mail, to be
+    // judged like the rest. Gone altogether: nothing to announce.
+    if (!FindTaken(core, *inbox, parsed.unique, entry)) return;
+  } else if (error != 0) {
     core.Warn("a new message could not be moved to cur/: " + std::string(std::strerror(error)));
     return;
+  } else {
+    core.ops().SyncDir(dir + "/cur");
+    core.ops().SyncDir(dir + "/new");
+    EraseEntry(inbox->index, FolderIndex::Entry{parsed.unique, name, true});
+    InsertEntry(inbox->index, entry);
+    core.IndexChanged(*inbox, current);
   }
-  core.ops().SyncDir(dir + "/cur");
-  core.ops().SyncDir(dir + "/new");
-  EraseEntry(inbox->index, FolderIndex::Entry{parsed.unique, name, true});
-  InsertEntry(inbox->index, entry);
-  core.IndexChanged(*inbox, current);
+  if (!FirstAnnouncement(core, parsed.unique)) return;
   Ref<Item> item = core.MakeItem(inbox, entry);
   Guarded(core, "a NewMail handler", [&] { core.application->NewMail().Raise(); });
   Guarded(core, "an ItemAdd handler", [&] { inbox->item_add.Raise(item); });

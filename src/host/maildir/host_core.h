@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,9 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
   std::map<int, std::shared_ptr<FolderState>> watches;
   std::deque<std::pair<std::shared_ptr<FolderState>, std::string>> arrivals;
   bool dispatching = false;
+  // The unique names of the last messages announced as new mail.
+  std::set<std::string> announced;
+  std::deque<std::string> announced_order;
 
  private:
   std::shared_ptr<FolderState> StateFor(size_t store, FolderRole role,

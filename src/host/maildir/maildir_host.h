@@ -60,7 +60,10 @@
 // into cur/ (as mail clients do), raises the application's NewMail and then
 // the Inbox items' ItemAdd, one message at a time: the next message is
 // taken only after every handler of the last one has returned. A message
-// moved by the host raises ItemAdd on its destination only.
+// another mail client (an IMAP server on the same Inbox) took into cur/
+// first is announced all the same; each message is announced once. A
+// message moved by the host raises ItemAdd on its destination only; files
+// other programs put straight into cur/ raise nothing.
 //
 // Command bars persist in the host's state file (command_bar_store.h).
 // Add-ins are registered by ProgId and loaded as the host starts; a click on

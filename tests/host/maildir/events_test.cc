@@ -77,17 +77,30 @@ TEST(NewMail, MailWaitingAtTheStartCountsWhenAsked) {
   EXPECT_EQ(Entries(g.root + "/new").size(), 1u);
 }
 
-TEST(NewMail, AMessageAnotherClientTookFirstIsPassedOver) {
+TEST(NewMail, AMessageAnotherClientTookFirstIsStillNewMailAndAnnouncedOnce) {
   MaildirFixture f;
   f.host->WatchNewMail(false);
   Recorder r(f);
   WriteWhole(f.root + "/new/1700000001.M1P1.other", MailText("taken", "x"));
+  WriteWhole(f.root + "/new/1700000002.M1P1.other", MailText("gone", "y"));
   ASSERT_TRUE(WaitForEvents(*f.host));
+  // An IMAP server serving the same Inbox takes one into cur/ first; the
+  // other is deleted before anyone reads it.
   ASSERT_EQ(rename((f.root + "/new/1700000001.M1P1.other").c_str(),
                    (f.root + "/cur/1700000001.M1P1.other:2,S").c_str()), 0);
+  unlink((f.root + "/new/1700000002.M1P1.other").c_str());
   f.host->ProcessPendingEvents();
-  EXPECT_TRUE(r.log.empty());
+  EXPECT_EQ(r.log, (std::vector<std::string>{"NewMail", "ItemAdd taken"}));
   EXPECT_EQ(Entries(f.root + "/cur"), std::vector<std::string>{"1700000001.M1P1.other:2,S"});
+  // Reported again (events were lost and new/ is looked through): not twice.
+  WriteWhole(f.root + "/new/1700000003.M1P1.other", MailText("third", "z"));
+  ASSERT_TRUE(WaitForEvents(*f.host));
+  f.host->ProcessPendingEvents();
+  ASSERT_EQ(rename((f.root + "/cur/1700000003.M1P1.other:2,").c_str(),
+                   (f.root + "/new/1700000003.M1P1.other").c_str()), 0);
+  f.host->WatchNewMail(true);
+  f.host->ProcessPendingEvents();
+  EXPECT_EQ(r.log, (std::vector<std::string>{"NewMail", "ItemAdd taken", "NewMail", "ItemAdd third"}));
 }
 
 }  // namespace
