@@ -87,7 +87,7 @@ void CheckEMailForSpam(AddinState& s, frmProgress& form) {
       ++index;
     } else {
       bool junk = false;
-      steps(94, [&] { junk = IsJunkMail(s, mail); });
+      steps(94, [&] { junk = IsJunkMail(s, mail, s.scan_observer); });
       if (junk) {
         bool moved = false;
         steps(941, [&] { mail->SetUnRead(GetQzFlag(s.env.settings, keys::kMarkUnread) != 0); });

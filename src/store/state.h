@@ -16,6 +16,8 @@
 
 namespace qz {
 
+class VerdictObserver;
+
 // The platform services an add-in works with, chosen by the program's
 // composition root and handed down.
 struct Services {
@@ -94,6 +96,11 @@ struct AddinState {
   // Guards.
   bool MoveInProgress = false;
   bool CancelRequested = false;
+
+  // Watches every verdict of the folder scan (Clean Folder) when set, as
+  // JudgeMail's observer (engine/verdict_observer.h); none by default. For
+  // tools that measure a scan; it changes no verdict.
+  VerdictObserver* scan_observer = nullptr;
 
   // Import/export choices.
   bool GblInExForFilters = false;
