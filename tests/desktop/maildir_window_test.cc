@@ -166,6 +166,40 @@ TEST_F(MaildirWindowTest, NewMailIsJudgedAndMovedWhileTheWindowIsOpen) {
   EXPECT_EQ(FilesIn(fs::path(root_) / "new"), 0u);
 }
 
+TEST_F(MaildirWindowTest, MailArrivingDuringAScanIsJudgedInsideItsYields) {
+  Open();
+  host::Ref<host::MAPIFolder> junk_folder = maildir().FindFolder("Inbox/Junk Mail");
+  ASSERT_FALSE(junk_folder.IsNothing());
+  // Delivered while the first junk message lands: the scan is running and
+  // only its yields to the Qt event loop can let the delivery in.
+  bool delivered = false;
+  bool scan_running_at_arrival = false;
+  host::Subscription arrival =
+      maildir().Inbox(1)->Items()->ItemAdd().Subscribe([&](host::Ref<host::Item>) {
+        scan_running_at_arrival = QApplication::activeModalWidget() != nullptr;
+      });
+  host::Subscription landing = junk_folder->Items()->ItemAdd().Subscribe([&](host::Ref<host::Item>) {
+    if (delivered) return;
+    delivered = true;
+    maildir().Deliver(maildir().Inbox(1), kJunkMessage);
+  });
+  QToolBar* bar = window().ToolBarNamed("Quenzil");
+  ASSERT_NE(bar, nullptr);
+  QTest::mouseClick(bar->widgetForAction(window().ButtonCaptioned("Clean Folder")), Qt::LeftButton);
+  ASSERT_TRUE(delivered);
+  EXPECT_TRUE(scan_running_at_arrival);
+  // The arrival was judged by the add-in's new-mail handler and moved.
+  EXPECT_FALSE(maildir().FindByMessageId("live-1@quenzil.invalid").IsNothing());
+  bool in_junk = false;
+  for (int32_t i = 1; i <= junk_folder->Items()->Count(); ++i) {
+    if (junk_folder->Items()->Item(i)->AsMailItem()->Subject() ==
+        "Make money fast working from home!!!") {
+      in_junk = true;
+    }
+  }
+  EXPECT_TRUE(in_junk);
+}
+
 TEST_F(MaildirWindowTest, BrokenMessagesAndAFolderThatVanishesLeaveTheWindowStanding) {
   fs::path broken = fs::path(root_) / ".Broken";
   for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(broken / sub);
