@@ -55,6 +55,9 @@ void AddDeliverMenu(DesktopSession& session, std::function<void()> deliver) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all, so that a stop asked for while the program starts is kept
+  // for the moment the window can close.
+  qz::cli::InstallStopSignals();
   QApplication app(argc, argv);
   QApplication::setApplicationName("quenzil-desktop");
   QApplication::setApplicationDisplayName("Quenzil");
@@ -160,10 +163,9 @@ int main(int argc, char** argv) {
   session.AddAddIn([](qz::Services& services) { return qz::ConnectRegistration(services); });
   if (deliver) AddDeliverMenu(session, deliver);
   session.Start();
-  // SIGTERM, SIGHUP and Ctrl-C close the window as its close box does, so
-  // the host shuts down and keeps its toolbar; a dialog or a run that is
-  // open is let finish first.
-  qz::cli::InstallStopSignals();
+  // SIGTERM, SIGHUP and Ctrl-C (counted since the start) close the window
+  // as its close box does, so the host shuts down and keeps its toolbar; a
+  // dialog or a run that is open is let finish first.
   QTimer stop_watch;
   bool stop = false;
   QObject::connect(&stop_watch, &QTimer::timeout, [&session, &stop] {
