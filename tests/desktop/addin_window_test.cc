@@ -387,6 +387,28 @@ TEST_F(AddinWindowTest, EmptyJunkAsksAndEmptiesTheJunkFolderInTheProgressWindow)
   EXPECT_EQ(window().item_model()->count(), 0);
 }
 
+TEST_F(AddinWindowTest, AllowSenderInTheJunkFolderListsTheSenderAndMovesTheMessageBack) {
+  Open({Junk(1), Fine(2), Junk(3)});
+  ClickButton("Clean Folder");
+  ASSERT_EQ(junk()->Items()->Count(), 2);
+  SaveQzSetting(settings_, keys::kMoveAllowed, "1");
+  SaveQzSetting(settings_, keys::kShowDialog, "1");  // no confirmation
+  QTreeWidget* tree = window().folder_view();
+  QTreeWidgetItem* line = window().FolderItem(junk()->EntryID());
+  ASSERT_NE(line, nullptr);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(line).center());
+  ClickRow(1);
+  ClickButton("Allow Sender");
+  std::vector<std::string> allowed =
+      ReadListFile(DataFilePath(data_.folder(), kAllowFileName), CountLineForm::kField);
+  EXPECT_EQ(allowed, std::vector<std::string>{"win3@prizes.example"});
+  // Back in the Inbox, and not judged junk again on the way.
+  EXPECT_EQ(junk()->Items()->Count(), 1);
+  EXPECT_EQ(inbox()->Items()->Count(), 2);
+  Pump(50);
+  EXPECT_EQ(window().item_model()->count(), 1);
+}
+
 TEST_F(AddinWindowTest, TheDataFolderDialogRefusesAWrongPathAndTakesTheRightOne) {
   // Nothing remembered and the add-in's own folder empty: the dialog opens
   // over the window while the add-in connects.
