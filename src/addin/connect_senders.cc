@@ -110,6 +110,9 @@ void Connect::RunSenderCommand(SenderCommand command) {
   steps(5, [&] { reader.emplace(path, CountLineForm::kField); });
   if (failed != 0 && failed != err::kFileNotFound) write_back = false;
   steps(6, [&] {
+    // A file that could not be opened fails its reads too, as each read of
+    // an unopened file does.
+    if (!reader && failed == err::kFileNotFound) Raise(err::kBadFileName);
     if (!reader) return;
     for (int16_t i = 0; i < reader->count(); ++i) working.push_back(reader->ReadEntry());
   });

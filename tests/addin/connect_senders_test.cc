@@ -235,7 +235,8 @@ TEST_F(SendersTest, ListFileProblems) {
   const Case cases[] = {
       {"missing",
        nullptr,
-       {"There was a BanClick Error: File not found\r\nNumber: 53\r\nLine: 5"},
+       {"There was a BanClick Error: File not found\r\nNumber: 53\r\nLine: 5",
+        "There was a BanClick Error: Bad file name or number\r\nNumber: 52\r\nLine: 6"},
        ListFile({"sender1@example.com"})},
       {"shorter than its count",
        "3\r\nkept@example.com\r\n",

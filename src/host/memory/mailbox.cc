@@ -85,7 +85,7 @@ void MemoryItem::Move(Ref<MAPIFolder> destination) {
   to->CheckCall(Op::kMoveInto);
   if (to == from) return;
   std::shared_ptr<MemoryItem> self = shared_from_this();
-  std::erase(from->items_, self);
+  from->items_.erase(self.get());
   to->Land(self);
 }
 
@@ -161,14 +161,14 @@ class MemoryItems final : public Items {
   Ref<host::Item> Item(int32_t position) override {
     folder_->CheckCall(Op::kItemsItem);
     CheckPosition(position);
-    return Decorated(folder_->core_->decorate.item, Ref<host::Item>(folder_->items_[position - 1]));
+    return Decorated(folder_->core_->decorate.item, Ref<host::Item>(folder_->items_.at(position - 1)));
   }
 
   void Remove(int32_t position) override {
     folder_->CheckCall(Op::kItemsRemove);
     CheckPosition(position);
-    std::shared_ptr<MemoryItem> item = folder_->items_[position - 1];
-    folder_->items_.erase(folder_->items_.begin() + (position - 1));
+    std::shared_ptr<MemoryItem> item = folder_->items_.at(position - 1);
+    folder_->items_.erase_at(position - 1);
     item->removed_ = true;
     item->parent_.reset();
   }
@@ -351,7 +351,7 @@ void MemoryFolder::Delete() {
 
 void MemoryFolder::MarkDeleted() {
   deleted_ = true;
-  for (const auto& item : items_) {
+  for (const auto& item : items_.items()) {
     item->removed_ = true;
     item->parent_.reset();
   }
@@ -407,10 +407,13 @@ Ref<MemoryItem> MemoryFolder::Copy(const Ref<MemoryItem>& item) {
 
 Ref<MemoryItem> MemoryFolder::item(int32_t position) const {
   if (position < 1 || position > item_count()) Raise(err::kSubscriptOutOfRange);
-  return items_[position - 1];
+  return items_.at(position - 1);
 }
 
-std::vector<Ref<MemoryItem>> MemoryFolder::items() const { return {items_.begin(), items_.end()}; }
+std::vector<Ref<MemoryItem>> MemoryFolder::items() const {
+  std::vector<std::shared_ptr<MemoryItem>> all = items_.items();
+  return {all.begin(), all.end()};
+}
 
 std::vector<Ref<MemoryFolder>> MemoryFolder::subfolders() const {
   return {subfolders_.begin(), subfolders_.end()};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/memory/faults.h"
+#include "host/memory/item_list.h"
 #include "host/object_model.h"
 
 // The folders and items of the in-memory host. Tests reach the concrete
@@ -194,7 +195,7 @@ class MemoryFolder final : public MAPIFolder, public std::enable_shared_from_thi
   // A copy of `item` (of any kind, from any folder of this host) lands here.
   Ref<MemoryItem> Copy(const Ref<MemoryItem>& item);
 
-  int32_t item_count() const { return static_cast<int32_t>(items_.size()); }
+  int32_t item_count() const { return items_.size(); }
   // 1-based; err::kSubscriptOutOfRange outside 1..item_count().
   Ref<MemoryItem> item(int32_t position) const;
   std::vector<Ref<MemoryItem>> items() const;
@@ -221,7 +222,7 @@ class MemoryFolder final : public MAPIFolder, public std::enable_shared_from_thi
   int32_t default_item_type_;
   std::weak_ptr<MemoryFolder> parent_;
   std::vector<std::shared_ptr<MemoryFolder>> subfolders_;
-  std::vector<std::shared_ptr<MemoryItem>> items_;
+  ItemList items_;
   Event<Ref<host::Item>> item_add_;
   Faults faults_;
   bool deleted_ = false;
