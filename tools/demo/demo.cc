@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "addin_section.h"
 #include "platform/failure.h"
 #include "settings_section.h"
 #include "verdict_section.h"
@@ -25,6 +26,7 @@ struct Section {
 constexpr Section kSections[] = {
     {"quenzil", qz::demo::RunVerdictSection},
     {"quenzil-settings", qz::demo::RunSettingsSection},
+    {"quenzil-addin", qz::demo::RunAddinSection},
 };
 
 }  // namespace
