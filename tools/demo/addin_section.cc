@@ -136,17 +136,28 @@ int RunAddinSection(const std::string& shipped, const std::string& addin_folder)
   }
   PrintFolder(folders.inbox);
 
-  // A missed one: the user bans its sender, with the option to move banned
-  // mail to the junk folder set.
+  // The user bans the sender of a message still in the Inbox, with the
+  // option to move banned mail to the junk folder set: spam the scan
+  // missed if there is any, else the last message.
+  Ref<MemoryItem> unwanted;
   for (const Ref<MemoryItem>& item : folders.inbox->items()) {
-    if (!item->message().subject.starts_with("WIN BIG")) continue;
+    for (const auto& sample : host::memory::SampleMessages()) {
+      if (sample.spam && sample.message.subject == item->message().subject && !unwanted) {
+        unwanted = item;
+      }
+    }
+  }
+  if (!unwanted && folders.inbox->item_count() > 0) {
+    unwanted = folders.inbox->item(folders.inbox->item_count());
+  }
+  if (unwanted) {
     std::printf("\n> The user selects \"%s\" (banned mail is to be moved).\n",
-                item->message().subject.c_str());
+                unwanted->message().subject.c_str());
     SaveQzSetting(settings, keys::kMoveBanned, "1");
-    folders.explorer->Select({item});
+    folders.explorer->Select({unwanted});
     ui.QueueAnswer(MsgBoxResult::kYes);
     ClickButton(host, "Ban Sender");
-    std::printf("  it is now in \"%s\"; %s holds:\n", item->Parent()->name().c_str(),
+    std::printf("  it is now in \"%s\"; %s holds:\n", unwanted->Parent()->name().c_str(),
                 std::string(kBanFileName).c_str());
     for (const std::string& entry : ReadListFile(DataFilePath(addin_folder, kBanFileName),
                                                  CountLineForm::kField)) {
