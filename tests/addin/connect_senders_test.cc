@@ -186,6 +186,34 @@ TEST_F(SendersTest, AllowMovesBackFromTheJunkFolderUnjudged) {
   EXPECT_EQ(data.Read(kAllowFileName), ListFile({"friend@example.com"}));
 }
 
+TEST_F(SendersTest, MailDeliveredBetweenTheAllowMovesIsNotJudgedEither) {
+  inbox->AddFolder("Junk Mail");
+  Ref<MemoryFolder> junk_folder = inbox->Folder("Junk Mail");
+  junk_folder->Deliver(JunkMessage("j1", "friend@example.com"));
+  junk_folder->Deliver(JunkMessage("j2", "friend@example.com"));
+  Start();
+  SetSetting(keys::kShowDialog, "1");
+  SetSetting(keys::kMoveAllowed, "1");
+  explorer->ShowFolder(junk_folder);
+  explorer->SelectAll();
+  // The mail server delivers while the command yields after its first move:
+  // the Inbox's ItemAdd runs nested inside the command, with MoveInProgress
+  // still set.
+  const int yields = loop.yields();
+  loop.PostAtYield(1, [&] {
+    host.RaiseNewMail();
+    inbox->Deliver(JunkMessage("arrived meanwhile"));
+  });
+  ASSERT_TRUE(Click("Allow Sender"));
+  EXPECT_EQ(loop.yields() - yields, 2) << "one yield per move";
+  EXPECT_THAT(Subjects(inbox), ElementsAre("j1", "arrived meanwhile", "j2"));
+  EXPECT_EQ(junk_folder->item_count(), 0);
+  // Its NewMail is still pending, so the next item to land is judged.
+  EXPECT_TRUE(connect().new_mail_pending());
+  inbox->Deliver(JunkMessage("next"));
+  EXPECT_THAT(Subjects(junk_folder), ElementsAre("next"));
+}
+
 TEST_F(SendersTest, AllowMovesNothingOutsideTheJunkFolderOrWithoutMoveAllowed) {
   StartWith(2);
   SetSetting(keys::kShowDialog, "1");
