@@ -8,11 +8,13 @@
 //   clean(n) / verdicts(n)               target: at most 1.5
 //
 //   clean_bench [DATA_FOLDER] [benchmark flags]
+//   clean_bench --benchmark_repetitions=5   (ratios of the medians)
 // DATA_FOLDER defaults to the source tree's data/ (only read).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -115,18 +117,26 @@ void BM_VerdictsAlone(benchmark::State& state) {
 BENCHMARK(BM_CleanFolder)->ArgName("items")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VerdictsAlone)->ArgName("items")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// Prints the runs as usual and keeps each one's time per iteration.
+// Prints the runs as usual and keeps each one's time per iteration: the
+// median when the runs are repeated (--benchmark_repetitions, which a busy
+// machine needs for steady ratios), else the single run's.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        ms[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (run.error_occurred) continue;
+      const std::string name = run.run_name.str();
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        ms[name] = run.GetAdjustedRealTime();
+        medians.insert(name);
+      } else if (run.run_type == Run::RT_Iteration && !medians.count(name)) {
+        ms[name] = run.GetAdjustedRealTime();
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> ms;
+  std::set<std::string> medians;
 };
 
 void PrintRatio(const RatioReporter& r, const std::string& a, const std::string& b,
