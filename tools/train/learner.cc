@@ -6,6 +6,7 @@
 // (feature, message) pairs.
 #include "learner.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qz::train {
@@ -28,7 +29,7 @@ LinearModel FitLogistic(const std::vector<FeatureColumn>& features, const std::v
     c[i] = spam[i] ? 1.0 : options.ham_weight;
     (spam[i] ? spam_mass : ham_mass) += c[i];
   }
-  model.bias = std::log((spam_mass + 1) / (ham_mass + 1));
+  model.bias = std::min(std::log((spam_mass + 1) / (ham_mass + 1)), options.max_bias);
   for (size_t i = 0; i < n; ++i) z[i] = model.bias;
 
   std::vector<bool> active(features.size(), true);
@@ -80,7 +81,7 @@ LinearModel FitLogistic(const std::vector<FeatureColumn>& features, const std::v
       g -= c[i] * y[i] * p;
       h += c[i] * p * (1 - p);
     }
-    double db = -g / h;
+    double db = std::min(-g / h, options.max_bias - model.bias);
     model.bias += db;
     for (size_t i = 0; i < n; ++i) z[i] += db;
     largest_change = std::max(largest_change, std::fabs(db));

@@ -19,6 +19,9 @@ struct LearnerOptions {
   double l1 = 1.0;         // sparsity: larger keeps fewer phrases
   double l2 = 0.1;         // shares weight among phrases that occur together
   double ham_weight = 3.0;  // how much more a normal message's error costs
+  // The bias is kept at or below this: a message without any of the
+  // phrases must stay on the normal side, as the verdict has no bias.
+  double max_bias = 1e300;
   int sweeps = 300;
   double tolerance = 1e-6;
 };

@@ -4,6 +4,7 @@
 //            [--lexicon FILE] [--out FILE] [--l1 X] [--l2 X] [--ham-weight X]
 //            [--junk-logit X] [--min-spam N] [--min-ham N] [--folds N]
 //            [--artifacts FILE] [--seeds FILE] [--seed-penalty X]
+//            [--ordinary-words FILE]
 //            [--interleaved GROUP] [--show-worst N]
 // --spam and --ham may be repeated. The --check Maildirs are only measured.
 #include <algorithm>
@@ -27,7 +28,7 @@ int Usage() {
                "                [--lexicon FILE] [--out FILE] [--l1 X] [--l2 X]\n"
                "                [--ham-weight X] [--junk-logit X] [--min-spam N] [--min-ham N]\n"
                "                [--folds N] [--artifacts FILE] [--seeds FILE] [--seed-penalty X]\n"
-               "                [--interleaved GROUP]\n"
+               "                [--ordinary-words FILE] [--interleaved GROUP]\n"
                "                [--show-worst N]\n";
   return 2;
 }
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
   std::string lexicon_path = QZ_TRAIN_LEXICON, out;
   std::string artifacts_path = QZ_TRAIN_ARTIFACTS;
   std::string seeds_path = QZ_TRAIN_SEEDS;
+  std::string words_path = QZ_TRAIN_WORDS;
   qz::train::TrainOptions options;
   int folds = 0, show_worst = 0;
   std::vector<std::string> interleaved;
@@ -61,6 +63,7 @@ int main(int argc, char** argv) {
     else if (arg == "--out") out = value;
     else if (arg == "--artifacts") artifacts_path = value;
     else if (arg == "--seeds") seeds_path = value;
+    else if (arg == "--ordinary-words") words_path = value;
     else if (arg == "--interleaved") interleaved.push_back(value);
     else if (!numeric) return Usage();
     else if (arg == "--l1") options.learner.l1 = number;
@@ -79,6 +82,7 @@ int main(int argc, char** argv) {
     qz::train::TopicLexicon lexicon = qz::train::TopicLexicon::FromFile(lexicon_path);
     options.excluded_terms = qz::train::ReadTermList(artifacts_path);
     if (!seeds_path.empty()) options.seed_phrases = qz::train::ReadTermList(seeds_path);
+    if (!words_path.empty()) options.ordinary_words = qz::train::ReadTermList(words_path);
     std::vector<qz::train::Sample> train, check;
     for (const auto& d : spam) Append(train, qz::train::LoadMaildir(d, true));
     for (const auto& d : ham) Append(train, qz::train::LoadMaildir(d, false));

@@ -72,6 +72,18 @@ bool IsPlainLanguage(std::string_view s) {
   return letter;
 }
 
+// True when `s` occurs inside one of `words` without being all of it, or the
+// word with an inflection ("discount" in "discounted" is the same word).
+bool InsideAny(std::string_view s, const std::vector<std::string>& words) {
+  for (const std::string& w : words) {
+    if (w.size() <= s.size()) continue;
+    for (size_t at = w.find(s); at != std::string::npos; at = w.find(s, at + 1)) {
+      if (at > 0 || !IsInflection(std::string_view(w).substr(s.size()))) return true;
+    }
+  }
+  return false;
+}
+
 bool ContainsAny(std::string_view s, const std::vector<std::string>& terms) {
   for (const std::string& t : terms) {
     if (s.find(t) != std::string_view::npos) return true;
@@ -142,7 +154,7 @@ std::vector<TrainedPhrase> Train(const std::vector<Sample>& samples, const Topic
     if (!spammy && !hammy) continue;
     if (!IsPrintableAscii(c) || HasYear(c) || ContainsAny(c, options.excluded_terms)) continue;
     if (!spammy && !IsPlainLanguage(c)) continue;
-    if (guard.FiresInsideWords(c)) {
+    if (guard.FiresInsideWords(c) || InsideAny(c, options.ordinary_words)) {
       ++fragments;
       continue;
     }
@@ -154,6 +166,7 @@ std::vector<TrainedPhrase> Train(const std::vector<Sample>& samples, const Topic
   for (const std::string& seed : options.seed_phrases) {
     if (seed.size() < static_cast<size_t>(options.limits.min_bytes) || !IsPrintableAscii(seed) ||
         ContainsAny(seed, options.excluded_terms) || guard.FiresInsideWords(seed) ||
+        InsideAny(seed, options.ordinary_words) ||
         !seeds.insert(seed).second) {
       continue;
     }
@@ -215,7 +228,9 @@ std::vector<TrainedPhrase> Train(const std::vector<Sample>& samples, const Topic
   log << "features: " << features.size() << " distinct occurrence patterns\n";
 
   // 3. The model.
-  LinearModel model = FitLogistic(features, labels, options.learner);
+  LearnerOptions learner = options.learner;
+  learner.max_bias = std::min(learner.max_bias, options.junk_logit - 1.0);
+  LinearModel model = FitLogistic(features, labels, learner);
 
   // 4. Scores. The verdict calls a message junk at 3.0 points; the model at
   // bias + sum >= junk_logit, so one logit unit is 3 / (junk_logit - bias)

@@ -21,6 +21,9 @@ struct TrainOptions {
   int min_common_word_messages = 20;   // and this often, common
   // Phrases containing one of these are never chosen (see corpus-artifacts.txt).
   std::vector<std::string> excluded_terms;
+  // Phrases occurring inside one of these words (but not equal to it) are
+  // never chosen (see ordinary-words.txt).
+  std::vector<std::string> ordinary_words;
   // Phrases offered to the model however rarely they occur in the training
   // mail (see seed-phrases.txt); keeping one costs `seed_penalty` times the
   // usual sparsity penalty.
