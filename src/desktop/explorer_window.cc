@@ -59,6 +59,20 @@ ExplorerWindow::ExplorerWindow(ExplorerModel& model, Ui& ui, QWidget* parent)
   setObjectName("ExplorerWindow");
   setWindowIcon(AppIcon());
   resize(1024, 680);
+  mark_read_ = new QTimer(this);
+  mark_read_->setSingleShot(true);
+  connect(mark_read_, &QTimer::timeout, this, [this] {
+    host::Ref<host::MailItem> mail = previewed_;
+    if (closed_ || mail.IsNothing()) return;
+    try {
+      if (mail->UnRead()) {
+        mail->SetUnRead(false);
+        RefreshSoon();
+      }
+    } catch (const Failure&) {
+      // The message moved or cannot be changed: it keeps its state.
+    }
+  });
   bars_ = new CommandBarsView(
       *this, [this](const host::Ref<host::CommandBarControl>& c) { ClickControl(c); });
   BuildLayout();
@@ -326,6 +340,27 @@ int ExplorerWindow::CurrentRow() const {
 
 void ExplorerWindow::RefreshReading() {
   int row = CurrentRow();
+  host::Ref<host::MailItem> shown;
+  std::string key;
+  if (row >= 0 && row < list_->count() && items_->selectionModel()->selectedRows().size() == 1) {
+    try {
+      host::Ref<host::Item> item = list_->folder()->Items()->Item(row + 1);
+      if (item->Kind() == host::ItemKind::kMail) {
+        shown = item->AsMailItem();
+        key = shown_entry_id_ + "\n" + std::to_string(row) + "\n" + shown->Subject();
+      }
+    } catch (const Failure&) {
+      shown = nullptr;
+    }
+  }
+  // The timer runs while one message stays on show; reading the host again
+  // for the same message does not start it over.
+  if (shown.IsNothing() || key != previewed_key_) {
+    mark_read_->stop();
+    previewed_ = shown;
+    previewed_key_ = key;
+    if (!shown.IsNothing() && mark_read_delay_ms_ >= 0) mark_read_->start(mark_read_delay_ms_);
+  }
   if (row < 0 || row >= list_->count()) {
     header_->clear();
     preview_->clear();

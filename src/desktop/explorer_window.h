@@ -16,6 +16,7 @@ class QLabel;
 class QTabWidget;
 class QTableView;
 class QTextBrowser;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QToolBar;
@@ -59,6 +60,10 @@ class ExplorerWindow : public QMainWindow {
   void RefreshSoon();
   // Fills the "Why?" page (which stays hidden without an explainer).
   void set_explainer(Explainer explainer);
+
+  // A message shown alone in the preview this long (milliseconds) is marked
+  // read, as mail clients do; negative: never.
+  void set_mark_read_delay(int ms) { mark_read_delay_ms_ = ms; }
 
   // Called after the window closed and the host was told.
   std::function<void()> on_closed;
@@ -115,6 +120,10 @@ class ExplorerWindow : public QMainWindow {
   bool refresh_pending_ = false;
   bool updating_ = false;  // the window itself is changing tree or selection
   bool closed_ = false;
+  int mark_read_delay_ms_ = 1500;
+  QTimer* mark_read_ = nullptr;
+  host::Ref<host::MailItem> previewed_;  // the message the timer will mark
+  std::string previewed_key_;            // folder, line and subject of it
 };
 
 }  // namespace qz::desktop

@@ -139,6 +139,29 @@ TEST_F(ExplorerSessionTest, SelectedLinesAreTheExplorersSelectionAndUnreadIsBold
             std::string::npos);
 }
 
+TEST_F(ExplorerSessionTest, AMessageShownAloneInThePreviewIsMarkedRead) {
+  Open();
+  window().set_mark_read_delay(20);
+  const auto& items = host_->folders().inbox->items();
+  ASSERT_TRUE(items[0]->UnRead());
+  ASSERT_TRUE(items[1]->UnRead());
+  ASSERT_TRUE(items[2]->UnRead());
+  // Two lines selected: neither is read yet.
+  ClickRow(1);
+  ClickRow(2, Qt::ControlModifier);
+  Pump(150);
+  EXPECT_TRUE(items[1]->UnRead());
+  EXPECT_TRUE(items[2]->UnRead());
+  // One line on show: it is marked read and no longer bold.
+  ClickRow(0);
+  Pump(150, [&] { return !items[0]->UnRead(); });
+  EXPECT_FALSE(items[0]->UnRead());
+  Pump(20);
+  ItemListModel* list = window().item_model();
+  EXPECT_FALSE(list->data(list->index(0, ItemListModel::kSubject), Qt::FontRole).value<QFont>().bold());
+  EXPECT_TRUE(items[1]->UnRead());
+}
+
 TEST_F(ExplorerSessionTest, NewMailShowsUpWhileTheWindowIsOpen) {
   Open();
   int before = window().item_model()->count();
