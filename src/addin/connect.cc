@@ -80,8 +80,8 @@ void Connect::IDTExtensibility2_OnConnection(host::Ref<host::Application> applic
   });
   steps(8, [&] {
     myOlItems = InboxOf(oHostApp, s_.InboxStoreIndex)->Items();
-    myOlItems_ItemAdd_ =
-        myOlItems->ItemAdd().Subscribe([this](host::Ref<host::Item> item) { myOlItems_ItemAdd(item); });
+    myOlItems_ItemAdd_ = myOlItems->ItemAdd().Subscribe(
+        [this](host::Ref<host::Item> item) { myOlItems_ItemAdd(item); });
   });
   steps(9, [&] { SaveQzSetting(s_.env.settings, keys::kVersion, "1.5"); });
 }
@@ -90,8 +90,7 @@ void Connect::IDTExtensibility2_OnStartupComplete(host::Custom& /*custom*/) {
   if (DisablePlugin) return;
   Steps steps([this](const Failure& f, int line) {
     if (f.number() != err::kObjectRequired) {
-      s_.env.ui.MsgBox(FailureText(kStartupPrefix, f, line), MsgBoxButtons::kOkOnly,
-                       kProductName);
+      s_.env.ui.MsgBox(FailureText(kStartupPrefix, f, line), MsgBoxButtons::kOkOnly, kProductName);
     }
     return Resume::kEnd;
   });
@@ -184,9 +183,8 @@ void Connect::EnsureOlApp() {
 }
 
 host::AddInRegistration ConnectRegistration(Services& services) {
-  return host::AddInRegistration{std::string(kConnectProgId), [&services] {
-                                   return std::make_unique<Connect>(services);
-                                 }};
+  return host::AddInRegistration{std::string(kConnectProgId),
+                                 [&services] { return std::make_unique<Connect>(services); }};
 }
 
 }  // namespace qz

@@ -25,12 +25,12 @@ struct SenderCommandText {
   std::string_view question;
 };
 
-constexpr SenderCommandText kBanText = {
-    "BanClick", kBanFileName, "Sorry, you cannot ban more than 20 addresses at once.",
-    "Are you sure you want to ban this sender?"};
-constexpr SenderCommandText kAllowText = {
-    "AllowClick", kAllowFileName, "Sorry, you cannot allow more than 20 addresses at once.",
-    "Are you sure you want to allow this sender?"};
+constexpr SenderCommandText kBanText = {"BanClick", kBanFileName,
+                                        "Sorry, you cannot ban more than 20 addresses at once.",
+                                        "Are you sure you want to ban this sender?"};
+constexpr SenderCommandText kAllowText = {"AllowClick", kAllowFileName,
+                                          "Sorry, you cannot allow more than 20 addresses at once.",
+                                          "Are you sure you want to allow this sender?"};
 
 // A sender is listed already when its upper-cased, trimmed form equals that
 // of an entry; an empty form counts as listed, so no entry matching every
@@ -162,8 +162,8 @@ void Connect::RunSenderCommand(SenderCommand command) {
   if (!ban) {
     host::Ref<host::MAPIFolder> inbox;
     steps(91, [&] {
-      inbox = s_.GblOutlook->Session()->Folders()->Item(s_.InboxStoreIndex)->Folders()->Item(
-          "Inbox");
+      inbox =
+          s_.GblOutlook->Session()->Folders()->Item(s_.InboxStoreIndex)->Folders()->Item("Inbox");
     });
     bool move_allowed = false;
     steps(92, [&] {

@@ -23,6 +23,7 @@ struct Connect::ButtonSpec {
   int32_t face_id;
 };
 
+// clang-format off
 const Connect::ButtonSpec Connect::kButtons[4] = {
     {&Connect::btnSpamFilter, &Connect::btnSpamFilter_Click_, &Connect::btnSpamFilter_Click,
      {kCleanFolder, kEmptyJunk}, kCleanFolder, "Clean Folder", 721},
@@ -33,6 +34,7 @@ const Connect::ButtonSpec Connect::kButtons[4] = {
     {&Connect::btnSettings, &Connect::btnSettings_Click_, &Connect::btnSettings_Click,
      {"Settings", ""}, "Settings", "View/Modify Settings", 548},
 };
+// clang-format on
 
 void Connect::BindButton(const ButtonSpec& spec, host::Ref<host::CommandBarControl> control) {
   this->*spec.member = control;
@@ -62,7 +64,8 @@ void Connect::SetUpToolbar(host::Ref<host::CommandBars> bars) {
     for (int32_t i = 1, count = controls->Count(); i <= count; ++i) {
       host::Ref<host::CommandBarControl> control = controls->Item(i);
       std::string caption = control->Caption();
-      if (caption != spec.looked_for[0] && (spec.looked_for[1].empty() || caption != spec.looked_for[1])) {
+      if (caption != spec.looked_for[0] &&
+          (spec.looked_for[1].empty() || caption != spec.looked_for[1])) {
         continue;
       }
       control->SetVisible(true);

@@ -38,8 +38,7 @@ void CheckEMailForSpam(AddinState& s, frmProgress& form) {
       refused = true;
       return Resume::kNext;
     }
-    s.env.ui.MsgBox(ErrorText("CheckEMailForSpam", f, line), MsgBoxButtons::kOkOnly,
-                    kProductName);
+    s.env.ui.MsgBox(ErrorText("CheckEMailForSpam", f, line), MsgBoxButtons::kOkOnly, kProductName);
     return Resume::kEnd;
   });
 

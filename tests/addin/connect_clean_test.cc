@@ -74,10 +74,10 @@ TEST_F(CleanTest, NoActiveExplorerIsReportedAndTheScanFindsNoFolder) {
   host.memory_application()->faults().Fail(Op::kActiveExplorer, err::kObjectRequired);
   ASSERT_TRUE(Click("Clean Folder"));
   const std::string not_set = "Object variable or With block variable not set";
-  EXPECT_THAT(ui.BoxTexts(),
-              ElementsAre("There was a btnFilterClick Error: " + not_set + "\r\nNumber: 91\r\nLine: 2",
-                          "There was a CheckEMailForSpam Error: " + not_set +
-                              "\r\nNumber: 91\r\nLine: 5"));
+  EXPECT_THAT(
+      ui.BoxTexts(),
+      ElementsAre("There was a btnFilterClick Error: " + not_set + "\r\nNumber: 91\r\nLine: 2",
+                  "There was a CheckEMailForSpam Error: " + not_set + "\r\nNumber: 91\r\nLine: 5"));
   EXPECT_EQ(inbox->item_count(), 1);
 }
 

@@ -16,8 +16,8 @@ class SendersTest : public ConnectFixture {
   // before the add-in starts, so none of them is judged.
   void StartWith(int count) {
     for (int i = 1; i <= count; ++i) {
-      inbox->Deliver(GoodMessage("m" + std::to_string(i),
-                                 "sender" + std::to_string(i) + "@example.com"));
+      inbox->Deliver(
+          GoodMessage("m" + std::to_string(i), "sender" + std::to_string(i) + "@example.com"));
     }
     Start();
   }
@@ -93,8 +93,7 @@ TEST_F(SendersTest, ConfirmationUnlessShowDialogIsOne) {
     ASSERT_TRUE(Click("Ban Sender"));
     EXPECT_EQ(ui.boxes.size(), c.asked ? 1u : 0u);
     // No leaves the file alone; without a question the sender is listed.
-    EXPECT_EQ(data.Read(kBanFileName),
-              c.asked ? "0\r\n" : ListFile({"sender1@example.com"}));
+    EXPECT_EQ(data.Read(kBanFileName), c.asked ? "0\r\n" : ListFile({"sender1@example.com"}));
   }
 }
 
@@ -110,9 +109,8 @@ TEST_F(SendersTest, SendersAlreadyListedAreNotAddedAgain) {
   data.Write(kAllowFileName, "2,old count form\r\n  ANN@Friends.Example \r\nbob@example.com\r\n");
   explorer->SelectAll();
   ASSERT_TRUE(Click("Allow Sender"));
-  EXPECT_EQ(data.Read(kAllowFileName),
-            ListFile({"  ANN@Friends.Example ", "bob@example.com", "carl@example.com",
-                      "Dora@Example.com"}));
+  EXPECT_EQ(data.Read(kAllowFileName), ListFile({"  ANN@Friends.Example ", "bob@example.com",
+                                                 "carl@example.com", "Dora@Example.com"}));
   EXPECT_THAT(ui.BoxTexts(), IsEmpty());
 }
 
@@ -243,7 +241,8 @@ TEST_F(SendersTest, UnreadableSendersBecomeThePlaceholderOnce) {
   explorer->SelectAll();
   ASSERT_TRUE(Click("Ban Sender"));
   EXPECT_THAT(ui.BoxTexts(), IsEmpty());
-  EXPECT_EQ(data.Read(kBanFileName), ListFile({"ann@example.com", std::string(kPlaceholderSender)}));
+  EXPECT_EQ(data.Read(kBanFileName),
+            ListFile({"ann@example.com", std::string(kPlaceholderSender)}));
   // Every selected item went where the banned messages go: none is lost,
   // none is left behind to stall the moves.
   EXPECT_THAT(Subjects(junk()), ElementsAre("readable", "Meeting", "refused", "Report"));
@@ -312,8 +311,9 @@ TEST_F(SendersTest, AllowWithoutInboxAnywhereKeepsTheMessagesInTheJunkFolder) {
   inbox->Rename("Post");
   state().InboxStoreIndex = -1;  // as the last store search left it
   ASSERT_TRUE(Click("Allow Sender"));
-  EXPECT_THAT(ui.BoxTexts(),
-              ElementsAre("There was a AllowClick Error: Subscript out of range\r\nNumber: 9\r\nLine: 91"));
+  EXPECT_THAT(
+      ui.BoxTexts(),
+      ElementsAre("There was a AllowClick Error: Subscript out of range\r\nNumber: 9\r\nLine: 91"));
   EXPECT_EQ(junk()->item_count(), 1);
   EXPECT_EQ(data.Read(kAllowFileName), ListFile({"sender1@example.com"}));
 }

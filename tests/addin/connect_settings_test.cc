@@ -70,10 +70,9 @@ TEST_F(SettingsButtonTest, FailureInTheDialogIsReportedByTheButton) {
     Raise(err::kHostException);
   });
   ASSERT_TRUE(Click("Settings"));
-  EXPECT_THAT(ui.BoxTexts(),
-              ElementsAre("There was a ButtonSettings Error: " +
-                          std::string(DescriptionOf(err::kHostException)) +
-                          "\r\nNumber: -2147352567\r\nLine: 1"));
+  EXPECT_THAT(ui.BoxTexts(), ElementsAre("There was a ButtonSettings Error: " +
+                                         std::string(DescriptionOf(err::kHostException)) +
+                                         "\r\nNumber: -2147352567\r\nLine: 1"));
   EXPECT_EQ(ui.boxes[0].title, "Quenzil");
 }
 

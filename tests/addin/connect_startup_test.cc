@@ -171,6 +171,22 @@ TEST_F(StartupTest, JunkFolderThatCannotBeMadeEndsStartupWithItsMessage) {
   EXPECT_EQ(bars().size(), 1u);
 }
 
+TEST_F(StartupTest, DamagedPhraseFileEndsStartupAfterTheToolbar) {
+  data.Write(kPhraseFileName, EncodePhraseLine("5") + "\r\n");  // five records promised, none there
+  Start();
+  EXPECT_THAT(ui.BoxTexts(),
+              ElementsAre("IDTExtensibility2_OnStartupComplete: Input past end of file\r\n"
+                          "Number: 62\r\nLine: 11"));
+  EXPECT_EQ(bars().size(), 1u) << "set up before the failure, so it stays";
+  EXPECT_EQ(state().CurrentFolderID, "") << "the folder-switch call came after it";
+  // The add-in still runs: the table holds what was read (nothing that
+  // scores), so new mail is judged by its sender alone and stays.
+  host.RaiseNewMail();
+  inbox->Deliver(JunkMessage());
+  EXPECT_EQ(inbox->item_count(), 1);
+  EXPECT_EQ(ui.boxes.size(), 1u);
+}
+
 TEST_F(StartupTest, NoActiveExplorerEndsStartupSilently) {
   host.memory_application()->faults().Fail(Op::kActiveExplorer, err::kObjectRequired);
   Start();

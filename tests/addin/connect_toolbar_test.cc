@@ -12,7 +12,6 @@ using ::testing::IsEmpty;
 class ToolbarTest : public ConnectFixture {
  protected:
   void SetUp() override { Start(); }
-
 };
 
 TEST_F(ToolbarTest, FolderSwitchesSetFirstButtonAndEnabledState) {
@@ -25,9 +24,12 @@ TEST_F(ToolbarTest, FolderSwitchesSetFirstButtonAndEnabledState) {
   // Each switch follows the one before, so every transition of interest
   // (mail, junk, non-mail and back) happens once.
   const Case cases[] = {
-      {"junk", junk(), "Empty Junk", true},         {"calendar", calendar, "Clean Folder", false},
-      {"junk again", junk(), "Empty Junk", true},   {"contacts", contacts, "Clean Folder", false},
-      {"mail folder", sent_items, "Clean Folder", true},  {"inbox", inbox, "Clean Folder", true},
+      {"junk", junk(), "Empty Junk", true},
+      {"calendar", calendar, "Clean Folder", false},
+      {"junk again", junk(), "Empty Junk", true},
+      {"contacts", contacts, "Clean Folder", false},
+      {"mail folder", sent_items, "Clean Folder", true},
+      {"inbox", inbox, "Clean Folder", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

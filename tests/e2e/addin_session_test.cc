@@ -92,8 +92,8 @@ TEST_F(SessionTest, AWeekOfMail) {
   EXPECT_EQ(InstalledFile(kBanFileName), " 1 \r\nnews@shop.example\r\n");
   Arrive(GoodMessage("Newsletter 2", "news@shop.example"));
   Arrive(JunkMessage("Cheap pills again", "friend@friends.example"));
-  EXPECT_THAT(Subjects(inbox), ElementsAre("Agenda", "Cheap pills from a friend",
-                                           "Cheap pills again"));
+  EXPECT_THAT(Subjects(inbox),
+              ElementsAre("Agenda", "Cheap pills from a friend", "Cheap pills again"));
   EXPECT_THAT(Subjects(junk()), ElementsAre("Cheap pills!!", "Newsletter", "Newsletter 2"));
 
   // Wednesday: old mail in another folder is cleaned on request.
@@ -113,8 +113,8 @@ TEST_F(SessionTest, AWeekOfMail) {
               ElementsAre("Cheap pills!!", "Newsletter", "Newsletter 2", "Fwd: cheap pills"));
 
   // Friday: the host quits and starts again; the add-in finds everything.
-  EXPECT_THAT(ui.BoxTexts(), ElementsAre("Are you sure you want to save your settings?",
-                                         "Are You Sure?"));
+  EXPECT_THAT(ui.BoxTexts(),
+              ElementsAre("Are you sure you want to save your settings?", "Are You Sure?"));
   Restart();
   EXPECT_EQ(bars().size(), 1u);
   EXPECT_EQ(bars()[0]->controls().size(), 4u);

@@ -118,6 +118,17 @@ TEST_F(ScanTest, StaleCancelIsClearedWhenTheScanStarts) {
   EXPECT_EQ(Progress(), "Progress: 2 of 2");
 }
 
+TEST_F(ScanTest, UnreadableListFileEndsTheScanBeforeAnyItem) {
+  Fill(inbox, Numbered(3), {1, 2, 3});
+  data.Write(kAllowFileName, "70000\r\nfriend@example.com\r\n");  // count beyond 16 bits
+  Run(kFilteringOutSpam);
+  EXPECT_THAT(ui.BoxTexts(),
+              ElementsAre("There was a CheckEMailForSpam Error: Overflow\r\nNumber: 6\r\nLine: 1"));
+  EXPECT_EQ(inbox->item_count(), 3);
+  EXPECT_EQ(Progress(), "Progress:");
+  EXPECT_FALSE(form.loaded());
+}
+
 TEST_F(ScanTest, NoInboxAnywhereScansNothing) {
   Fill(inbox, Numbered(2), {1});
   inbox->Rename("Post");

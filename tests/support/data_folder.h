@@ -23,7 +23,8 @@ inline constexpr std::string_view kJunkPhrase = "cheap pills";
 
 class TestDataFolder : public TempFolder {
  public:
-  explicit TestDataFolder(std::vector<PhraseLines> phrases = {{std::string(kJunkPhrase), "3", "8"}}) {
+  explicit TestDataFolder(std::vector<PhraseLines> phrases = {
+                              {std::string(kJunkPhrase), "3", "8"}}) {
     WritePhraseFile(File(kPhraseFileName), phrases);
     WriteCustomFilterFile(File(kCustomFilterFileName), {});
     for (std::string_view name : {kBanFileName, kAllowFileName, kContactFileName}) {

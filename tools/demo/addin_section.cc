@@ -44,9 +44,12 @@ std::string OneLine(const std::string& text) {
 
 const char* AnswerName(MsgBoxResult answer) {
   switch (answer) {
-    case MsgBoxResult::kOk: return "OK";
-    case MsgBoxResult::kYes: return "Yes";
-    case MsgBoxResult::kNo: return "No";
+    case MsgBoxResult::kOk:
+      return "OK";
+    case MsgBoxResult::kYes:
+      return "Yes";
+    case MsgBoxResult::kNo:
+      return "No";
   }
   return "?";
 }
@@ -104,8 +107,9 @@ int RunAddinSection(const std::string& shipped, const std::string& addin_folder)
   RecordingShell shell;
   MemoryHost host;
   host::memory::StandardFolders folders = host::memory::BuildStandardLayout(host);
-  Services services{settings, ui, loop, shell, host.components(),
-                    [&host] { return host.application(); }, addin_folder};
+  Services services{
+      settings,    ui, loop, shell, host.components(), [&host] { return host.application(); },
+      addin_folder};
   services.shipped_data_folder = shipped;
 
   // The week's mail is in the Inbox before the add-in is loaded, so none of
@@ -159,8 +163,8 @@ int RunAddinSection(const std::string& shipped, const std::string& addin_folder)
     ClickButton(host, "Ban Sender");
     std::printf("  it is now in \"%s\"; %s holds:\n", unwanted->Parent()->name().c_str(),
                 std::string(kBanFileName).c_str());
-    for (const std::string& entry : ReadListFile(DataFilePath(addin_folder, kBanFileName),
-                                                 CountLineForm::kField)) {
+    for (const std::string& entry :
+         ReadListFile(DataFilePath(addin_folder, kBanFileName), CountLineForm::kField)) {
       std::printf("    %s\n", entry.c_str());
     }
   }
