@@ -47,52 +47,15 @@ class Tally : public VerdictObserver {
   std::array<float, 9> current_{};
 };
 
-// Sets environment variables for a scope and puts the old values back.
-class ScopedEnvironment {
- public:
-  void Set(const char* name, const std::string& value) {
-    const char* old = std::getenv(name);
-    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnvironment() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second) {
-        setenv(it->first.c_str(), it->second->c_str(), 1);
-      } else {
-        unsetenv(it->first.c_str());
-      }
-    }
-  }
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
-class TemporaryHome {
- public:
-  explicit TemporaryHome(const std::string& root) {
-    fs::path base = root.empty() ? fs::temp_directory_path() : fs::path(root);
-    std::string pattern = (base / "quenzil-eval-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TemporaryHome() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// Puts `file` into `cur` under its own name, as an unread message.
-void LinkInto(const fs::path& file, const fs::path& cur) {
+// Puts `file` into `cur` under its own name, as an unread message; the
+// path it has there.
+std::string LinkInto(const fs::path& file, const fs::path& cur) {
   std::string name = file.filename().string();
   if (name.find(":2,") == std::string::npos) name += ":2,";
   std::error_code ec;
   fs::create_hard_link(file, cur / name, ec);
   if (ec) fs::copy_file(file, cur / name, fs::copy_options::overwrite_existing);
+  return (cur / name).string();
 }
 
 // The add-in's folder filled from the shipped files with another phrase
@@ -126,29 +89,63 @@ std::vector<std::string> MaildirFiles(const std::string& maildir) {
   return files;
 }
 
+EvaluationHome::EvaluationHome(const std::vector<std::string>& files,
+                               const CleanOptions& options) {
+  const fs::path base =
+      options.temp_root.empty() ? fs::temp_directory_path() : fs::path(options.temp_root);
+  std::string pattern = (base / "quenzil-eval-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) {
+    problem_ = "no temporary home could be made in " + base.string();
+    return;
+  }
+  path_ = pattern;
+  maildir_ = path_ + "/Maildir";
+  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+    const char* old = std::getenv(name);
+    saved_environment_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+  }
+  setenv("HOME", path_.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (path_ + "/config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (path_ + "/data").c_str(), 1);
+  setenv("XDG_STATE_HOME", (path_ + "/state").c_str(), 1);
+  try {
+    for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir_ + "/" + sub);
+    for (const std::string& file : files) messages_.push_back(LinkInto(file, maildir_ + "/cur"));
+    if (!options.phrase_file.empty()) InstallDataFiles(cli::AddinFolder(), options.phrase_file);
+  } catch (const fs::filesystem_error& e) {
+    problem_ = e.what();
+  }
+}
+
+EvaluationHome::~EvaluationHome() {
+  for (auto it = saved_environment_.rbegin(); it != saved_environment_.rend(); ++it) {
+    if (it->second) {
+      setenv(it->first.c_str(), it->second->c_str(), 1);
+    } else {
+      unsetenv(it->first.c_str());
+    }
+  }
+  std::error_code ec;
+  if (!path_.empty()) fs::remove_all(path_, ec);
+}
+
+cli::Arguments EvaluationHome::Arguments() const {
+  cli::Arguments args;
+  args.options["--maildir"] = maildir_;
+  args.options["--yes"] = "";
+  return args;
+}
+
 CleanFigures CleanAndCount(const std::vector<std::string>& files, const CleanOptions& options) {
   CleanFigures figures;
-  TemporaryHome home(options.temp_root);
-  if (home.path().empty()) {
+  figures.messages = static_cast<int32_t>(files.size());
+  EvaluationHome home(files, options);
+  if (!home.ok()) {
     figures.failed = true;
-    figures.problems = "no temporary home could be made\n";
+    figures.problems = home.problem() + "\n";
     return figures;
   }
-  const fs::path maildir = fs::path(home.path()) / "Maildir";
-  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir / sub);
-  for (const std::string& file : files) LinkInto(file, maildir / "cur");
-  figures.messages = static_cast<int32_t>(files.size());
-
-  ScopedEnvironment environment;
-  environment.Set("HOME", home.path());
-  environment.Set("XDG_CONFIG_HOME", home.path() + "/config");
-  environment.Set("XDG_DATA_HOME", home.path() + "/data");
-  environment.Set("XDG_STATE_HOME", home.path() + "/state");
-  if (!options.phrase_file.empty()) InstallDataFiles(cli::AddinFolder(), options.phrase_file);
-
-  cli::Arguments args;
-  args.options["--maildir"] = maildir.string();
-  args.options["--yes"] = "";
+  const cli::Arguments args = home.Arguments();
   std::ostringstream out, err;
   {
     cli::Session session(args, out, err);

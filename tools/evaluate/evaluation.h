@@ -3,9 +3,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "cli/command_line.h"
 
 // Measuring the filter on labelled mail the way a user meets it: the message
 // files become the Inbox of a Maildir in a home of their own, the command
@@ -39,11 +43,39 @@ struct CleanOptions {
   std::string temp_root;
 };
 
-// Cleans an Inbox made of `files` (paths of raw message files) and counts.
-// The files are linked (or copied) into the temporary Maildir, never moved;
-// the home is removed afterwards. The environment variables HOME and
-// XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_STATE_HOME point into the home while
-// the clean runs and are restored afterwards.
+// A home of its own for one run of the program, removed with it: a Maildir
+// whose Inbox (cur/) holds `files` under their own names as unread messages
+// (linked, or copied, never moved), and the environment variables HOME,
+// XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_STATE_HOME pointing into the home
+// while it lives (restored afterwards). With options.phrase_file the
+// add-in's folder is filled from the shipped files with that phrase file;
+// otherwise the first start installs the shipped ones.
+class EvaluationHome {
+ public:
+  EvaluationHome(const std::vector<std::string>& files, const CleanOptions& options);
+  ~EvaluationHome();
+  EvaluationHome(const EvaluationHome&) = delete;
+  EvaluationHome& operator=(const EvaluationHome&) = delete;
+
+  // False, with the reason in problem(), when the home could not be made.
+  bool ok() const { return problem_.empty(); }
+  const std::string& problem() const { return problem_; }
+  // The paths of the messages in the Inbox, in the order of `files`.
+  const std::vector<std::string>& messages() const { return messages_; }
+  // The command line's arguments for this home: --maildir and --yes.
+  cli::Arguments Arguments() const;
+
+ private:
+  std::string path_;
+  std::string maildir_;
+  std::vector<std::string> messages_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_environment_;
+  std::string problem_;
+};
+
+// Cleans an Inbox made of `files` (paths of raw message files) in an
+// EvaluationHome and counts: the command line's session is started on it and
+// its "Clean Folder" button clicked, as `quenzil clean --yes` does.
 CleanFigures CleanAndCount(const std::vector<std::string>& files, const CleanOptions& options);
 
 // The message files of a Maildir (cur/ and new/), sorted by name.
