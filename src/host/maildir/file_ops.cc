@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "host/maildir/message_file.h"
 
@@ -101,6 +102,14 @@ int FileOps::SyncDir(const std::string& dir) {
 FileOps& SystemFileOps() {
   static FileOps ops;
   return ops;
+}
+
+std::string RealPath(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (!resolved) return "";
+  std::string out = resolved;
+  free(resolved);
+  return out;
 }
 
 std::string DirName(const std::string& path) {

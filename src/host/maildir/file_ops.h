@@ -50,6 +50,9 @@ int RemoveMessage(FileOps& ops, const std::string& path);
 
 std::string DirName(const std::string& path);
 
+// The absolute path with every link resolved; "" when it does not exist.
+std::string RealPath(const std::string& path);
+
 }  // namespace qz::host::maildir
 
 #endif  // QUENZIL_HOST_MAILDIR_FILE_OPS_H_

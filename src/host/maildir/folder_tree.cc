@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -44,6 +45,17 @@ std::vector<std::string> SubDirs(const std::string& dir) {
   closedir(d);
   std::sort(out.begin(), out.end());
   return out;
+}
+
+// True when `dir`/`name` is a link to `dir` itself or to a folder above it:
+// followed, it would make the nested tree endless.
+bool LinksToAncestor(const std::string& dir, const std::string& name) {
+  struct stat st;
+  if (lstat((dir + "/" + name).c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  std::string target = RealPath(dir + "/" + name);
+  std::string here = RealPath(dir);
+  if (target.empty() || here.empty()) return true;
+  return here == target || here.starts_with(target == "/" ? target : target + "/");
 }
 
 std::string ReadId(const std::string& dir) {
@@ -283,9 +295,11 @@ std::vector<std::shared_ptr<FolderState>> HostCore::Children(const FolderState& 
     container.store = store;
     container.role = prefix.empty() ? FolderRole::kInbox : FolderRole::kFolder;
     container.path = prefix;
-    for (const std::string& name : SubDirs(Dir(container))) {
+    const std::string container_dir = Dir(container);
+    for (const std::string& name : SubDirs(container_dir)) {
       if (name[0] == '.' || name == "cur" || name == "new" || name == "tmp") continue;
       if (prefix.empty() && IsInboxName(name)) continue;
+      if (LinksToAncestor(container_dir, name)) continue;
       std::vector<std::string> parts = prefix;
       parts.push_back(name);
       paths.push_back(std::move(parts));

@@ -183,14 +183,6 @@ std::vector<std::string> FilesIn(const std::string& dir) {
   return out;
 }
 
-std::string RealPath(const std::string& path) {
-  char* resolved = realpath(path.c_str(), nullptr);
-  if (!resolved) return "";
-  std::string out = resolved;
-  free(resolved);
-  return out;
-}
-
 // Runs an entry point of an add-in or an event's handlers; a failure that
 // escapes them is the add-in's and must not stop the host.
 template <typename F>

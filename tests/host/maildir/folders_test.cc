@@ -7,6 +7,7 @@
 
 #include "host/maildir/store_config.h"
 #include "maildir_test_util.h"
+#include "platform/text.h"
 #include "platform/failure.h"
 
 namespace qz::host::maildir {
@@ -88,6 +89,34 @@ TEST(Folders, NestedLayoutSkipsHiddenAndMaildirFolders) {
   EXPECT_EQ(Names(f.StoreFolders()), (std::vector<std::string>{"Inbox", "Work"}));
   EXPECT_EQ(Names(f.StoreFolders()->Item("Work")->Folders()), std::vector<std::string>{"Clients"});
   EXPECT_EQ(Names(f.Inbox()->Folders()), std::vector<std::string>{"Junk Mail"});
+}
+
+// Directories other programs made with names no mail client would choose.
+TEST(Folders, OddDirectoriesOnDiskNeitherCrashNorLoop) {
+  MaildirFixture f(Layout::kFs);
+  const std::string inbox_id = f.Inbox()->EntryID();
+  for (const char* dir : {"/line\nbreak", "/caf\xe9", "/&broken", "/&ZeVnLIqe", "/ends&"}) {
+    MakeMaildir(f.root + dir);
+  }
+  ASSERT_EQ(symlink("..", (f.root + "/up").c_str()), 0);
+  ASSERT_EQ(symlink(".", (f.root + "/self").c_str()), 0);
+  ASSERT_EQ(symlink("loop", (f.root + "/loop").c_str()), 0);
+  WriteWhole(f.root + "/a file", "not a folder");
+  f.Open();
+  std::vector<std::string> names = Names(f.StoreFolders());
+  EXPECT_EQ(names.size(), 6u);  // the Inbox and the five directories
+  for (const std::string& name : names) EXPECT_TRUE(IsValidUtf8(name)) << name;
+  // Walking every folder ends, and the Inbox keeps its identity.
+  EXPECT_TRUE(f.host->FindByMessageId("<nowhere@example.com>").IsNothing());
+  EXPECT_EQ(f.Inbox()->EntryID(), inbox_id);
+  // A Maildir++ store with the same oddities.
+  MaildirFixture g;
+  for (const char* dir : {"/.line\nbreak", "/.caf\xe9", "/..x", "/.a..b", "/.&broken"}) {
+    MakeMaildir(g.root + dir);
+  }
+  g.Open();
+  for (const std::string& name : Names(g.StoreFolders())) EXPECT_TRUE(IsValidUtf8(name)) << name;
+  EXPECT_TRUE(g.host->FindByMessageId("<nowhere@example.com>").IsNothing());
 }
 
 TEST(Folders, AddRefusesExistingAndUnsafeNamesAndTouchesNothing) {
