@@ -52,6 +52,8 @@ struct FolderState {
   FolderKind kind = FolderKind::kMail;
   Event<Ref<Item>> item_add;
   FolderIndex index;
+  // Abandoned files in tmp/ are removed once per run, at the first listing.
+  bool tmp_swept = false;
 };
 
 struct StoreState {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
 
 #include "host/maildir/message_file.h"
 #include "host/maildir/objects.h"
@@ -53,6 +54,23 @@ void ListInto(const std::string& dir, bool in_new, std::vector<FolderIndex::Entr
 bool EntryLess(const FolderIndex::Entry& a, const FolderIndex::Entry& b) {
   if (a.unique != b.unique) return a.unique < b.unique;
   return a.file < b.file;
+}
+
+// What a writer left in tmp/ and has not touched for 36 hours was abandoned
+// (a delivery or a copy cut off by a crash), as the Maildir convention has
+// it; nothing refers to it any more.
+void SweepTmp(const std::string& tmp) {
+  constexpr time_t kAbandoned = 36 * 60 * 60;
+  const time_t now = time(nullptr);
+  DIR* d = opendir(tmp.c_str());
+  if (!d) return;
+  while (dirent* e = readdir(d)) {
+    std::string path = tmp + "/" + e->d_name;
+    struct stat st;
+    if (e->d_name[0] == '.' || lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (now - st.st_mtime > kAbandoned && now - st.st_atime > kAbandoned) unlink(path.c_str());
+  }
+  closedir(d);
 }
 
 [[noreturn]] void RaiseErrno(int32_t number, const std::string& what, int error) {
@@ -202,6 +220,10 @@ void HostCore::Refresh(FolderState& folder) {
   if (index.valid && index.trusted && SameTime(cur, index.cur_mtime) &&
       SameTime(nw, index.new_mtime)) {
     return;
+  }
+  if (!folder.tmp_swept) {
+    folder.tmp_swept = true;
+    SweepTmp(dir + "/tmp");
   }
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);

@@ -1,5 +1,6 @@
 // Items: order, texts, the seen flag, moves, removal and bad files.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +108,17 @@ TEST(Items, MoveLandsAtTheEndWholeAndRaisesItemAddOnTheDestinationOnly) {
   EXPECT_EQ(FailureNumber([&] { item->Move(nullptr); }), err::kObjectRequired);
   EXPECT_EQ(FailureNumber([&] { item->Move(f.host->application()->Session()->Folders()->Item(1)); }),
             err::kHostException);
+}
+
+TEST(Items, WhatAWriterAbandonedInTmpIsClearedAway) {
+  MaildirFixture f;
+  WriteWhole(f.root + "/tmp/1600000000.M1P1.crashed", "half a copy");
+  WriteWhole(f.root + "/tmp/1700000000.M1P2.writing", "being delivered");
+  const time_t long_ago = time(nullptr) - 37 * 60 * 60;
+  const timespec times[2] = {{long_ago, 0}, {long_ago, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (f.root + "/tmp/1600000000.M1P1.crashed").c_str(), times, 0), 0);
+  EXPECT_EQ(f.Inbox()->Items()->Count(), 0);
+  EXPECT_EQ(Entries(f.root + "/tmp"), std::vector<std::string>{"1700000000.M1P2.writing"});
 }
 
 TEST(Items, RemoveDeletesTheFile) {
