@@ -212,6 +212,18 @@ TEST_F(StartupTest, NoInboxAnywhereFailsConnectionAtItsStep) {
   EXPECT_THAT(bars(), IsEmpty());
 }
 
+TEST_F(StartupTest, ClickOnTheBarOfAnUnloadedAddinLoadsItToHandleTheClick) {
+  Start();
+  inbox->Deliver(JunkMessage("waiting"));
+  host.UnloadAddIn(kConnectProgId);
+  // The bar stays with the host; its buttons name the add-in by OnAction.
+  ASSERT_TRUE(Click("Clean Folder"));
+  EXPECT_TRUE(host.loaded(kConnectProgId));
+  EXPECT_THAT(Subjects(junk()), ElementsAre("waiting"));
+  EXPECT_EQ(bars()[0]->controls().size(), 4u);
+  EXPECT_THAT(ui.shown_forms, ElementsAre("frmProgress"));
+}
+
 TEST_F(StartupTest, UnloadAndLoadAgainOverTheSameMailbox) {
   Start();
   host.UnloadAddIn(kConnectProgId);
