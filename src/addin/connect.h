@@ -123,10 +123,12 @@ class Connect : public host::IDTExtensibility2 {
   // a list file that exists but cannot be read is left as it is.
   void btnBanEMail_Click(host::Ref<host::CommandBarControl> ctrl, bool& cancel_default);
   void btnAllowEMail_Click(host::Ref<host::CommandBarControl> ctrl, bool& cancel_default);
-  // Shows frmSettings modally (created on first use and kept). Failures:
+  // Shows frmSettings modally (created on first use and kept; nothing while
+  // it is already open) and returns when it has closed. Failures:
   // ErrorText("ButtonSettings", ...).
   void btnSettings_Click(host::Ref<host::CommandBarControl> ctrl, bool& cancel_default);
-  // Shows frmSettings modelessly and returns at once. No failure handling.
+  // Shows the same frmSettings modelessly and returns at once (nothing while
+  // it is already open). No failure handling: a failure reaches the caller.
   void ShowForm();
 
   // The add-in's shared state.
