@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -133,6 +134,9 @@ pid_t Start(const MailUser& user, const Run& run) {
   if (geteuid() == 0) {
     if (setgroups(0, nullptr) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0) _exit(126);
   }
+  // A test killed half-way takes its Dovecot and its watcher with it (set
+  // after the change of user, which clears it).
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
   std::vector<char*> argv, env;
   for (const auto& a : run.argv) argv.push_back(const_cast<char*>(a.c_str()));
   for (const auto& e : run.env) env.push_back(const_cast<char*>(e.c_str()));
