@@ -7,8 +7,8 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/session.h"
-#include "cli/signal_scope.h"
 #include "engine/spamscan_scan.h"
+#include "platform/signal_scope.h"
 
 namespace qz::cli {
 

@@ -8,9 +8,9 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
-#include "cli/explanation.h"
 #include "cli/message_judge.h"
 #include "cli/session.h"
+#include "engine/verdict_explanation.h"
 #include "host/maildir/maildir_host.h"
 #include "host/maildir/store_config.h"
 #include "platform/failure.h"

@@ -6,8 +6,8 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
-#include "cli/explanation.h"
 #include "cli/message_judge.h"
+#include "engine/verdict_explanation.h"
 #include "platform/failure.h"
 
 namespace qz::cli {

@@ -1,7 +1,5 @@
 #include "cli/message_judge.h"
 
-#include <charconv>
-
 #include "engine/data_folder.h"
 #include "host/maildir/message_parser.h"
 #include "store/phrase_table.h"
@@ -49,12 +47,6 @@ bool Judge::Prepare() {
   LoadPhraseTable(s);
   LoadSenderLists(s);
   return true;
-}
-
-std::string ScoreText(float value) {
-  char text[32];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-  return ec == std::errc() ? std::string(text, end) : std::string("?");
 }
 
 }  // namespace qz::cli

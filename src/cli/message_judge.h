@@ -57,10 +57,6 @@ class Judge {
   std::unique_ptr<Connect> connect_;
 };
 
-// A score as the shortest decimal text that reads back as the same
-// single-precision value ("4.2", "-995.8").
-std::string ScoreText(float value);
-
 }  // namespace qz::cli
 
 #endif  // QUENZIL_CLI_MESSAGE_JUDGE_H_

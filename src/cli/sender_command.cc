@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cli/session.h"
-#include "cli/signal_scope.h"
 #include "platform/failure.h"
+#include "platform/signal_scope.h"
 
 namespace qz::cli {
 

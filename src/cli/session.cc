@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <iostream>
 
 #include "engine/data_folder.h"
@@ -12,47 +10,10 @@
 #include "host/maildir/store_config.h"
 #include "platform/failure.h"
 #include "platform/text_file.h"
+#include "platform/user_folders.h"
 #include "store/settings_keys.h"
 
 namespace qz::cli {
-
-namespace fs = std::filesystem;
-
-namespace {
-
-std::string WithSlash(std::string path) {
-  if (path.empty() || path.back() != '/') path += '/';
-  return path;
-}
-
-// The folder the running program was started from, or "".
-std::string ProgramFolder() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.parent_path().string();
-}
-
-}  // namespace
-
-std::string AddinFolder() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && *xdg == '/') return WithSlash(std::string(xdg) + "/quenzil");
-  const char* home = std::getenv("HOME");
-  return WithSlash(std::string(home ? home : "") + "/.local/share/quenzil");
-}
-
-std::string ShippedDataFolder() {
-  const std::string program = ProgramFolder();
-  if (!program.empty()) {
-    const std::string installed = WithSlash(program + "/../share/quenzil");
-    if (DataFilesPresent(installed)) return installed;
-  }
-#ifdef QZ_SHIPPED_DATA_DIR
-  return WithSlash(QZ_SHIPPED_DATA_DIR);
-#else
-  return "";
-#endif
-}
 
 TerminalOptions Platform::Terminal(const Arguments& args, std::ostream& err) {
   TerminalOptions options;

@@ -18,19 +18,12 @@
 
 // The command-line program's composition root: the terminal Ui and message
 // loop, the settings store, the Maildir host over the configured stores and
-// the add-in loaded into it, as a mail client would load it.
+// the add-in loaded into it, as a mail client would load it. The program
+// keeps its files where platform/user_folders.h (settings, the add-in's own
+// folder), engine/data_folder.h (the shipped data files) and
+// host/maildir/store_config.h, command_bar_store.h (stores and command bars)
+// say.
 namespace qz::cli {
-
-// Where the program keeps and finds its files, from the environment:
-//  - the add-in's own folder (the data files): $XDG_DATA_HOME/quenzil/, by
-//    default ~/.local/share/quenzil/;
-//  - the shipped data files it is first filled from: share/quenzil/ beside
-//    the program's bin/ folder when that holds them, else the source tree's
-//    data/ folder the program was built from;
-//  - settings, stores and command bars: as platform/settings_store.h and
-//    host/maildir/store_config.h, command_bar_store.h say.
-std::string AddinFolder();
-std::string ShippedDataFolder();
 
 // The platform services of one run of a command.
 class Platform {

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "cli/stop_signals.h"
+#include "platform/stop_signals.h"
 
 namespace qz::cli {
 

@@ -18,8 +18,9 @@ namespace qz::cli {
 //    remembered as stop_requested();
 //  - the host's pending events (new mail) are handled when its event
 //    descriptor is readable.
-// The stop signals must have been installed (InstallStopSignals) for the
-// first two. The tick count is the system's monotonic clock.
+// The stop signals must have been installed (InstallStopSignals of
+// platform/stop_signals.h) for the first two. The tick count is the system's
+// monotonic clock.
 class TerminalLoop : public MessageLoop {
  public:
   explicit TerminalLoop(TerminalUi& ui) : ui_(ui) {}

@@ -6,7 +6,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/session.h"
-#include "cli/signal_scope.h"
+#include "platform/signal_scope.h"
 
 namespace qz::cli {
 

@@ -3,10 +3,10 @@
 #include <exception>
 #include <iostream>
 
-#include "cli/session.h"
 #include "desktop/verdict_explainer.h"
 #include "platform/failure.h"
 #include "platform/text.h"
+#include "platform/user_folders.h"
 #include "store/settings_keys.h"
 
 namespace qz::desktop {
@@ -35,7 +35,7 @@ DesktopSession::DesktopSession(std::unique_ptr<DesktopHost> host, Options option
       .shell = *shell,
       .components = host_->components(),
       .create_application = [h] { return h->application(); },
-      .addin_folder = options.addin_folder.empty() ? cli::AddinFolder() : options.addin_folder,
+      .addin_folder = options.addin_folder.empty() ? AddinFolder() : options.addin_folder,
       .shipped_data_folder = options.shipped_data_folder,
   });
   window_ = std::make_unique<ExplorerWindow>(host_->explorer_model(), ui_);

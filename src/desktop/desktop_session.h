@@ -40,8 +40,8 @@ class DesktopSession {
     // The settings store; null opens the INI file in DefaultSettingsFolder().
     // Not owned.
     SettingsStore* settings = nullptr;
-    // The add-in's own folder (ending in "/"); empty: the command line's,
-    // cli::AddinFolder().
+    // The add-in's own folder (ending in "/"); empty: the user's, AddinFolder()
+    // of platform/user_folders.h.
     std::string addin_folder;
     // The shipped data files (ending in "/"); empty: none shipped.
     std::string shipped_data_folder;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "cli/explanation.h"
+#include "engine/verdict_explanation.h"
 #include "platform/failure.h"
 #include "platform/message_loop.h"
 #include "platform/shell.h"
@@ -66,7 +66,7 @@ std::string ExplainVerdict(SettingsStore& settings, host::Components& components
 
   std::string text;
   try {
-    text = cli::Explain(s, item).text;
+    text = Explain(s, item).text;
   } catch (const Failure& f) {
     return "The verdict failed: " + f.description();
   }

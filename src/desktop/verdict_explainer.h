@@ -14,9 +14,9 @@ namespace qz::desktop {
 // its category, score and weight factor), each category's score with the
 // weight it was taken at, the early stop, and the total against 3.0.
 //
-// The text is the one `quenzil explain` prints (cli::Explain: JudgeMail
-// watched by a VerdictObserver, so the numbers are the verdict's own), made
-// over a state of its own: the
+// The text is the one `quenzil explain` prints (Explain of
+// engine/verdict_explanation.h: JudgeMail watched by a VerdictObserver, so
+// the numbers are the verdict's own), made over a state of its own: the
 // data folder the add-in located (the setting "FileLocation"), the sender
 // lists and the phrase table read from it afresh at each call, the weights
 // read from `settings` as the verdict reads them. It neither yields nor shows

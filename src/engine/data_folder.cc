@@ -23,12 +23,27 @@ bool DataFilesPresent(std::string_view folder) {
 
 namespace {
 
-std::string WithSeparator(std::string folder) {
-  if (folder.empty() || folder.back() != kPathSeparator) folder += kPathSeparator;
-  return folder;
+// The folder the running program was started from, or "".
+std::string ProgramFolder() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.parent_path().string();
 }
 
 }  // namespace
+
+std::string ShippedDataFolder() {
+  const std::string program = ProgramFolder();
+  if (!program.empty()) {
+    const std::string installed = WithSeparator(program + "/../share/quenzil");
+    if (DataFilesPresent(installed)) return installed;
+  }
+#ifdef QZ_SHIPPED_DATA_DIR
+  return WithSeparator(QZ_SHIPPED_DATA_DIR);
+#else
+  return "";
+#endif
+}
 
 bool InstallAddinFolder(std::string_view addin_folder, std::string_view shipped_data_folder) {
   if (addin_folder.empty() || shipped_data_folder.empty()) return false;

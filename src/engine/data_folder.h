@@ -34,6 +34,13 @@ void LocateDataFolder(AddinState& s);
 // err::kPathNotFound or err::kDeviceIo.
 bool InstallAddinFolder(std::string_view addin_folder, std::string_view shipped_data_folder);
 
+// The folder of the shipped data files the add-in's folder is first filled
+// from (ending in kPathSeparator): share/quenzil/ beside the running
+// program's bin/ folder when that holds every data file (DataFilesPresent),
+// else the source tree's data/ folder the program was built from, or "" when
+// the build named none.
+std::string ShippedDataFolder();
+
 }  // namespace qz
 
 #endif  // QUENZIL_ENGINE_DATA_FOLDER_H_

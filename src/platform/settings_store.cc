@@ -1,7 +1,6 @@
 #include "platform/settings_store.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -616,21 +615,6 @@ class IniSettingsStore : public SettingsStore {
 std::unique_ptr<SettingsStore> OpenIniSettingsStore(
     std::string folder, std::function<void(const std::string& message)> warn) {
   return std::make_unique<IniSettingsStore>(std::move(folder), std::move(warn));
-}
-
-std::string DefaultSettingsFolder() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/') return std::string(config) + "/quenzil";
-  const char* home = std::getenv("HOME");
-  std::string base;
-  if (home != nullptr && home[0] != '\0') {
-    base = home;
-  } else if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr) {
-    base = pw->pw_dir;
-  } else {
-    base = ".";
-  }
-  return base + "/.config/quenzil";
 }
 
 }  // namespace qz

@@ -47,7 +47,8 @@ class MemorySettingsStore : public SettingsStore {
 
 // The store on disk: one INI-style text file per application, `folder` +
 // "/" + app + ".ini" (folder normally $XDG_CONFIG_HOME/quenzil, see
-// DefaultSettingsFolder; a '/' in the application name becomes '_'). Values
+// DefaultSettingsFolder in platform/user_folders.h; a '/' in the application
+// name becomes '_'). Values
 // round-trip exactly. Writes are atomic and safe against another process
 // writing at the same time. A damaged file is reported once through `warn`
 // and its readable keys still work; it is never emptied.
@@ -92,9 +93,6 @@ class MemorySettingsStore : public SettingsStore {
 // replaces a file it could not read.
 std::unique_ptr<SettingsStore> OpenIniSettingsStore(
     std::string folder, std::function<void(const std::string& message)> warn = {});
-
-// $XDG_CONFIG_HOME/quenzil, or ~/.config/quenzil.
-std::string DefaultSettingsFolder();
 
 }  // namespace qz
 

@@ -26,6 +26,13 @@ std::string Utf8ToAnsi(std::string_view text);
 // The platform's path separator, which ends every folder text (DataFolder).
 inline constexpr char kPathSeparator = '/';
 
+// `folder` ending in kPathSeparator: the separator is appended when the text
+// does not end in one already (an empty text becomes the separator alone).
+inline std::string WithSeparator(std::string folder) {
+  if (folder.empty() || folder.back() != kPathSeparator) folder += kPathSeparator;
+  return folder;
+}
+
 // True when `path` names an existing regular file (not a folder, not a
 // hidden file: a name starting with '.' counts as hidden). The name is
 // matched without regard to case, as ResolvePath does.

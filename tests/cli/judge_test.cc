@@ -9,9 +9,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "cli/explanation.h"
 #include "cli/message_judge.h"
 #include "cli_test_env.h"
+#include "engine/verdict_explanation.h"
 #include "platform/message_loop.h"
 #include "platform/scripted_ui.h"
 #include "store/data_files.h"
@@ -149,7 +149,7 @@ TEST(Explain, TotalIsTheVerdictsBitForBit) {
     s.AllowedCount = 1;
 
     const Verdict plain = JudgeMail(s, message.item());
-    const cli::Explanation explained = cli::Explain(s, message.item());
+    const Explanation explained = Explain(s, message.item());
     const std::string name = entry.path().filename().string();
     ASSERT_TRUE(explained.total_seen) << name;
     EXPECT_EQ(std::bit_cast<uint32_t>(explained.observed_total),

@@ -7,7 +7,6 @@
 
 #include <sstream>
 
-#include "cli/stop_signals.h"
 #include "cli/terminal_loop.h"
 #include "cli/terminal_ui.h"
 #include "engine/frm_files_browse.h"
@@ -16,6 +15,7 @@
 #include "platform/message_loop.h"
 #include "platform/settings_store.h"
 #include "platform/shell.h"
+#include "platform/stop_signals.h"
 #include "store/phrase_table.h"
 #include "support/data_folder.h"
 #include "support/standard_mailbox.h"
@@ -143,10 +143,10 @@ TEST_P(ScanStop, SignalsPressCancel) {
   s.DataFolder = data.folder();
   SetPhraseTable(s, {{"cheap pills", 3.0f, 8}});
 
-  cli::InstallStopSignals();
+  InstallStopSignals();
   frmProgress form(s);
   ui.ShowModal(form);
-  cli::RestoreStopSignals();
+  RestoreStopSignals();
 
   ASSERT_EQ(ui.boxes().size(), 1u) << err.str();
   EXPECT_EQ(ui.boxes()[0].text, kCancelQuestion);
@@ -173,12 +173,12 @@ TEST(TerminalLoop, ACtrlCWithNoWindowIsRemembered) {
   std::ostringstream err;
   cli::TerminalUi ui(err, {});
   cli::TerminalLoop loop(ui);
-  cli::InstallStopSignals();
+  InstallStopSignals();
   loop.DoEvents();
   EXPECT_FALSE(loop.interrupted());
   raise(SIGINT);
   loop.DoEvents();
-  cli::RestoreStopSignals();
+  RestoreStopSignals();
   EXPECT_TRUE(loop.interrupted());
   EXPECT_FALSE(loop.stop_requested());
   EXPECT_EQ(err.str(), "");

@@ -198,5 +198,13 @@ TEST_F(DataFolderTest, InstallNeedsAllFiveShippedFilesAndLeavesNothingHalfDone) 
   EXPECT_FALSE(InstallAddinFolder(target, ""));
 }
 
+// A program run from the build tree has no share/quenzil/ beside its folder,
+// so its shipped files are the source tree's data/ folder.
+TEST(ShippedDataFolder, FromTheBuildTreeIsTheSourceDataFolder) {
+  const std::string shipped = ShippedDataFolder();
+  EXPECT_EQ(shipped, std::string(QZ_SOURCE_DIR) + "/data/");
+  EXPECT_TRUE(DataFilesPresent(shipped));
+}
+
 }  // namespace
 }  // namespace qz

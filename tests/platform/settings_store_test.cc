@@ -269,29 +269,5 @@ TEST(MemorySettingsStore, RecordsWritesAndIgnoresCase) {
   EXPECT_EQ(store.writes()[1].value, "0");
 }
 
-TEST(DefaultSettingsFolder, FollowsXdgConfigHome) {
-  const char* saved_xdg = std::getenv("XDG_CONFIG_HOME");
-  std::string restore_xdg = saved_xdg ? saved_xdg : "";
-  const char* saved_home = std::getenv("HOME");
-  std::string restore_home = saved_home ? saved_home : "";
-
-  setenv("XDG_CONFIG_HOME", "/somewhere/config", 1);
-  EXPECT_EQ(DefaultSettingsFolder(), "/somewhere/config/quenzil");
-  unsetenv("XDG_CONFIG_HOME");
-  setenv("HOME", "/home/someone", 1);
-  EXPECT_EQ(DefaultSettingsFolder(), "/home/someone/.config/quenzil");
-  setenv("XDG_CONFIG_HOME", "relative/is/ignored", 1);
-  EXPECT_EQ(DefaultSettingsFolder(), "/home/someone/.config/quenzil");
-
-  if (saved_xdg)
-    setenv("XDG_CONFIG_HOME", restore_xdg.c_str(), 1);
-  else
-    unsetenv("XDG_CONFIG_HOME");
-  if (saved_home)
-    setenv("HOME", restore_home.c_str(), 1);
-  else
-    unsetenv("HOME");
-}
-
 }  // namespace
 }  // namespace qz

@@ -15,7 +15,9 @@
 #include "addin/connect.h"
 #include "cli/command_line.h"
 #include "cli/session.h"
+#include "engine/data_folder.h"
 #include "engine/verdict_observer.h"
+#include "platform/user_folders.h"
 #include "store/data_files.h"
 
 namespace qz::eval {
@@ -62,7 +64,7 @@ std::string LinkInto(const fs::path& file, const fs::path& cur) {
 // file, so the first start finds it and installs nothing over it.
 void InstallDataFiles(const std::string& addin_folder, const std::string& phrase_file) {
   fs::create_directories(addin_folder);
-  const std::string shipped = cli::ShippedDataFolder();
+  const std::string shipped = ShippedDataFolder();
   for (const auto& entry : fs::directory_iterator(shipped)) {
     if (entry.is_regular_file() && entry.path().extension() == ".Dat") {
       fs::copy_file(entry.path(), fs::path(addin_folder) / entry.path().filename());
@@ -111,7 +113,7 @@ EvaluationHome::EvaluationHome(const std::vector<std::string>& files,
   try {
     for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir_ + "/" + sub);
     for (const std::string& file : files) messages_.push_back(LinkInto(file, maildir_ + "/cur"));
-    if (!options.phrase_file.empty()) InstallDataFiles(cli::AddinFolder(), options.phrase_file);
+    if (!options.phrase_file.empty()) InstallDataFiles(AddinFolder(), options.phrase_file);
   } catch (const fs::filesystem_error& e) {
     problem_ = e.what();
   }

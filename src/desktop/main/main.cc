@@ -17,16 +17,16 @@
 #include <string>
 
 #include "addin/connect.h"
-#include "cli/session.h"
-#include "cli/stop_signals.h"
 #include "desktop/desktop_session.h"
 #include "desktop/icons.h"
 #include "desktop/maildir_desktop_host.h"
 #include "desktop/memory_desktop_host.h"
+#include "engine/data_folder.h"
 #include "host/maildir/command_bar_store.h"
 #include "host/maildir/store_config.h"
 #include "platform/failure.h"
 #include "platform/settings_store.h"
+#include "platform/stop_signals.h"
 #include "platform/text.h"
 
 namespace {
@@ -57,7 +57,7 @@ void AddDeliverMenu(DesktopSession& session, std::function<void()> deliver) {
 int main(int argc, char** argv) {
   // First of all, so that a stop asked for while the program starts is kept
   // for the moment the window can close.
-  qz::cli::InstallStopSignals();
+  qz::InstallStopSignals();
   QApplication app(argc, argv);
   QApplication::setApplicationName("quenzil-desktop");
   QApplication::setApplicationDisplayName("Quenzil");
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   parser.addOptions({maildir, demo, memory, messages, screenshot});
   parser.process(app);
 
-  const std::string shipped = qz::cli::ShippedDataFolder();
+  const std::string shipped = qz::ShippedDataFolder();
   DesktopSession::Options options;
   std::unique_ptr<qz::desktop::DesktopHost> host;
   std::function<void()> deliver;
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
   QTimer stop_watch;
   bool stop = false;
   QObject::connect(&stop_watch, &QTimer::timeout, [&session, &stop] {
-    if (qz::cli::StopRequested() || qz::cli::TakeInterrupts() > 0) stop = true;
+    if (qz::StopRequested() || qz::TakeInterrupts() > 0) stop = true;
     if (stop && QApplication::activeModalWidget() == nullptr) session.window().close();
   });
   stop_watch.start(200);

@@ -9,6 +9,7 @@
 
 #include "cli/session.h"
 #include "engine/verdict.h"
+#include "platform/user_folders.h"
 #include "store/phrase_file.h"
 #include "support/temp_folder.h"
 
@@ -116,7 +117,7 @@ TEST_F(EvaluationTest, TheEnvironmentIsRestoredAndTheHomeRemoved) {
     ASSERT_TRUE(home.ok());
     home_path = std::getenv("HOME");
     EXPECT_NE(std::string(std::getenv("XDG_DATA_HOME")), "/nonexistent-before");
-    EXPECT_TRUE(fs::exists(cli::AddinFolder() + "Orvane.Dat"));
+    EXPECT_TRUE(fs::exists(AddinFolder() + "Orvane.Dat"));
   }
   EXPECT_EQ(std::string(std::getenv("XDG_DATA_HOME")), "/nonexistent-before");
   EXPECT_EQ(std::getenv("XDG_STATE_HOME"), nullptr);

@@ -1,5 +1,5 @@
-#ifndef QUENZIL_CLI_EXPLANATION_H_
-#define QUENZIL_CLI_EXPLANATION_H_
+#ifndef QUENZIL_ENGINE_VERDICT_EXPLANATION_H_
+#define QUENZIL_ENGINE_VERDICT_EXPLANATION_H_
 
 #include <string>
 
@@ -7,7 +7,7 @@
 #include "host/object_model.h"
 #include "store/state.h"
 
-namespace qz::cli {
+namespace qz {
 
 // A verdict together with the account of how it came about.
 struct Explanation {
@@ -27,6 +27,10 @@ struct Explanation {
 // reach JudgeMail's caller reach this one's.
 Explanation Explain(AddinState& s, host::Ref<host::MailItem> item);
 
-}  // namespace qz::cli
+// A score as the shortest decimal text that reads back as the same
+// single-precision value ("4.2", "-995.8").
+std::string ScoreText(float value);
 
-#endif  // QUENZIL_CLI_EXPLANATION_H_
+}  // namespace qz
+
+#endif  // QUENZIL_ENGINE_VERDICT_EXPLANATION_H_

@@ -1,17 +1,18 @@
-#include "cli/explanation.h"
+#include "engine/verdict_explanation.h"
 
 #include <charconv>
 #include <sstream>
 
-#include "cli/message_judge.h"
 #include "engine/verdict_observer.h"
 #include "store/categories.h"
 
-namespace qz::cli {
+namespace qz {
 
 namespace {
 
-std::string Number(double value) {
+// The shortest text that reads back as `value` in its own precision.
+template <typename T>
+std::string Shortest(T value) {
   char text[40];
   auto [end, ec] = std::to_chars(text, text + sizeof text, value);
   return ec == std::errc() ? std::string(text, end) : std::string("?");
@@ -64,7 +65,7 @@ class Recorder : public VerdictObserver {
     }
     text << "  " << Signed(hit.score) << "  \"" << hit.phrase << "\" in the " << PartName(hit.where)
          << " (phrase " << hit.record << ", " << CategoryTitle(hit.category);
-    if (hit.weight_factor) text << ", weight factor " << Number(*hit.weight_factor);
+    if (hit.weight_factor) text << ", weight factor " << Shortest(*hit.weight_factor);
     text << ")\n";
   }
   void OnCategory(const CategoryResult& r) override {
@@ -72,7 +73,7 @@ class Recorder : public VerdictObserver {
     category_ = -1;
     text << "  = " << ScoreText(r.phrase_score);
     if (r.weight_factor) {
-      text << " x " << Number(*r.weight_factor) << " (weight " << Number(*r.weight)
+      text << " x " << Shortest(*r.weight_factor) << " (weight " << Shortest(*r.weight)
            << ") = " << ScoreText(r.score);
     }
     if (r.failed) text << " (the search failed; scored 0)";
@@ -97,6 +98,8 @@ class Recorder : public VerdictObserver {
 
 }  // namespace
 
+std::string ScoreText(float value) { return Shortest(value); }
+
 Explanation Explain(AddinState& s, host::Ref<host::MailItem> item) {
   Recorder recorder;
   Explanation explanation;
@@ -107,4 +110,4 @@ Explanation Explain(AddinState& s, host::Ref<host::MailItem> item) {
   return explanation;
 }
 
-}  // namespace qz::cli
+}  // namespace qz

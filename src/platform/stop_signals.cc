@@ -1,10 +1,10 @@
-#include "cli/stop_signals.h"
+#include "platform/stop_signals.h"
 
 #include <signal.h>
 
 #include <atomic>
 
-namespace qz::cli {
+namespace qz {
 
 namespace {
 
@@ -57,4 +57,4 @@ int TakeInterrupts() { return interrupts.exchange(0); }
 
 bool StopRequested() { return stop_requested.load(); }
 
-}  // namespace qz::cli
+}  // namespace qz
