@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include "platform/scripted_ui.h"
 #include "store/data_files.h"
 #include "store/phrase_table.h"
+#include "support/explained_total.h"
 
 namespace qz::test {
 namespace {
@@ -104,19 +104,10 @@ TEST(JudgeCommand, ExplainShowsTheWayToTheVerdict) {
   EXPECT_THAT(r.err, HasSubstr("no message with that Message-ID"));
 }
 
-float TotalLine(const std::string& text) {
-  const size_t at = text.rfind("Total: ");
-  if (at == std::string::npos) return -12345.0f;
-  const char* begin = text.c_str() + at + 7;
-  float value = 0;
-  std::from_chars(begin, text.c_str() + text.size(), value);
-  return value;
-}
-
 // The account comes from the verdict's own code path: on every fixture
-// message, with weights and lists that make every part count, its total is
-// the verdict's total bit for bit.
-TEST(Explain, TotalIsTheVerdictsBitForBit) {
+// message as the command line reads it, with weights and lists that make
+// every part count, its total is the verdict's total bit for bit.
+TEST(Explain, TotalIsTheVerdictsBitForBitOnEveryFixtureMessage) {
   const std::vector<PhraseRecord> phrases = {
       {"the", 0.7f, 7},       {"a", 0.13f, 2},       {"you", 1.1f, 3},    {"free", 0.9f, 4},
       {"money", 2.1f, 5},     {"e", 0.3f, 6},        {"i", 0.01f, 1},     {"o", 0.17f, 8},
@@ -158,7 +149,7 @@ TEST(Explain, TotalIsTheVerdictsBitForBit) {
     EXPECT_EQ(std::bit_cast<uint32_t>(explained.verdict.total),
               std::bit_cast<uint32_t>(plain.total))
         << name;
-    EXPECT_EQ(std::bit_cast<uint32_t>(TotalLine(explained.text)),
+    EXPECT_EQ(std::bit_cast<uint32_t>(ExplainedTotal(explained.text)),
               std::bit_cast<uint32_t>(plain.total))
         << name << "\n"
         << explained.text;
