@@ -9,26 +9,31 @@
 
 namespace qz {
 
+namespace {
+
+// The home folder: HOME, or the password database's entry when HOME is
+// empty, or "." when neither has one.
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') return home;
+  if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr) {
+    return pw->pw_dir;
+  }
+  return ".";
+}
+
+}  // namespace
+
 std::string DefaultSettingsFolder() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   if (config != nullptr && config[0] == '/') return std::string(config) + "/quenzil";
-  const char* home = std::getenv("HOME");
-  std::string base;
-  if (home != nullptr && home[0] != '\0') {
-    base = home;
-  } else if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr) {
-    base = pw->pw_dir;
-  } else {
-    base = ".";
-  }
-  return base + "/.config/quenzil";
+  return HomeFolder() + "/.config/quenzil";
 }
 
 std::string AddinFolder() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && *xdg == '/') return WithSeparator(std::string(xdg) + "/quenzil");
-  const char* home = std::getenv("HOME");
-  return WithSeparator(std::string(home ? home : "") + "/.local/share/quenzil");
+  if (xdg != nullptr && xdg[0] == '/') return WithSeparator(std::string(xdg) + "/quenzil");
+  return WithSeparator(HomeFolder() + "/.local/share/quenzil");
 }
 
 }  // namespace qz

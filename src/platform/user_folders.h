@@ -16,7 +16,8 @@ std::string DefaultSettingsFolder();
 
 // The add-in's own folder, which holds its data files:
 // $XDG_DATA_HOME/quenzil/ when XDG_DATA_HOME is an absolute path, else
-// $HOME/.local/share/quenzil/. It ends in kPathSeparator.
+// ~/.local/share/quenzil/ with the home folder found as above. It ends in
+// kPathSeparator.
 std::string AddinFolder();
 
 }  // namespace qz

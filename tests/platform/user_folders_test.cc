@@ -59,5 +59,19 @@ TEST(UserFolders, FollowTheirXdgVariableOrTheHomeFolder) {
   }
 }
 
+// Without HOME both folders come from the same home folder.
+TEST(UserFolders, AgreeOnTheHomeFolderWhenHomeIsEmpty) {
+  ScopedEnv config("XDG_CONFIG_HOME"), data("XDG_DATA_HOME"), home("HOME");
+  config.Unset();
+  data.Unset();
+  home.Set("");
+  const std::string settings = DefaultSettingsFolder();
+  const std::string addin = AddinFolder();
+  const std::string base =
+      settings.substr(0, settings.size() - std::string("/.config/quenzil").size());
+  EXPECT_FALSE(base.empty());
+  EXPECT_EQ(addin, base + "/.local/share/quenzil/");
+}
+
 }  // namespace
 }  // namespace qz
