@@ -7,6 +7,7 @@
 
 #include "support/environment.h"
 #include "platform/failure.h"
+#include "support/failure_number.h"
 #include "store/settings_keys.h"
 
 namespace qz::test {
@@ -32,15 +33,6 @@ class RecordingSettings : public SettingsStore {
 
 inline void SetAllWeights(SettingsStore& store, const std::string& value) {
   for (std::string_view key : keys::kWeightKeys) SaveWeight(store, key, value);
-}
-
-inline int32_t FailureNumber(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& f) {
-    return f.number();
-  }
-  return 0;
 }
 
 }  // namespace qz::test

@@ -112,7 +112,7 @@ TEST_F(AddInLoadingTest, AButtonTheUserDeletedIsGoneUntilTheAddInMakesItAgain) {
   Ref<MemoryCommandBarControl> old = Button();
   old->Delete();
   EXPECT_TRUE(FakeBars()[0]->controls().empty());
-  EXPECT_EQ(FailureNumberOf([&] { old->Caption(); }), err::kHostException);
+  EXPECT_EQ(FailureNumber([&] { old->Caption(); }), err::kHostException);
   mb_.host.UnloadAddIn(kFakeProgId);
   Start();
   ASSERT_FALSE(Button().IsNothing());
@@ -131,10 +131,10 @@ TEST_F(AddInLoadingTest, AnAddInWhoseConnectionFailsIsNotLoaded) {
   };
   mb_.host.RegisterAddIn(
       {"Failing.AddIn", [log = log_] { return std::make_unique<Failing>(log); }});
-  EXPECT_EQ(FailureNumberOf([&] { mb_.host.LoadAddIn("Failing.AddIn"); }), err::kHostException);
+  EXPECT_EQ(FailureNumber([&] { mb_.host.LoadAddIn("Failing.AddIn"); }), err::kHostException);
   EXPECT_FALSE(mb_.host.loaded("Failing.AddIn"));
   EXPECT_EQ(log_->alive, 0);
-  EXPECT_EQ(FailureNumberOf([&] { mb_.host.LoadAddIn("Unknown.AddIn"); }), err::kObjectNotFound);
+  EXPECT_EQ(FailureNumber([&] { mb_.host.LoadAddIn("Unknown.AddIn"); }), err::kObjectNotFound);
 }
 
 TEST(MemoryCommandBars, TheHostsOwnBarsComeFirstAndNamesAreUnique) {
@@ -144,21 +144,21 @@ TEST(MemoryCommandBars, TheHostsOwnBarsComeFirstAndNamesAreUnique) {
   EXPECT_EQ(built_in, 3);
   EXPECT_EQ(bars->Item(1)->Name(), "Menu Bar");
   EXPECT_TRUE(bars->Item("Standard")->Visible());
-  EXPECT_EQ(FailureNumberOf([&] { bars->Item(built_in + 1); }), err::kSubscriptOutOfRange);
-  EXPECT_EQ(FailureNumberOf(
-                [&] { mb.host.command_bars()->DeleteBar(mb.host.command_bars()->bars()[0]); }),
-            err::kHostException);
+  EXPECT_EQ(FailureNumber([&] { bars->Item(built_in + 1); }), err::kSubscriptOutOfRange);
+  EXPECT_EQ(
+      FailureNumber([&] { mb.host.command_bars()->DeleteBar(mb.host.command_bars()->bars()[0]); }),
+      err::kHostException);
 
   Ref<host::CommandBar> bar = bars->Add("Quenzil");
   EXPECT_EQ(bars->Item(built_in + 1)->Name(), "Quenzil");
   EXPECT_FALSE(bar->Visible());  // a new bar waits to be shown
   EXPECT_EQ(bar->Position(), host::memory::kBarFloating);
-  EXPECT_EQ(FailureNumberOf([&] { bars->Add("Quenzil"); }), err::kInvalidProcedureCall);
-  EXPECT_EQ(FailureNumberOf([&] { bar->Controls()->Item(1); }), err::kSubscriptOutOfRange);
+  EXPECT_EQ(FailureNumber([&] { bars->Add("Quenzil"); }), err::kInvalidProcedureCall);
+  EXPECT_EQ(FailureNumber([&] { bar->Controls()->Item(1); }), err::kSubscriptOutOfRange);
 
   // A bar the user deleted refuses its calls and can be made again.
   mb.host.command_bars()->DeleteBar(mb.host.command_bars()->BarsNamed("Quenzil")[0]);
-  EXPECT_EQ(FailureNumberOf([&] { bar->Name(); }), err::kHostException);
+  EXPECT_EQ(FailureNumber([&] { bar->Name(); }), err::kHostException);
   EXPECT_EQ(bars->Add("Quenzil")->Name(), "Quenzil");
 }
 

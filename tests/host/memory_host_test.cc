@@ -33,12 +33,12 @@ TEST(MemoryHostFaults, RefusedReadsFailWith287AndTheOtherItemsStayReadable) {
   Ref<host::MailItem> mail = mb.inbox->Items()->Item(1)->AsMailItem();
   Ref<host::MailItemWrapper> wrapper = mb.host.components().CreateMailItemWrapper();
   wrapper->SetItem(mail);
-  EXPECT_EQ(FailureNumberOf([&] { mail->Subject(); }), err::kRefused);
-  EXPECT_EQ(FailureNumberOf([&] { mail->Body(); }), err::kRefused);
-  EXPECT_EQ(FailureNumberOf([&] { mail->HTMLBody(); }), err::kRefused);
-  EXPECT_EQ(FailureNumberOf([&] { wrapper->GetProperty(host::kPrSenderEmailAddress); }),
+  EXPECT_EQ(FailureNumber([&] { mail->Subject(); }), err::kRefused);
+  EXPECT_EQ(FailureNumber([&] { mail->Body(); }), err::kRefused);
+  EXPECT_EQ(FailureNumber([&] { mail->HTMLBody(); }), err::kRefused);
+  EXPECT_EQ(FailureNumber([&] { wrapper->GetProperty(host::kPrSenderEmailAddress); }),
             err::kRefused);
-  EXPECT_EQ(FailureNumberOf([&] { wrapper->SenderName(); }), err::kRefused);
+  EXPECT_EQ(FailureNumber([&] { wrapper->SenderName(); }), err::kRefused);
   // What is not a read still works: the item can be marked and moved.
   mail->SetUnRead(false);
   EXPECT_FALSE(refused->message().unread);
@@ -53,13 +53,13 @@ TEST(MemoryHostFaults, APlannedFailureCanBeLimitedAndHealed) {
   AddMail(mb.inbox, "a");
   mb.inbox->faults().Fail(Op::kItemsItem, err::kHostException, 2);
   Ref<host::Items> items = mb.inbox->Items();
-  EXPECT_EQ(FailureNumberOf([&] { items->Item(1); }), err::kHostException);
-  EXPECT_EQ(FailureNumberOf([&] { items->Item(1); }), err::kHostException);
+  EXPECT_EQ(FailureNumber([&] { items->Item(1); }), err::kHostException);
+  EXPECT_EQ(FailureNumber([&] { items->Item(1); }), err::kHostException);
   EXPECT_EQ(items->Item(1)->AsMailItem()->Subject(), "a");
 
   mb.inbox->faults().Fail(Op::kItemsCount);
-  EXPECT_EQ(FailureNumberOf([&] { items->Count(); }), err::kHostException);
-  EXPECT_EQ(FailureNumberOf([&] { items->Count(); }), err::kHostException);
+  EXPECT_EQ(FailureNumber([&] { items->Count(); }), err::kHostException);
+  EXPECT_EQ(FailureNumber([&] { items->Count(); }), err::kHostException);
   mb.inbox->faults().Heal(Op::kItemsCount);
   EXPECT_EQ(items->Count(), 1);
 }
@@ -69,7 +69,7 @@ TEST(MemoryHostFaults, AMailItemCanBeMadeToRefuseBeingOne) {
   Ref<MemoryItem> item = AddMail(mb.inbox, "looks like mail");
   item->faults().Fail(Op::kAsMailItem, err::kTypeMismatch);
   EXPECT_EQ(item->Kind(), host::ItemKind::kMail);
-  EXPECT_EQ(FailureNumberOf([&] { mb.inbox->Items()->Item(1)->AsMailItem(); }), err::kTypeMismatch);
+  EXPECT_EQ(FailureNumber([&] { mb.inbox->Items()->Item(1)->AsMailItem(); }), err::kTypeMismatch);
 }
 
 // Each row makes one step of moving "a" from the Inbox to Deleted Items fail;
@@ -108,7 +108,7 @@ TEST(MemoryHostFaults, AFailedMoveLeavesTheItemInPlace) {
         mb.deleted_items->item_add().Subscribe([&](Ref<host::Item>) { ++announced; });
     Ref<host::MAPIFolder> destination = mb.deleted_items;
     fault.plan(mb, item);
-    EXPECT_EQ(FailureNumberOf([&] { item->AsMailItem()->Move(destination); }), fault.number);
+    EXPECT_EQ(FailureNumber([&] { item->AsMailItem()->Move(destination); }), fault.number);
     EXPECT_THAT(Subjects(mb.inbox), ElementsAre("a"));
     EXPECT_EQ(item->Parent(), mb.inbox);
     EXPECT_EQ(announced, 0);
@@ -120,8 +120,8 @@ TEST(MemoryHostFaults, RemoveAndFolderAddCanFail) {
   AddMail(mb.inbox, "a");
   mb.inbox->faults().Fail(Op::kItemsRemove, err::kHostException);
   mb.inbox->faults().Fail(Op::kFoldersAdd, err::kRefused);
-  EXPECT_EQ(FailureNumberOf([&] { mb.inbox->Items()->Remove(1); }), err::kHostException);
-  EXPECT_EQ(FailureNumberOf([&] { mb.inbox->Folders()->Add("Junk Mail"); }), err::kRefused);
+  EXPECT_EQ(FailureNumber([&] { mb.inbox->Items()->Remove(1); }), err::kHostException);
+  EXPECT_EQ(FailureNumber([&] { mb.inbox->Folders()->Add("Junk Mail"); }), err::kRefused);
   EXPECT_EQ(mb.inbox->item_count(), 1);
   EXPECT_TRUE(mb.inbox->subfolders().empty());
 }
@@ -131,22 +131,22 @@ TEST(MemoryHostFaults, ApplicationAndExplorerCallsCanFail) {
   mb.host.memory_application()->faults().Fail(Op::kActiveExplorer, err::kHostException, 1);
   mb.explorer->faults().Fail(Op::kSelection, err::kRefused, 1);
   Ref<host::Application> app = mb.host.application();
-  EXPECT_EQ(FailureNumberOf([&] { app->ActiveExplorer(); }), err::kHostException);
-  EXPECT_EQ(FailureNumberOf([&] { app->ActiveExplorer()->Selection(); }), err::kRefused);
+  EXPECT_EQ(FailureNumber([&] { app->ActiveExplorer(); }), err::kHostException);
+  EXPECT_EQ(FailureNumber([&] { app->ActiveExplorer()->Selection(); }), err::kRefused);
   EXPECT_EQ(app->ActiveExplorer()->Selection()->Count(), 0);
 }
 
 TEST(MemoryHostFaults, ComponentsCanBeUnavailable) {
   StandardMailbox mb;
   mb.host.components().FailCreating();
-  EXPECT_EQ(FailureNumberOf([&] { mb.host.components().CreateMailItemWrapper(); }),
+  EXPECT_EQ(FailureNumber([&] { mb.host.components().CreateMailItemWrapper(); }),
             err::kCannotCreateObject);
-  EXPECT_EQ(FailureNumberOf([&] { mb.host.components().CreateContactItemWrapper(); }),
+  EXPECT_EQ(FailureNumber([&] { mb.host.components().CreateContactItemWrapper(); }),
             err::kCannotCreateObject);
   mb.host.components().Heal();
   Ref<host::MailItemWrapper> wrapper = mb.host.components().CreateMailItemWrapper();
   // A wrapper given no item has nothing to read.
-  EXPECT_EQ(FailureNumberOf([&] { wrapper->SenderName(); }), err::kObjectRequired);
+  EXPECT_EQ(FailureNumber([&] { wrapper->SenderName(); }), err::kObjectRequired);
 }
 
 // A double that lies about one call and forwards the rest.
@@ -244,7 +244,7 @@ TEST(MemoryHostFolders, ADeletedFolderFailsEveryCallAndTakesItsContentsAlong) {
            [&] { seen->Name(); }, [&] { seen->EntryID(); }, [&] { seen->Items(); },
            [&] { seen->Folders(); }, [&] { items->Count(); }, [&] { items->Item(1); },
            [&] { junk->Deliver({}); }, [&] { item->Move(mb.inbox); }}) {
-    EXPECT_EQ(FailureNumberOf(call), err::kObjectNotFound);
+    EXPECT_EQ(FailureNumber(call), err::kObjectNotFound);
   }
   // A new folder of the old name is another folder.
   EXPECT_NE(mb.inbox->AddFolder("Junk Mail")->entry_id(), id);
@@ -255,11 +255,11 @@ TEST(MemoryHostFolders, FolderMovesAndRenamesThatWouldBreakTheTreeAreRefused) {
   Ref<MemoryFolder> a = mb.inbox->AddFolder("A");
   Ref<MemoryFolder> b = a->AddFolder("B");
   mb.deleted_items->AddFolder("a");
-  EXPECT_EQ(FailureNumberOf([&] { a->MoveTo(b); }), err::kHostException);
-  EXPECT_EQ(FailureNumberOf([&] { a->MoveTo(a); }), err::kHostException);
-  EXPECT_EQ(FailureNumberOf([&] { a->MoveTo(mb.deleted_items); }), err::kHostException);
-  EXPECT_EQ(FailureNumberOf([&] { mb.sent_items->Rename("INBOX"); }), err::kHostException);
-  EXPECT_EQ(FailureNumberOf([&] { mb.sent_items->Rename(""); }), err::kHostException);
+  EXPECT_EQ(FailureNumber([&] { a->MoveTo(b); }), err::kHostException);
+  EXPECT_EQ(FailureNumber([&] { a->MoveTo(a); }), err::kHostException);
+  EXPECT_EQ(FailureNumber([&] { a->MoveTo(mb.deleted_items); }), err::kHostException);
+  EXPECT_EQ(FailureNumber([&] { mb.sent_items->Rename("INBOX"); }), err::kHostException);
+  EXPECT_EQ(FailureNumber([&] { mb.sent_items->Rename(""); }), err::kHostException);
   mb.inbox->Rename("inbox");  // its own name in other letters is allowed
   EXPECT_EQ(mb.host.FolderAt("Personal Folders/inbox/A/B"), b);
   EXPECT_EQ(b->Parent(), a);
@@ -303,7 +303,7 @@ TEST(MemoryHostExplorer, SelectionFollowsTheFolderShownAndPositions) {
   // A copy elsewhere is another item; the original stays selected.
   mb.sent_items->Copy(a);
   EXPECT_EQ(mb.explorer->Selection()->Count(), 3);
-  EXPECT_EQ(FailureNumberOf([&] { mb.explorer->SelectPositions({4}); }), err::kSubscriptOutOfRange);
+  EXPECT_EQ(FailureNumber([&] { mb.explorer->SelectPositions({4}); }), err::kSubscriptOutOfRange);
 }
 
 TEST(MemoryHostExplorer, SeveralWindowsAndTheActiveOne) {
@@ -319,8 +319,8 @@ TEST(MemoryHostExplorer, SeveralWindowsAndTheActiveOne) {
   // Both windows share the host's one set of command bars.
   EXPECT_EQ(second->CommandBars(), Ref<host::CommandBars>(mb.host.command_bars()));
   // A closed window refuses its calls.
-  EXPECT_EQ(FailureNumberOf([&] { mb.explorer->CurrentFolder(); }), err::kHostException);
-  EXPECT_EQ(FailureNumberOf([&] { mb.explorer->ShowFolder(mb.inbox); }), err::kHostException);
+  EXPECT_EQ(FailureNumber([&] { mb.explorer->CurrentFolder(); }), err::kHostException);
+  EXPECT_EQ(FailureNumber([&] { mb.explorer->ShowFolder(mb.inbox); }), err::kHostException);
   second->CloseWindow();
   EXPECT_TRUE(mb.host.active_explorer().IsNothing());
 }

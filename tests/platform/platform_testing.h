@@ -10,8 +10,11 @@
 #include <string>
 
 #include "platform/failure.h"
+#include "support/failure_number.h"
 
 namespace qz::testing {
+
+using qz::test::FailureNumber;
 
 // A fresh folder under the system's temporary folder, removed with all its
 // content when the object goes.
@@ -46,16 +49,6 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
 inline std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The number of the Failure that `action` raises, 0 when it raises none.
-inline int FailureNumber(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& f) {
-    return f.number();
-  }
-  return 0;
 }
 
 }  // namespace qz::testing

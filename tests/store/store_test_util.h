@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/failure.h"
+#include "support/failure_number.h"
 
 namespace qz::test {
 
@@ -19,16 +20,6 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
 inline std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The error number `action` fails with, or 0 when it does not fail.
-inline int32_t FailureNumber(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& f) {
-    return f.number();
-  }
-  return 0;
 }
 
 }  // namespace qz::test

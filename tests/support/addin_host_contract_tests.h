@@ -37,7 +37,7 @@ TEST_P(AddInHostContractTest, StartUpAndShutDownCallTheEntryPointsInTheHostsOrde
 TEST_P(AddInHostContractTest, CommandBarsAndControlsDoWhatTheAddInAsks) {
   host::Ref<host::CommandBars> bars = Bars();
   const int32_t before = bars->Count();
-  int32_t missing = FailureNumberOf([&] { bars->Item("Quenzil"); });
+  int32_t missing = FailureNumber([&] { bars->Item("Quenzil"); });
   EXPECT_TRUE(missing == err::kObjectNotFound || missing == err::kHostException) << missing;
 
   host::Ref<host::CommandBar> bar = bars->Add("Quenzil");

@@ -9,8 +9,8 @@
 namespace qz::test {
 
 // The number of the Failure that `call` raises; 0 when it raises none.
-//   EXPECT_EQ(FailureNumberOf([&] { folder->Items()->Item(9); }), err::kSubscriptOutOfRange);
-inline int32_t FailureNumberOf(const std::function<void()>& call) {
+//   EXPECT_EQ(FailureNumber([&] { folder->Items()->Item(9); }), err::kSubscriptOutOfRange);
+inline int32_t FailureNumber(const std::function<void()>& call) {
   try {
     call();
   } catch (const Failure& failure) {

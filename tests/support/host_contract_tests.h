@@ -47,13 +47,12 @@ TEST_P(HostContractTest, StandardLayoutIsReachableThroughTheObjectModel) {
 
 TEST_P(HostContractTest, FolderLookupsFailWithTheHostsNumbers) {
   host::Ref<host::Folders> folders = Store()->Folders();
-  EXPECT_EQ(FailureNumberOf([&] { folders->Item("No Such Folder"); }), err::kObjectNotFound);
+  EXPECT_EQ(FailureNumber([&] { folders->Item("No Such Folder"); }), err::kObjectNotFound);
   // By exact name: another spelling is another name.
-  EXPECT_EQ(FailureNumberOf([&] { folders->Item("INBOX"); }), err::kObjectNotFound);
-  EXPECT_EQ(FailureNumberOf([&] { folders->Item(0); }), err::kSubscriptOutOfRange);
-  EXPECT_EQ(FailureNumberOf([&] { folders->Item(folders->Count() + 1); }),
-            err::kSubscriptOutOfRange);
-  EXPECT_EQ(FailureNumberOf([&] { Stores()->Item("No Such Store"); }), err::kObjectNotFound);
+  EXPECT_EQ(FailureNumber([&] { folders->Item("INBOX"); }), err::kObjectNotFound);
+  EXPECT_EQ(FailureNumber([&] { folders->Item(0); }), err::kSubscriptOutOfRange);
+  EXPECT_EQ(FailureNumber([&] { folders->Item(folders->Count() + 1); }), err::kSubscriptOutOfRange);
+  EXPECT_EQ(FailureNumber([&] { Stores()->Item("No Such Store"); }), err::kObjectNotFound);
 }
 
 TEST_P(HostContractTest, FoldersAddAppendsAndRefusesAnExistingNameInAnyCase) {
@@ -65,8 +64,7 @@ TEST_P(HostContractTest, FoldersAddAppendsAndRefusesAnExistingNameInAnyCase) {
   EXPECT_EQ(Inbox()->Folders()->Item("Junk Mail")->EntryID(), junk->EntryID());
 
   for (std::string_view again : {"Junk Mail", "junk mail", "JUNK MAIL"}) {
-    EXPECT_EQ(FailureNumberOf([&] { Inbox()->Folders()->Add(again); }), err::kHostException)
-        << again;
+    EXPECT_EQ(FailureNumber([&] { Inbox()->Folders()->Add(again); }), err::kHostException) << again;
   }
   EXPECT_EQ(Inbox()->Folders()->Count(), 1);
 
@@ -90,7 +88,7 @@ TEST_P(HostContractTest, EntryIdsAreUniqueAndSurviveRenameAndMove) {
 
   driver_->RenameFolder(junk, "Spam");
   EXPECT_EQ(Inbox()->Folders()->Item("Spam")->EntryID(), id);
-  EXPECT_EQ(FailureNumberOf([&] { Inbox()->Folders()->Item("Junk Mail"); }), err::kObjectNotFound);
+  EXPECT_EQ(FailureNumber([&] { Inbox()->Folders()->Item("Junk Mail"); }), err::kObjectNotFound);
 
   driver_->MoveFolder(Inbox()->Folders()->Item("Spam"), Folder("Deleted Items"));
   EXPECT_EQ(Inbox()->Folders()->Count(), 0);
@@ -117,9 +115,9 @@ TEST_P(HostContractTest, PositionsCloseUpWhenItemsLeave) {
   while (items->Count() > 0) items->Remove(1);
   EXPECT_THAT(Subjects(inbox), IsEmpty());
 
-  EXPECT_EQ(FailureNumberOf([&] { items->Item(1); }), err::kSubscriptOutOfRange);
-  EXPECT_EQ(FailureNumberOf([&] { items->Remove(1); }), err::kSubscriptOutOfRange);
-  EXPECT_EQ(FailureNumberOf([&] { Folder("Deleted Items")->Items()->Item(0); }),
+  EXPECT_EQ(FailureNumber([&] { items->Item(1); }), err::kSubscriptOutOfRange);
+  EXPECT_EQ(FailureNumber([&] { items->Remove(1); }), err::kSubscriptOutOfRange);
+  EXPECT_EQ(FailureNumber([&] { Folder("Deleted Items")->Items()->Item(0); }),
             err::kSubscriptOutOfRange);
 }
 
@@ -151,10 +149,9 @@ TEST_P(HostContractTest, ItemsOfAnotherKindAreNoMailItems) {
       driver_->AddContact(Folder("Contacts"), {"Ann Example", "ann@example.com"});
   EXPECT_EQ(report->Kind(), host::ItemKind::kOther);
   EXPECT_EQ(contact->Kind(), host::ItemKind::kContact);
-  EXPECT_EQ(FailureNumberOf([&] { Inbox()->Items()->Item(1)->AsMailItem(); }), err::kTypeMismatch);
-  EXPECT_EQ(FailureNumberOf([&] { contact->AsMailItem(); }), err::kTypeMismatch);
-  EXPECT_EQ(FailureNumberOf([&] { Deliver(Inbox(), "mail")->AsContactItem(); }),
-            err::kTypeMismatch);
+  EXPECT_EQ(FailureNumber([&] { Inbox()->Items()->Item(1)->AsMailItem(); }), err::kTypeMismatch);
+  EXPECT_EQ(FailureNumber([&] { contact->AsMailItem(); }), err::kTypeMismatch);
+  EXPECT_EQ(FailureNumber([&] { Deliver(Inbox(), "mail")->AsContactItem(); }), err::kTypeMismatch);
 
   // Move by name works for items of any kind.
   Inbox()->Items()->Item(1)->Move(Folder("Deleted Items"));
@@ -241,11 +238,10 @@ TEST_P(HostContractTest, DestroyingTheSubscriptionEndsTheEvents) {
 
 TEST_P(HostContractTest, EmptyReferencesFailWith91) {
   host::Ref<host::MAPIFolder> nothing;
-  EXPECT_EQ(FailureNumberOf([&] { nothing->Name(); }), err::kObjectRequired);
-  EXPECT_EQ(FailureNumberOf([&] { Deliver(Inbox(), "stays")->Move(nothing); }),
-            err::kObjectRequired);
+  EXPECT_EQ(FailureNumber([&] { nothing->Name(); }), err::kObjectRequired);
+  EXPECT_EQ(FailureNumber([&] { Deliver(Inbox(), "stays")->Move(nothing); }), err::kObjectRequired);
   EXPECT_THAT(Subjects(Inbox()), ElementsAre("stays"));
-  EXPECT_EQ(FailureNumberOf([&] { host::Ref<host::Explorer>()->CurrentFolder(); }),
+  EXPECT_EQ(FailureNumber([&] { host::Ref<host::Explorer>()->CurrentFolder(); }),
             err::kObjectRequired);
 }
 
@@ -265,7 +261,7 @@ TEST_P(HostContractTest, SelectionIsReadAfreshAndLosesItemsThatLeave) {
 
   Inbox()->Items()->Remove(1);  // "b", now first in the folder
   EXPECT_THAT(SelectedSubjects(), ElementsAre("c"));
-  EXPECT_EQ(FailureNumberOf([&] { selection->Item(2); }), err::kSubscriptOutOfRange);
+  EXPECT_EQ(FailureNumber([&] { selection->Item(2); }), err::kSubscriptOutOfRange);
 
   // An item that left does not come back into the selection with it.
   Folder("Deleted Items")->Items()->Item(1)->Move(Inbox());
@@ -295,7 +291,7 @@ TEST_P(HostContractTest, ClosingTheLastExplorerLeavesNoActiveExplorer) {
   EXPECT_EQ(closed, 1);
   EXPECT_EQ(app_->Explorers()->Count(), 0);
   EXPECT_TRUE(app_->ActiveExplorer().IsNothing());
-  EXPECT_EQ(FailureNumberOf([&] { app_->ActiveExplorer()->CommandBars(); }), err::kObjectRequired);
+  EXPECT_EQ(FailureNumber([&] { app_->ActiveExplorer()->CommandBars(); }), err::kObjectRequired);
 
   // Mail still arrives and is announced without a window.
   int added = 0;
@@ -323,7 +319,7 @@ TEST_P(HostContractTest, WrappersReadTheSenderAndTheContactsAddress) {
   contacts->SetItem(contact);
   EXPECT_EQ(contacts->Email1Address(), "bob@example.com");
   contacts->SetItem(item);
-  EXPECT_EQ(FailureNumberOf([&] { contacts->Email1Address(); }), err::kTypeMismatch);
+  EXPECT_EQ(FailureNumber([&] { contacts->Email1Address(); }), err::kTypeMismatch);
 }
 
 }  // namespace qz::test

@@ -7,21 +7,14 @@
 #include "host/maildir/message_file.h"
 #include "maildir_test_util.h"
 #include "platform/failure.h"
+#include "support/failure_number.h"
 #include "support/mail_text.h"
 
 namespace qz::host::maildir {
 namespace {
 
+using test::FailureNumber;
 using test::MailText;
-
-int32_t FailureNumber(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Failure& failure) {
-    return failure.number();
-  }
-  return 0;
-}
 
 std::vector<std::string> Subjects(Ref<MAPIFolder> folder) {
   std::vector<std::string> out;
