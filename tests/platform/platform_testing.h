@@ -11,10 +11,13 @@
 
 #include "platform/failure.h"
 #include "support/failure_number.h"
+#include "support/file_bytes.h"
 
 namespace qz::testing {
 
 using qz::test::FailureNumber;
+using qz::test::ReadBytes;
+using qz::test::WriteBytes;
 
 // A fresh folder under the system's temporary folder, removed with all its
 // content when the object goes.
@@ -40,16 +43,6 @@ class TempFolder {
  private:
   std::string path_;
 };
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 }  // namespace qz::testing
 

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "store_test_util.h"
+#include "support/failure_number.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace qz {
@@ -18,15 +19,15 @@ using test::WriteBytes;
 
 struct CountCase {
   std::string line;
-  int16_t field;      // count in the commands' field form
-  int16_t whole;      // count in the dialog's whole-line form
+  int16_t field;  // count in the commands' field form
+  int16_t whole;  // count in the dialog's whole-line form
 };
 
 TEST(ListCountTest, BothFormsReadTheCountLinesWritersProduce) {
   const std::vector<CountCase> cases = {
-      {" 3 ", 3, 3},   {"3", 3, 3},    {"0", 0, 0},        {"", 0, 0},
-      {"abc", 0, 0},   {"  12", 12, 12}, {"7,foo", 7, 7},   {"2.5", 2, 2},
-      {"3.5", 4, 4},   {"-4", 0, 0},   {"32767", 32767, 32767},
+      {" 3 ", 3, 3},           {"3", 3, 3},     {"0", 0, 0},   {"", 0, 0},    {"abc", 0, 0},
+      {"  12", 12, 12},        {"7,foo", 7, 7}, {"2.5", 2, 2}, {"3.5", 4, 4}, {"-4", 0, 0},
+      {"32767", 32767, 32767},
   };
   for (const CountCase& c : cases) {
     SCOPED_TRACE("count line \"" + c.line + "\"");
@@ -113,7 +114,8 @@ TEST(ListFileTest, WritersProduceTheirCountLineForms) {
     EXPECT_EQ(ReadBytes(path), c.bytes);
     const std::vector<std::string> read = ReadListFile(path, CountLineForm::kField);
     EXPECT_EQ(read, ReadListFile(path, CountLineForm::kWholeLine));
-    EXPECT_EQ(static_cast<int>(read.size()), ParseListCount(ReadBytes(path), CountLineForm::kField));
+    EXPECT_EQ(static_cast<int>(read.size()),
+              ParseListCount(ReadBytes(path), CountLineForm::kField));
   }
 }
 
@@ -140,8 +142,8 @@ TEST(CustomFilterFileTest, NodeTextsBecomeFileLines) {
 TEST(CustomFilterFileTest, WriterAndReaderAgree) {
   test::TempFolder dir;
   const std::string path = dir.File("OrvaneCust.Dat");
-  WriteCustomFilterFile(path, {"cheap pills", "Category: Personal / Health", "Weight: 2",
-                               "lucky", "Category: Casino Ads", "Weight: 1"});
+  WriteCustomFilterFile(path, {"cheap pills", "Category: Personal / Health", "Weight: 2", "lucky",
+                               "Category: Casino Ads", "Weight: 1"});
   EXPECT_EQ(ReadBytes(path), "2\r\ncheap pills\r\n7\r\n2\r\nlucky\r\n2\r\n1\r\n");
   CustomFilterFileReader reader(path);
   ASSERT_EQ(reader.count(), 2);
@@ -161,7 +163,9 @@ TEST(CustomFilterFileTest, AnIncompleteLastFilterIsDroppedOrRefused) {
   EXPECT_EQ(ReadBytes(path), "1\r\na\r\n4\r\n1\r\n");
   // 5 nodes would announce two filters with one line missing: refused, and
   // the file on disk is left as it was.
-  EXPECT_EQ(FailureNumber([&] { WriteCustomFilterFile(path, {"a", "b", "c", "d", "e"}); }),
+  EXPECT_EQ(FailureNumber([&] {
+              WriteCustomFilterFile(path, {"a", "b", "c", "d", "e"});
+            }),
             err::kSubscriptOutOfRange);
   EXPECT_EQ(ReadBytes(path), "1\r\na\r\n4\r\n1\r\n");
 }

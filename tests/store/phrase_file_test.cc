@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "store_test_util.h"
+#include "support/failure_number.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace qz {
@@ -83,7 +84,9 @@ TEST(PhraseFileTest, WrittenFileReadsBackAsRecords) {
 TEST(PhraseFileTest, CharactersOutsideTheCodePageAreRefusedAndNothingIsWritten) {
   test::TempFolder dir;
   const std::string path = dir.File("Orvane.Dat");
-  EXPECT_EQ(FailureNumber([&] { WritePhraseFile(path, {{"snow ☃", "1", "3"}}); }),
+  EXPECT_EQ(FailureNumber([&] {
+              WritePhraseFile(path, {{"snow ☃", "1", "3"}});
+            }),
             err::kInvalidProcedureCall);
   EXPECT_EQ(FailureNumber([&] { PhraseFileReader r(path); }), err::kFileNotFound);
 }
@@ -95,14 +98,10 @@ TEST(PlainPhraseFileTest, MistakesAreRefusedNamingTheLine) {
     const char* line;  // the start of the failure's description
   };
   const std::vector<Case> cases = {
-      {"1\t4 free gift\n", "Line 1:"},
-      {"# header\n\n1 4 free gift\n", "Line 3:"},
-      {"1\t4\tfree gift \n", "Line 1:"},
-      {"1\t4\tfree\tgift\n", "Line 1:"},
-      {"1e3\t4\tfree gift\n", "Line 1:"},
-      {"1\t4\tfine\n,5\t4\tfree gift\n", "Line 2:"},
-      {"1\t70000\tfree gift\n", "Line 1:"},
-      {"1\t4.0\tfree gift\n", "Line 1:"},
+      {"1\t4 free gift\n", "Line 1:"},      {"# header\n\n1 4 free gift\n", "Line 3:"},
+      {"1\t4\tfree gift \n", "Line 1:"},    {"1\t4\tfree\tgift\n", "Line 1:"},
+      {"1e3\t4\tfree gift\n", "Line 1:"},   {"1\t4\tfine\n,5\t4\tfree gift\n", "Line 2:"},
+      {"1\t70000\tfree gift\n", "Line 1:"}, {"1\t4.0\tfree gift\n", "Line 1:"},
       {"1\t4\tcaf\xE9\n", "Line 1:"},
   };
   for (const Case& c : cases) {
@@ -125,7 +124,7 @@ TEST(PlainPhraseFileTest, CommentsAndEmptyLinesAreSkippedAndFieldsKeptAsWritten)
   EXPECT_EQ(records[0].phrase, "free gift");
   EXPECT_EQ(records[0].score, "1.50");
   EXPECT_EQ(records[0].category, "4");
-  EXPECT_EQ(records[1].phrase, "");  // an empty phrase is a record
+  EXPECT_EQ(records[1].phrase, "");           // an empty phrase is a record
   EXPECT_EQ(records[2].phrase, "#1 offer!");  // only a line's first character makes a comment
 }
 

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "support/environment.h"
 #include "platform/failure.h"
 #include "store/data_files.h"
 #include "store/phrase_file.h"
-#include "store_test_util.h"
+#include "support/environment.h"
+#include "support/failure_number.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace qz {
@@ -42,7 +43,7 @@ TEST_F(LoadPhraseTableTest, BuiltInRecordsFirstThenCustomFiltersInTheirOwnLineOr
   EXPECT_EQ(s.PhraseTable[0].Phrase, "free gift");  // blanks stripped
   EXPECT_EQ(s.PhraseTable[0].Score, 1.5f);
   EXPECT_EQ(s.PhraseTable[0].Category, 4);
-  EXPECT_EQ(s.PhraseTable[1].Category, 1);  // phrase file ids are verdict ids
+  EXPECT_EQ(s.PhraseTable[1].Category, 1);            // phrase file ids are verdict ids
   EXPECT_EQ(s.PhraseTable[2].Phrase, "CHEAP PILLS");  // stripped and upper-cased
   EXPECT_EQ(s.PhraseTable[2].Score, 2.5f);
   EXPECT_EQ(s.PhraseTable[2].Category, 5);  // "Debt / Credit Cards" is weighed by "Debt" (5)
@@ -54,9 +55,16 @@ TEST_F(LoadPhraseTableTest, CustomCategoriesFollowTheirNamesToTheWeightKeys) {
   WritePhrases({});
   WriteCustom(
       "10\r\n"
-      "a\r\n1\r\n1\r\n" "b\r\n2\r\n1\r\n" "c\r\n3\r\n1\r\n" "d\r\n4\r\n1\r\n"
-      "e\r\n5\r\n1\r\n" "f\r\n6\r\n1\r\n" "g\r\n7\r\n1\r\n"
-      "h\r\n8\r\n1\r\n" "i\r\n0\r\n1\r\n" "j\r\nnot a number\r\n1\r\n");
+      "a\r\n1\r\n1\r\n"
+      "b\r\n2\r\n1\r\n"
+      "c\r\n3\r\n1\r\n"
+      "d\r\n4\r\n1\r\n"
+      "e\r\n5\r\n1\r\n"
+      "f\r\n6\r\n1\r\n"
+      "g\r\n7\r\n1\r\n"
+      "h\r\n8\r\n1\r\n"
+      "i\r\n0\r\n1\r\n"
+      "j\r\nnot a number\r\n1\r\n");
   LoadPhraseTable(s);
   std::vector<int> ids;
   for (const PhraseRecord& r : s.PhraseTable) ids.push_back(r.Category);
@@ -92,19 +100,44 @@ TEST_F(LoadPhraseTableTest, BadFilesFailAndLeaveTheAnnouncedTotalOfEmptyRecords)
   const std::string two = "2\r\n";
   const std::vector<Case> cases = {
       {"phrase file missing", {}, "", "0\r\n", err::kFileNotFound, 0, 0},
-      {"count beyond 16 bits", {}, EncodePhraseLine("2000000000") + "\r\n", "0\r\n",
-       err::kOverflow, 0, 0},
-      {"fewer records than announced", {}, EncodePhraseLine("3") + "\r\n" +
-       EncodePhraseLine("a") + "\r\n" + EncodePhraseLine("1") + "\r\n" + EncodePhraseLine("7") +
-       "\r\n", "0\r\n", err::kInputPastEndOfFile, 3, 1},
-      {"byte below the offset", {}, EncodePhraseLine("1") + "\r\n\x01\r\n", "0\r\n",
-       err::kInvalidProcedureCall, 1, 0},
+      {"count beyond 16 bits",
+       {},
+       EncodePhraseLine("2000000000") + "\r\n",
+       "0\r\n",
+       err::kOverflow,
+       0,
+       0},
+      {"fewer records than announced",
+       {},
+       EncodePhraseLine("3") + "\r\n" + EncodePhraseLine("a") + "\r\n" + EncodePhraseLine("1") +
+           "\r\n" + EncodePhraseLine("7") + "\r\n",
+       "0\r\n",
+       err::kInputPastEndOfFile,
+       3,
+       1},
+      {"byte below the offset",
+       {},
+       EncodePhraseLine("1") + "\r\n\x01\r\n",
+       "0\r\n",
+       err::kInvalidProcedureCall,
+       1,
+       0},
       {"category beyond 16 bits", {{"a", "1", "40000"}}, "", "0\r\n", err::kOverflow, 1, 0},
       {"custom file missing", {{"a", "1", "7"}}, "", "", err::kFileNotFound, 1, 1},
-      {"table beyond 32767 records", {{"a", "1", "7"}, {"b", "1", "7"}}, "", "32766\r\n",
-       err::kOverflow, 2, 2},
-      {"custom file short", {{"a", "1", "7"}}, "", "2\r\nx\r\n1\r\n1\r\n", err::kInputPastEndOfFile,
-       3, 2},
+      {"table beyond 32767 records",
+       {{"a", "1", "7"}, {"b", "1", "7"}},
+       "",
+       "32766\r\n",
+       err::kOverflow,
+       2,
+       2},
+      {"custom file short",
+       {{"a", "1", "7"}},
+       "",
+       "2\r\nx\r\n1\r\n1\r\n",
+       err::kInputPastEndOfFile,
+       3,
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "support/environment.h"
 #include "platform/failure.h"
-#include "store_test_util.h"
+#include "support/environment.h"
+#include "support/failure_number.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace qz {
@@ -34,9 +35,8 @@ TEST_F(LoadSenderListsTest, StarsLeaveBanAndAllowEntriesButNotContacts) {
   EXPECT_EQ(s.BannedCount, 3);
   EXPECT_EQ(s.BannedList, (std::vector<std::string>{"@spam.example", "Bob ", ""}));
   EXPECT_EQ(s.AllowedCount, 5);
-  EXPECT_EQ(s.AllowedList,
-            (std::vector<std::string>{"ann@example.com", "@friends.example", "Carol",
-                                      "*weird*@example.com", "dave@example.com"}));
+  EXPECT_EQ(s.AllowedList, (std::vector<std::string>{"ann@example.com", "@friends.example", "Carol",
+                                                     "*weird*@example.com", "dave@example.com"}));
 }
 
 TEST_F(LoadSenderListsTest, AFailureKeepsBothListsAgreeingWithTheirCounts) {

@@ -1,22 +1,18 @@
-#ifndef QUENZIL_TESTS_STORE_STORE_TEST_UTIL_H_
-#define QUENZIL_TESTS_STORE_STORE_TEST_UTIL_H_
-
-#include <gtest/gtest.h>
+#ifndef QUENZIL_TESTS_SUPPORT_FILE_BYTES_H_
+#define QUENZIL_TESTS_SUPPORT_FILE_BYTES_H_
 
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 
-#include "platform/failure.h"
-#include "support/failure_number.h"
-
 namespace qz::test {
 
+// Replaces the file at `path` with exactly `bytes`.
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// The whole content of the file at `path`; empty when it cannot be read.
 inline std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -24,4 +20,4 @@ inline std::string ReadBytes(const std::string& path) {
 
 }  // namespace qz::test
 
-#endif  // QUENZIL_TESTS_STORE_STORE_TEST_UTIL_H_
+#endif  // QUENZIL_TESTS_SUPPORT_FILE_BYTES_H_
