@@ -2,8 +2,9 @@
 // plain source. Usage:
 //   qz_train --spam DIR --ham DIR [--check-spam DIR --check-ham DIR]
 //            [--lexicon FILE] [--out FILE] [--l1 X] [--l2 X] [--ham-weight X]
-//            [--junk-logit X] [--min-spam N] [--min-ham N] [--folds N]
-//            [--artifacts FILE] [--seeds FILE] [--seed-penalty X]
+//            [--junk-logit X] [--min-spam N] [--min-ham N] [--min-each-half N]
+//            [--folds N] [--artifacts FILE] [--seeds FILE] [--seed-penalty X]
+//            [--normal-penalty X] [--max-words N] [--max-tokens N]
 //            [--ordinary-words FILE]
 //            [--interleaved GROUP] [--show-worst N]
 // --spam and --ham may be repeated. The --check Maildirs are only measured.
@@ -27,7 +28,9 @@ int Usage() {
   std::cerr << "usage: qz_train --spam DIR --ham DIR [--check-spam DIR] [--check-ham DIR]\n"
                "                [--lexicon FILE] [--out FILE] [--l1 X] [--l2 X]\n"
                "                [--ham-weight X] [--junk-logit X] [--min-spam N] [--min-ham N]\n"
+               "                [--min-each-half N]\n"
                "                [--folds N] [--artifacts FILE] [--seeds FILE] [--seed-penalty X]\n"
+               "                [--normal-penalty X] [--max-words N] [--max-tokens N]\n"
                "                [--ordinary-words FILE] [--interleaved GROUP]\n"
                "                [--show-worst N]\n";
   return 2;
@@ -69,10 +72,14 @@ int main(int argc, char** argv) {
     else if (arg == "--l1") options.learner.l1 = number;
     else if (arg == "--l2") options.learner.l2 = number;
     else if (arg == "--seed-penalty") options.seed_penalty = number;
+    else if (arg == "--normal-penalty") options.normal_mail_penalty = number;
+    else if (arg == "--max-words") options.limits.max_words = static_cast<int>(number);
+    else if (arg == "--max-tokens") options.limits.max_tokens = static_cast<int>(number);
     else if (arg == "--ham-weight") options.learner.ham_weight = number;
     else if (arg == "--junk-logit") options.junk_logit = number;
     else if (arg == "--min-spam") options.min_spam_messages = static_cast<int>(number);
     else if (arg == "--min-ham") options.min_ham_messages = static_cast<int>(number);
+    else if (arg == "--min-each-half") options.min_messages_each_half = static_cast<int>(number);
     else if (arg == "--folds") folds = static_cast<int>(number);
     else if (arg == "--show-worst") show_worst = static_cast<int>(number);
     else return Usage();
@@ -98,7 +105,7 @@ int main(int argc, char** argv) {
         f.ham_junked += !train[i].spam && junk;
       }
       qz::train::Print("held out", f, std::cerr);
-      qz::train::PrintTradeOff(train, totals, 8, std::cerr);
+      qz::train::PrintTradeOff(train, totals, 12, std::cerr);
       std::vector<size_t> order(train.size());
       for (size_t i = 0; i < order.size(); ++i) order[i] = i;
       std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {

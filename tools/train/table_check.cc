@@ -69,17 +69,12 @@ SplitFigures Measure(const TableCheck& check, const std::vector<Sample>& samples
 std::vector<float> CrossValidate(const std::vector<Sample>& samples, const TopicLexicon& lexicon,
                                  const TrainOptions& options, int folds,
                                  const std::vector<std::string>& interleaved, std::ostream& log) {
-  // Each group's messages are in name order, so a rank within the group is
-  // a place in time.
-  std::map<std::string, int> group_size, seen;
-  auto group_of = [](const Sample& s) { return s.name.substr(0, s.name.find('.')); };
-  for (const Sample& s : samples) group_size[group_of(s)]++;
+  const std::vector<PlaceInGroup> place = PlacesInGroups(samples);
   std::vector<int> fold(samples.size());
   for (size_t i = 0; i < samples.size(); ++i) {
-    std::string g = group_of(samples[i]);
-    int rank = seen[g]++;
-    bool dealt = std::find(interleaved.begin(), interleaved.end(), g) != interleaved.end();
-    fold[i] = dealt ? rank % folds : rank * folds / group_size[g];
+    const PlaceInGroup& p = place[i];
+    bool dealt = std::find(interleaved.begin(), interleaved.end(), p.group) != interleaved.end();
+    fold[i] = dealt ? p.rank % folds : static_cast<int>(int64_t{p.rank} * folds / p.size);
   }
   std::vector<float> totals(samples.size());
   for (int k = 0; k < folds; ++k) {

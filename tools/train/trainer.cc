@@ -13,6 +13,7 @@
 #include "trainer.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -31,7 +32,16 @@ namespace {
 struct Counts {
   int32_t spam = 0;
   int32_t ham = 0;
+  // The fewer of a side's messages in the earlier and in the later half.
+  std::array<int32_t, 2> spam_half{}, ham_half{};
+  int32_t SpamInBothHalves() const { return std::min(spam_half[0], spam_half[1]); }
+  int32_t HamInBothHalves() const { return std::min(ham_half[0], ham_half[1]); }
+  void Add(bool spam, bool late) {
+    (spam ? this->spam : ham)++;
+    (spam ? spam_half : ham_half)[late ? 1 : 0]++;
+  }
 };
+
 
 // More readable first: fewer bytes, then alphabetical.
 bool MoreReadable(const std::string& a, const std::string& b) {
@@ -111,6 +121,18 @@ std::vector<std::string> OrdinaryWords(const std::vector<Sample>& samples, int m
 
 }  // namespace
 
+std::vector<PlaceInGroup> PlacesInGroups(const std::vector<Sample>& samples) {
+  std::map<std::string, int32_t> size, seen;
+  auto group_of = [](const Sample& s) { return s.name.substr(0, s.name.find('.')); };
+  for (const Sample& s : samples) size[group_of(s)]++;
+  std::vector<PlaceInGroup> places(samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) {
+    std::string g = group_of(samples[i]);
+    places[i] = {g, seen[g]++, size[g]};
+  }
+  return places;
+}
+
 std::vector<std::string> ReadTermList(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) Raise(err::kFileNotFound, "cannot read " + path);
@@ -131,16 +153,20 @@ std::vector<TrainedPhrase> Train(const std::vector<Sample>& samples, const Topic
   for (const Sample& s : samples) (s.spam ? n_spam : n_ham)++;
 
   // 1. Candidates.
+  std::vector<bool> late(samples.size());
+  {
+    const std::vector<PlaceInGroup> place = PlacesInGroups(samples);
+    for (size_t i = 0; i < samples.size(); ++i) late[i] = 2 * place[i].rank >= place[i].size;
+  }
+  const int32_t each_half = options.min_messages_each_half;
   std::unordered_map<std::string_view, Counts> counts;
-  for (const Sample& s : samples) {
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const Sample& s = samples[i];
     std::vector<std::string_view> found = Candidates(s.body, options.limits);
     for (std::string_view c : Candidates(s.subject, options.limits)) found.push_back(c);
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
-    for (std::string_view c : found) {
-      Counts& k = counts[c];
-      (s.spam ? k.spam : k.ham)++;
-    }
+    for (std::string_view c : found) counts[c].Add(s.spam, late[i]);
   }
   FragmentGuard guard(OrdinaryWords(samples, options.min_ordinary_word_messages),
                       OrdinaryWords(samples, options.min_common_word_messages));
@@ -149,8 +175,10 @@ std::vector<TrainedPhrase> Train(const std::vector<Sample>& samples, const Topic
   size_t fragments = 0;
   for (const auto& [c, k] : counts) {
     double rate = (k.spam + spam_rate) / (k.spam + k.ham + 1.0);
-    bool spammy = k.spam >= options.min_spam_messages && rate > spam_rate;
-    bool hammy = k.ham >= options.min_ham_messages && rate < spam_rate;
+    bool spammy = k.spam >= options.min_spam_messages && k.SpamInBothHalves() >= each_half &&
+                  rate > spam_rate;
+    bool hammy = k.ham >= options.min_ham_messages && k.HamInBothHalves() >= each_half &&
+                 rate < spam_rate;
     if (!spammy && !hammy) continue;
     if (!IsPrintableAscii(c) || HasYear(c) || ContainsAny(c, options.excluded_terms)) continue;
     if (!spammy && !IsPlainLanguage(c)) continue;
@@ -206,16 +234,21 @@ std::vector<TrainedPhrase> Train(const std::vector<Sample>& samples, const Topic
   std::vector<std::string> names;
   for (size_t p = 0; p < candidates.size(); ++p) {
     FeatureColumn& col = columns[p];
-    int32_t spam = 0, ham = 0;
-    for (int32_t m : col.messages) (samples[m].spam ? spam : ham)++;
+    Counts k;
+    for (int32_t m : col.messages) k.Add(samples[m].spam, late[m]);
+    const int32_t spam = k.spam, ham = k.ham;
     double rate = (spam + spam_rate) / (spam + ham + 1.0);
     const bool seed = seeds.count(candidates[p]) > 0;
     if (seed) col.penalty = options.seed_penalty;
-    if ((spam >= options.min_spam_messages || (seed && spam > 0)) && rate > spam_rate) {
+    if (((spam >= options.min_spam_messages && k.SpamInBothHalves() >= each_half) ||
+         (seed && spam > 0)) &&
+        rate > spam_rate) {
       col.sign = 1;
-    } else if (ham >= options.min_ham_messages && rate < spam_rate &&
+    } else if (ham >= options.min_ham_messages && k.HamInBothHalves() >= each_half &&
+               rate < spam_rate &&
                IsPlainLanguage(candidates[p])) {
       col.sign = -1;
+      col.penalty *= options.normal_mail_penalty;
     } else {
       continue;
     }

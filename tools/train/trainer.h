@@ -19,6 +19,11 @@ struct TrainOptions {
   int min_ham_messages = 12;  // a normal-mail phrase in at least this many normal ones
   int min_ordinary_word_messages = 2;  // a word of normal mail found this often is ordinary
   int min_common_word_messages = 20;   // and this often, common
+  // A phrase must also occur in this many messages of its side in the
+  // earlier half of the training mail and in as many in the later half
+  // (each group's messages are in date order), so the table keeps what
+  // lasts rather than one season's campaigns. 0 leaves it to the totals.
+  int min_messages_each_half = 0;
   // Phrases containing one of these are never chosen (see corpus-artifacts.txt).
   std::vector<std::string> excluded_terms;
   // Phrases occurring inside one of these words (but not equal to it) are
@@ -29,6 +34,10 @@ struct TrainOptions {
   // usual sparsity penalty.
   std::vector<std::string> seed_phrases;
   double seed_penalty = 0.3;
+  // Keeping a sign of normal mail (category 0) costs this many times the
+  // usual sparsity penalty. Above 1 the table keeps fewer, broader signs of
+  // normal mail, which long spam collects less of by chance.
+  double normal_mail_penalty = 1.0;
   LearnerOptions learner;
   // The model's logit at which a message becomes junk; higher is stricter.
   double junk_logit = 2.0;
@@ -39,6 +48,16 @@ struct TrainOptions {
 // Reads a list of terms, one per line; blank lines and '#' lines are
 // comments. Terms are lower-cased.
 std::vector<std::string> ReadTermList(const std::string& path);
+
+// Where a sample stands in time among the samples of its group: the group
+// is the message file's name up to its first '.', and a group's samples
+// come in name order, which is roughly date order in the corpus.
+struct PlaceInGroup {
+  std::string group;
+  int32_t rank = 0;  // 0 for the group's first sample
+  int32_t size = 0;  // samples in the group
+};
+std::vector<PlaceInGroup> PlacesInGroups(const std::vector<Sample>& samples);
 
 // One phrase of the trained table.
 struct TrainedPhrase {

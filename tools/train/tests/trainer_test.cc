@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -88,6 +89,24 @@ TEST(TrainerTest, SameInputGivesTheSameTableByteForByte) {
   EXPECT_TRUE(free_offer);
 }
 
+TEST(TrainerTest, SignsOfNormalMailCostMoreWhenTheirPenaltyIsRaised) {
+  const std::vector<Sample> samples = MadeUpCorpus();
+  auto normal_signs = [&](double penalty) {
+    TrainOptions options;
+    options.min_spam_messages = 2;
+    options.min_ham_messages = 2;
+    options.normal_mail_penalty = penalty;
+    std::ostringstream log;
+    int n = 0;
+    for (const TrainedPhrase& p : Train(samples, Lexicon(), options, log)) {
+      if (p.category == category::kNormalMail) ++n;
+    }
+    return n;
+  };
+  EXPECT_GT(normal_signs(1.0), 0);
+  EXPECT_EQ(normal_signs(1e6), 0);
+}
+
 TEST(TrainerTest, LexiconFilesWholeWordsAndStems) {
   const TopicLexicon lexicon =
       TopicLexicon::Parse("# comment\n[1 casino]\ngambl*\n[4 free]\nfree\n[3 money]\nloan\n$\n");
@@ -104,6 +123,42 @@ TEST(TrainerTest, LexiconFilesWholeWordsAndStems) {
                                          {"only $10", 3}}) {
     EXPECT_EQ(lexicon.CategoryOf(c.phrase), c.category) << c.phrase;
   }
+}
+
+TEST(TrainerTest, PhrasesOfOneHalfOfTheMailAloneAreLeftOutWhenBothHalvesAreAsked) {
+  // Spam in date order: a campaign ("winter sale") in the earlier half only,
+  // a lasting sign ("click below") in every second spam message of both.
+  std::vector<Sample> samples;
+  for (int i = 0; i < 40; ++i) {
+    std::string body;
+    if (i < 20) body += "winter sale\n";
+    if (i % 2 == 0) body += "click below\n";
+    if (i >= 20 && i % 2 == 1) body += "act today\n";
+    char name[32];
+    std::snprintf(name, sizeof name, "spam.%03d", i);
+    samples.push_back({name, true, "", body});
+  }
+  for (int i = 0; i < 80; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "ham.%03d", i);
+    samples.push_back({name, false, "the build", "the patch is attached\nthanks for the logs\n"});
+  }
+  auto kept = [&](int each_half, std::string_view word) {
+    TrainOptions options;
+    options.min_spam_messages = 2;
+    options.min_ham_messages = 2;
+    options.min_messages_each_half = each_half;
+    std::ostringstream log;
+    for (const TrainedPhrase& p : Train(samples, Lexicon(), options, log)) {
+      if (p.score > 0 && p.phrase.find(word) != std::string::npos) return true;
+    }
+    return false;
+  };
+  // Identical occurrences keep the shortest text: "sale", "below", "act".
+  EXPECT_TRUE(kept(0, "sale"));
+  EXPECT_FALSE(kept(2, "sale"));
+  EXPECT_FALSE(kept(2, "act"));  // the later half only
+  EXPECT_TRUE(kept(2, "below"));
 }
 
 }  // namespace
