@@ -42,7 +42,6 @@ struct Counts {
   }
 };
 
-
 // More readable first: fewer bytes, then alphabetical.
 bool MoreReadable(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return a.size() < b.size();
@@ -177,8 +176,8 @@ std::vector<TrainedPhrase> Train(const std::vector<Sample>& samples, const Topic
     double rate = (k.spam + spam_rate) / (k.spam + k.ham + 1.0);
     bool spammy = k.spam >= options.min_spam_messages && k.SpamInBothHalves() >= each_half &&
                   rate > spam_rate;
-    bool hammy = k.ham >= options.min_ham_messages && k.HamInBothHalves() >= each_half &&
-                 rate < spam_rate;
+    bool hammy =
+        k.ham >= options.min_ham_messages && k.HamInBothHalves() >= each_half && rate < spam_rate;
     if (!spammy && !hammy) continue;
     if (!IsPrintableAscii(c) || HasYear(c) || ContainsAny(c, options.excluded_terms)) continue;
     if (!spammy && !IsPlainLanguage(c)) continue;
@@ -245,8 +244,7 @@ std::vector<TrainedPhrase> Train(const std::vector<Sample>& samples, const Topic
         rate > spam_rate) {
       col.sign = 1;
     } else if (ham >= options.min_ham_messages && k.HamInBothHalves() >= each_half &&
-               rate < spam_rate &&
-               IsPlainLanguage(candidates[p])) {
+               rate < spam_rate && IsPlainLanguage(candidates[p])) {
       col.sign = -1;
       col.penalty *= options.normal_mail_penalty;
     } else {
