@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -42,6 +43,40 @@ namespace {
 const std::string kDovecot = "/usr/sbin/dovecot";
 const std::string kDeliver = "/usr/lib/dovecot/dovecot-lda";
 const std::string kQuenzil = std::string(QZ_BINARY_DIR) + "/src/cli/quenzil";
+
+// Run as the super-user, the mail user is "nobody", which may not be able to
+// enter the build folder (a checkout in root's home). Its files then live
+// under the system's temporary folder, and the program it runs is a copy
+// there (with the shipped data files beside it, where an installed program
+// finds them).
+class TemporaryFolderForTheMailUser : public testing::Environment {
+ public:
+  void SetUp() override {
+    const char* tmpdir = std::getenv("TMPDIR");
+    if (geteuid() == 0 && (tmpdir == nullptr || *tmpdir == '\0')) {
+      setenv("TMPDIR", std::filesystem::temp_directory_path().c_str(), 1);
+    }
+  }
+};
+const testing::Environment* const kTemporaryFolderForTheMailUser =
+    testing::AddGlobalTestEnvironment(new TemporaryFolderForTheMailUser);
+
+// Copies the program and the shipped data files into `folder` (bin/ and
+// share/quenzil/, as installed) and returns the copy's path.
+std::string CopyOfTheProgram(const std::string& folder) {
+  namespace fs = std::filesystem;
+  fs::create_directories(folder + "/bin");
+  fs::create_directories(folder + "/share/quenzil");
+  const std::string program = folder + "/bin/quenzil";
+  fs::copy_file(kQuenzil, program, fs::copy_options::overwrite_existing);
+  for (const auto& entry : fs::directory_iterator(std::string(QZ_SOURCE_DIR) + "/data")) {
+    if (entry.is_regular_file()) {
+      fs::copy_file(entry.path(), folder + "/share/quenzil/" + entry.path().filename().string(),
+                    fs::copy_options::overwrite_existing);
+    }
+  }
+  return program;
+}
 constexpr char kPassword[] = "quenzil-test";
 
 std::string Slurp(const std::string& path) {
@@ -185,7 +220,7 @@ struct Param {
   std::string name;
   std::string location_suffix;  // Dovecot's mail_location after the path
   host::maildir::Layout layout;
-  std::string junk_mailbox;     // the IMAP name of "Junk Mail" under the Inbox
+  std::string junk_mailbox;  // the IMAP name of "Junk Mail" under the Inbox
 };
 
 void PrintTo(const Param& param, std::ostream* os) { *os << param.name; }
@@ -198,10 +233,11 @@ class Dovecot : public testing::TestWithParam<Param> {
     }
     ASSERT_EQ(access(kQuenzil.c_str(), X_OK), 0) << kQuenzil;
     user_ = ChooseUser();
+    quenzil_ = CopyOfTheProgram(temp_.File("program"));
     home_ = temp_.File("home");
     maildir_ = home_ + "/Maildir";
-    for (const char* dir : {"home/Maildir", "run", "state", "home/config/quenzil", "home/data",
-                            "home/state"}) {
+    for (const char* dir :
+         {"home/Maildir", "run", "state", "home/config/quenzil", "home/data", "home/state"}) {
       std::filesystem::create_directories(temp_.File(dir));
     }
     // The program's own configuration: one store on Dovecot's Maildir.
@@ -284,8 +320,9 @@ class Dovecot : public testing::TestWithParam<Param> {
   std::vector<std::string> Imap(const std::vector<std::string>& create = {}) {
     std::string script = temp_.File("imap_client.py");
     std::ofstream(script) << kImapClient;
-    std::vector<std::string> argv = {"/usr/bin/python3", script, std::to_string(port_), kPassword,
-                                     user_.name, create.empty() ? "list" : "create"};
+    std::vector<std::string> argv = {
+        "/usr/bin/python3", script,     std::to_string(port_),
+        kPassword,          user_.name, create.empty() ? "list" : "create"};
     argv.insert(argv.end(), create.begin(), create.end());
     std::string out = temp_.File("imap.out"), err = temp_.File("imap.err");
     int status = Finish(Start(user_, {.argv = argv, .env = UserEnv(), .out = out, .err = err}));
@@ -300,7 +337,7 @@ class Dovecot : public testing::TestWithParam<Param> {
   TempFolder temp_;
   TestDataFolder data_;
   MailUser user_;
-  std::string home_, maildir_, config_;
+  std::string home_, maildir_, config_, quenzil_;
   int port_ = 0;
   int delivered_ = 0;
   pid_t dovecot_ = -1;
@@ -313,8 +350,8 @@ TEST_P(Dovecot, MailDeliveredByTheDeliveryAgentIsJudgedByWatchAndServedWhereItBe
   ASSERT_EQ(Imap(), std::vector<std::string>{"INBOX\tWelcome\tunseen"});
 
   const std::string out = temp_.File("watch.out"), err = temp_.File("watch.err");
-  watch_ = Start(user_, {.argv = {kQuenzil, "watch", "--yes"}, .env = UserEnv(), .out = out,
-                         .err = err});
+  watch_ = Start(user_,
+                 {.argv = {quenzil_, "watch", "--yes"}, .env = UserEnv(), .out = out, .err = err});
   ASSERT_TRUE(WaitFor([&] { return Slurp(err).find("Watching") != std::string::npos; }))
       << Slurp(err);
   // A batch arrives at once: each message is judged on its own.
@@ -339,8 +376,8 @@ TEST_P(Dovecot, MailDeliveredByTheDeliveryAgentIsJudgedByWatchAndServedWhereItBe
   // Junk is marked read ("MarkUnread" 0); the rest stays as delivered.
   const std::string junk = GetParam().junk_mailbox;
   EXPECT_EQ(Imap(), (std::vector<std::string>{"INBOX\tAgenda\tunseen", "INBOX\tLunch\tunseen",
-                                               "INBOX\tWelcome\tunseen", junk + "\tOffer\tseen",
-                                               junk + "\tOffer again\tseen"}));
+                                              "INBOX\tWelcome\tunseen", junk + "\tOffer\tseen",
+                                              junk + "\tOffer again\tseen"}));
 }
 
 TEST_P(Dovecot, FolderNamesOutsideAsciiMeanTheSameToBoth) {
