@@ -139,11 +139,11 @@ class Connect : public host::IDTExtensibility2 {
 
  private:
   enum class SenderCommand { kBan, kAllow };
-  struct ButtonSpec;
-  static const ButtonSpec kButtons[4];
+  struct ToolbarButton;
+  static const ToolbarButton kButtons[4];
 
   void RunSenderCommand(SenderCommand command);
-  void BindButton(const ButtonSpec& spec, host::Ref<host::CommandBarControl> control);
+  void BindButton(const ToolbarButton& button, host::Ref<host::CommandBarControl> control);
   void EnsureOlApp();
   frmSettings& SettingsDialog();
 

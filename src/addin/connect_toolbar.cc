@@ -13,7 +13,7 @@ namespace qz {
 
 // One of the four buttons: the member it binds, the captions it is found by
 // at start-up (the second may be empty), what a new one gets, and its click.
-struct Connect::ButtonSpec {
+struct Connect::ToolbarButton {
   host::Ref<host::CommandBarControl> Connect::*member;
   host::Subscription Connect::*click_subscription;
   void (Connect::*click)(host::Ref<host::CommandBarControl>, bool&);
@@ -24,7 +24,7 @@ struct Connect::ButtonSpec {
 };
 
 // clang-format off
-const Connect::ButtonSpec Connect::kButtons[4] = {
+const Connect::ToolbarButton Connect::kButtons[4] = {
     {&Connect::btnSpamFilter, &Connect::btnSpamFilter_Click_, &Connect::btnSpamFilter_Click,
      {kCleanFolder, kEmptyJunk}, kCleanFolder, "Clean Folder", 721},
     {&Connect::btnBanEMail, &Connect::btnBanEMail_Click_, &Connect::btnBanEMail_Click,
@@ -36,10 +36,10 @@ const Connect::ButtonSpec Connect::kButtons[4] = {
 };
 // clang-format on
 
-void Connect::BindButton(const ButtonSpec& spec, host::Ref<host::CommandBarControl> control) {
-  this->*spec.member = control;
-  auto click = spec.click;
-  this->*spec.click_subscription = control->Click().Subscribe(
+void Connect::BindButton(const ToolbarButton& button, host::Ref<host::CommandBarControl> control) {
+  this->*button.member = control;
+  auto click = button.click;
+  this->*button.click_subscription = control->Click().Subscribe(
       [this, click](host::Ref<host::CommandBarControl> ctrl, bool& cancel_default) {
         (this->*click)(ctrl, cancel_default);
       });
@@ -58,31 +58,31 @@ void Connect::SetUpToolbar(host::Ref<host::CommandBars> bars) {
     oCommandBar->SetPosition(host::kBarTop);
   }
 
-  for (const ButtonSpec& spec : kButtons) {
+  for (const ToolbarButton& button : kButtons) {
     host::Ref<host::CommandBarControls> controls = oCommandBar->Controls();
     host::Ref<host::CommandBarControl> bound;
     for (int32_t i = 1, count = controls->Count(); i <= count; ++i) {
       host::Ref<host::CommandBarControl> control = controls->Item(i);
       std::string caption = control->Caption();
-      if (caption != spec.looked_for[0] &&
-          (spec.looked_for[1].empty() || caption != spec.looked_for[1])) {
+      if (caption != button.looked_for[0] &&
+          (button.looked_for[1].empty() || caption != button.looked_for[1])) {
         continue;
       }
       control->SetVisible(true);
-      if (spec.member == &Connect::btnSpamFilter) control->SetCaption(kCleanFolder);
+      if (button.member == &Connect::btnSpamFilter) control->SetCaption(kCleanFolder);
       // With several matches the last one is kept.
       bound = control;
     }
     if (bound.IsNothing()) {
       bound = controls->Add(host::kControlButton, /*temporary=*/false);
-      bound->SetCaption(spec.caption);
+      bound->SetCaption(button.caption);
       bound->SetStyle(host::kButtonIconAndCaption);
-      bound->SetFaceId(spec.face_id);
-      bound->SetTag(spec.tag);
+      bound->SetFaceId(button.face_id);
+      bound->SetTag(button.tag);
       bound->SetOnAction(host::OnActionFor(std::string(kConnectProgId)));
       bound->SetVisible(true);
     }
-    BindButton(spec, bound);
+    BindButton(button, bound);
   }
   oCommandBar->SetVisible(true);
 }

@@ -5,7 +5,7 @@ namespace qz::cli {
 
 namespace {
 
-const CommandSpec kSpec{
+const CommandInfo kCommand{
     "allow",
     "MESSAGE...",
     "Put the senders of the messages on the allow list (\"Allow Sender\").",
@@ -20,7 +20,7 @@ const CommandSpec kSpec{
 }  // namespace
 
 int RunAllow(const Args& args, std::ostream& out, std::ostream& err) {
-  return RunSenderButton(kSpec, "Allow Sender", args, out, err);
+  return RunSenderButton(kCommand, "Allow Sender", args, out, err);
 }
 
 }  // namespace qz::cli

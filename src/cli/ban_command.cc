@@ -5,7 +5,7 @@ namespace qz::cli {
 
 namespace {
 
-const CommandSpec kSpec{
+const CommandInfo kCommand{
     "ban",
     "MESSAGE...",
     "Put the senders of the messages on the ban list (\"Ban Sender\").",
@@ -20,7 +20,7 @@ const CommandSpec kSpec{
 }  // namespace
 
 int RunBan(const Args& args, std::ostream& out, std::ostream& err) {
-  return RunSenderButton(kSpec, "Ban Sender", args, out, err);
+  return RunSenderButton(kCommand, "Ban Sender", args, out, err);
 }
 
 }  // namespace qz::cli

@@ -14,7 +14,7 @@ namespace qz::cli {
 
 namespace {
 
-const CommandSpec kSpec{
+const CommandInfo kCommand{
     "clean",
     "[FOLDER]",
     "Judge every message of FOLDER (by default the Inbox) and move the junk into the junk folder.",
@@ -31,7 +31,7 @@ const CommandSpec kSpec{
 
 int RunClean(const Args& args, std::ostream& out, std::ostream& err) {
   int status = kExitOk;
-  auto parsed = ParseArguments(kSpec, args, out, err, status);
+  auto parsed = ParseArguments(kCommand, args, out, err, status);
   if (!parsed) return status;
   SignalScope signals;
   Session session(*parsed, out, err);

@@ -20,42 +20,42 @@ std::string Arguments::Value(std::string_view name) const {
   return it == options.end() ? std::string() : it->second;
 }
 
-std::string UsageLine(const CommandSpec& spec) {
-  std::string line = "usage: quenzil " + std::string(spec.name);
-  if (!spec.options.empty()) line += " [OPTIONS]";
-  if (!spec.operands.empty()) line += " " + std::string(spec.operands);
+std::string UsageLine(const CommandInfo& command) {
+  std::string line = "usage: quenzil " + std::string(command.name);
+  if (!command.options.empty()) line += " [OPTIONS]";
+  if (!command.operands.empty()) line += " " + std::string(command.operands);
   return line;
 }
 
-void PrintHelp(const CommandSpec& spec, std::ostream& out) {
-  out << UsageLine(spec) << "\n\n" << spec.summary << "\n";
-  if (!spec.details.empty()) out << "\n" << spec.details << "\n";
+void PrintHelp(const CommandInfo& command, std::ostream& out) {
+  out << UsageLine(command) << "\n\n" << command.summary << "\n";
+  if (!command.details.empty()) out << "\n" << command.details << "\n";
   out << "\nOptions:\n";
   std::vector<std::string> names;
   size_t width = 6;  // "--help"
-  for (const Option& option : spec.options) {
+  for (const Option& option : command.options) {
     std::string name(option.name);
     if (!option.value.empty()) name += " " + std::string(option.value);
     width = std::max(width, name.size());
     names.push_back(std::move(name));
   }
-  for (size_t i = 0; i < spec.options.size(); ++i) {
-    out << "  " << names[i] << std::string(width - names[i].size() + 2, ' ') << spec.options[i].help
-        << "\n";
+  for (size_t i = 0; i < command.options.size(); ++i) {
+    out << "  " << names[i] << std::string(width - names[i].size() + 2, ' ')
+        << command.options[i].help << "\n";
   }
   out << "  --help" << std::string(width - 6 + 2, ' ') << "show this help\n";
 }
 
-std::optional<Arguments> ParseArguments(const CommandSpec& spec,
+std::optional<Arguments> ParseArguments(const CommandInfo& command,
                                         const std::vector<std::string>& args, std::ostream& out,
                                         std::ostream& err, int& status) {
   status = kExitOk;
   if (std::find(args.begin(), args.end(), "--help") != args.end()) {
-    PrintHelp(spec, out);
+    PrintHelp(command, out);
     return std::nullopt;
   }
   auto fail = [&](const std::string& problem) {
-    err << "quenzil " << spec.name << ": " << problem << "\n" << UsageLine(spec) << "\n";
+    err << "quenzil " << command.name << ": " << problem << "\n" << UsageLine(command) << "\n";
     status = kExitError;
     return std::nullopt;
   };
@@ -73,9 +73,9 @@ std::optional<Arguments> ParseArguments(const CommandSpec& spec,
     }
     const size_t equals = word.find('=');
     const std::string name = word.substr(0, equals);
-    auto option = std::find_if(spec.options.begin(), spec.options.end(),
+    auto option = std::find_if(command.options.begin(), command.options.end(),
                                [&](const Option& o) { return o.name == name; });
-    if (option == spec.options.end()) return fail("unknown option " + name);
+    if (option == command.options.end()) return fail("unknown option " + name);
     std::string value;
     if (option->value.empty()) {
       if (equals != std::string::npos) return fail(name + " takes no value");
@@ -89,8 +89,8 @@ std::optional<Arguments> ParseArguments(const CommandSpec& spec,
     parsed.options[name] = value;
   }
   if (parsed.Has("--yes") && parsed.Has("--no")) return fail("--yes and --no exclude each other");
-  if (parsed.operands.size() < spec.min_operands) return fail("too few arguments");
-  if (parsed.operands.size() > spec.max_operands) return fail("too many arguments");
+  if (parsed.operands.size() < command.min_operands) return fail("too few arguments");
+  if (parsed.operands.size() > command.max_operands) return fail("too many arguments");
   return parsed;
 }
 

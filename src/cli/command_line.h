@@ -23,7 +23,7 @@ struct Option {
 };
 
 // What a command accepts and how it explains itself.
-struct CommandSpec {
+struct CommandInfo {
   std::string_view name;      // "clean"
   std::string_view operands;  // "[FOLDER]"
   std::string_view summary;   // one line, for the program's own --help
@@ -44,19 +44,19 @@ struct Arguments {
   std::string Value(std::string_view name) const;
 };
 
-// Parses `args` (the words after the command's name) by `spec`. "--help"
+// Parses `args` (the words after the command's name) by `command`. "--help"
 // anywhere prints the command's help on `out` and gives nothing with
 // `status` kExitOk; a word it does not know, a missing value or the wrong
 // number of operands prints the problem and the usage line on `err` and
 // gives nothing with `status` kExitError. "--name=value" and "--name value"
 // both work; "--" ends the options.
-std::optional<Arguments> ParseArguments(const CommandSpec& spec,
+std::optional<Arguments> ParseArguments(const CommandInfo& command,
                                         const std::vector<std::string>& args, std::ostream& out,
                                         std::ostream& err, int& status);
 
 // "usage: quenzil NAME [OPTIONS] OPERANDS"
-std::string UsageLine(const CommandSpec& spec);
-void PrintHelp(const CommandSpec& spec, std::ostream& out);
+std::string UsageLine(const CommandInfo& command);
+void PrintHelp(const CommandInfo& command, std::ostream& out);
 
 }  // namespace qz::cli
 

@@ -12,7 +12,7 @@ namespace qz::cli {
 
 namespace {
 
-const CommandSpec kSpec{
+const CommandInfo kCommand{
     "empty-junk",
     "",
     "Empty the junk folder: delete its messages, or move them to \"Deleted Items\" when the\n"
@@ -27,7 +27,7 @@ const CommandSpec kSpec{
 
 int RunEmptyJunk(const Args& args, std::ostream& out, std::ostream& err) {
   int status = kExitOk;
-  auto parsed = ParseArguments(kSpec, args, out, err, status);
+  auto parsed = ParseArguments(kCommand, args, out, err, status);
   if (!parsed) return status;
   SignalScope signals;
   Session session(*parsed, out, err);

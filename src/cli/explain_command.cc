@@ -19,7 +19,7 @@ namespace qz::cli {
 
 namespace {
 
-const CommandSpec kSpec{
+const CommandInfo kCommand{
     "explain",
     "MESSAGE",
     "Show how the filter judges a message: the list entries and phrases that counted, each\n"
@@ -47,7 +47,7 @@ int Show(Judge& judge, host::Ref<host::MailItem> item, std::ostream& out, std::o
 
 int RunExplain(const Args& args, std::ostream& out, std::ostream& err) {
   int status = kExitOk;
-  auto parsed = ParseArguments(kSpec, args, out, err, status);
+  auto parsed = ParseArguments(kCommand, args, out, err, status);
   if (!parsed) return status;
   const std::string& name = parsed->operands[0];
 

@@ -14,7 +14,7 @@ namespace qz::cli {
 
 namespace {
 
-const CommandSpec kSpec{
+const CommandInfo kCommand{
     "judge",
     "< MESSAGE",
     "Judge the message on standard input with the filter's lists, phrases and weights.",
@@ -31,7 +31,7 @@ const CommandSpec kSpec{
 
 int RunJudge(const Args& args, std::istream& in, std::ostream& out, std::ostream& err) {
   int status = kExitOk;
-  auto parsed = ParseArguments(kSpec, args, out, err, status);
+  auto parsed = ParseArguments(kCommand, args, out, err, status);
   if (!parsed) return status;
   const std::string bytes(std::istreambuf_iterator<char>(in), {});
   if (in.bad()) {

@@ -23,10 +23,10 @@ host::Ref<host::Item> FindMessage(host::maildir::MaildirHost& host, const std::s
 
 }  // namespace
 
-int RunSenderButton(const CommandSpec& spec, std::string_view caption, const Args& args,
+int RunSenderButton(const CommandInfo& command, std::string_view caption, const Args& args,
                     std::ostream& out, std::ostream& err) {
   int status = kExitOk;
-  auto parsed = ParseArguments(spec, args, out, err, status);
+  auto parsed = ParseArguments(command, args, out, err, status);
   if (!parsed) return status;
   SignalScope signals;
   Session session(*parsed, out, err);
@@ -38,14 +38,14 @@ int RunSenderButton(const CommandSpec& spec, std::string_view caption, const Arg
   for (const std::string& name : parsed->operands) {
     host::Ref<host::Item> item = FindMessage(host, name);
     if (item.IsNothing()) {
-      err << "quenzil " << spec.name << ": no message " << name << " in any folder\n";
+      err << "quenzil " << command.name << ": no message " << name << " in any folder\n";
       return kExitError;
     }
     host::Ref<host::MAPIFolder> holder = host.FolderOf(item);
     if (folder.IsNothing()) {
       folder = holder;
     } else if (holder->EntryID() != folder->EntryID()) {
-      err << "quenzil " << spec.name << ": the messages are in different folders (\""
+      err << "quenzil " << command.name << ": the messages are in different folders (\""
           << folder->Name() << "\" and \"" << holder->Name() << "\"); name the messages of one "
           << "folder at a time\n";
       return kExitError;
@@ -58,7 +58,7 @@ int RunSenderButton(const CommandSpec& spec, std::string_view caption, const Arg
   host.SetSelection(items);
   host::Ref<host::CommandBarControl> button = session.Button(caption);
   if (button.IsNothing() || !button->Enabled()) {
-    err << "quenzil " << spec.name << ": \"" << caption << "\" cannot be used in \""
+    err << "quenzil " << command.name << ": \"" << caption << "\" cannot be used in \""
         << folder->Name() << "\"\n";
     return kExitError;
   }

@@ -15,7 +15,7 @@ namespace qz::cli {
 // is pressed. The messages must all be in one folder, as a selection is.
 // Prints the messages and what moved; any message box that is no question
 // (a refusal, a failure) makes the status kExitError.
-int RunSenderButton(const CommandSpec& spec, std::string_view caption, const Args& args,
+int RunSenderButton(const CommandInfo& command, std::string_view caption, const Args& args,
                     std::ostream& out, std::ostream& err);
 
 }  // namespace qz::cli

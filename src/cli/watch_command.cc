@@ -12,7 +12,7 @@ namespace qz::cli {
 
 namespace {
 
-const CommandSpec kSpec{
+const CommandInfo kCommand{
     "watch",
     "",
     "Stay running and judge new mail as it arrives in the Inbox; junk goes to the junk folder.",
@@ -30,7 +30,7 @@ constexpr int kWaitMs = 1000;
 
 int RunWatch(const Args& args, std::ostream& out, std::ostream& err) {
   int status = kExitOk;
-  auto parsed = ParseArguments(kSpec, args, out, err, status);
+  auto parsed = ParseArguments(kCommand, args, out, err, status);
   if (!parsed) return status;
   SignalScope signals;
   Session session(*parsed, out, err);
