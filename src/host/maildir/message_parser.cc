@@ -191,7 +191,17 @@ void ReadSender(GMimeMessage* message, ParsedMessage& out) {
   out.sender_name = Text(internet_address_get_name(INTERNET_ADDRESS(mailbox)));
 }
 
-GPtr<GMimeMessage> Construct(GPtr<GMimeStream> stream) {
+// Gives up a reference to a byte array when it goes out of scope.
+struct ByteArrayOwner {
+  GByteArray* array;
+  ~ByteArrayOwner() { g_byte_array_unref(array); }
+};
+
+// The message held in `array`, which must outlive the message: the stream
+// reads it in place and does not own it.
+GPtr<GMimeMessage> Construct(GByteArray* array) {
+  GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(array));
+  g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream.get()), FALSE);
   GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
   g_mime_parser_set_persist_stream(parser.get(), TRUE);
   return GPtr<GMimeMessage>(g_mime_parser_construct_message(parser.get(), Options()));
@@ -215,13 +225,8 @@ ParsedMessage ParseArray(GByteArray* array, FolderKind folder) {
   Options();
   // The array outlives the stream and the message (declared first, freed
   // last), so that `bytes` stays readable to the end.
-  struct ArrayOwner {
-    GByteArray* array;
-    ~ArrayOwner() { g_byte_array_unref(array); }
-  } owner{array};
-  GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(array));
-  g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream.get()), FALSE);
-  GPtr<GMimeMessage> message = Construct(std::move(stream));
+  ByteArrayOwner owner{array};
+  GPtr<GMimeMessage> message = Construct(array);
   if (!message) {
     // Not even a header could be read: the bytes are all there is.
     out.body = RepairUtf8(bytes);
@@ -313,13 +318,8 @@ std::string ReadMessageId(const std::string& path) {
   GByteArray* array = nullptr;
   if (ReadFile(path, size_t{256} << 10, array) != 0) return "";
   Options();
-  struct ArrayOwner {
-    GByteArray* array;
-    ~ArrayOwner() { g_byte_array_unref(array); }
-  } owner{array};
-  GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(array));
-  g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream.get()), FALSE);
-  GPtr<GMimeMessage> message = Construct(std::move(stream));
+  ByteArrayOwner owner{array};
+  GPtr<GMimeMessage> message = Construct(array);
   return message ? Text(g_mime_message_get_message_id(message.get())) : std::string();
 }
 
