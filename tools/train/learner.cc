@@ -42,7 +42,8 @@ LinearModel FitLogistic(const std::vector<FeatureColumn>& features, const std::v
       if (!full && !active[j]) continue;
       const FeatureColumn& f = features[j];
       double w = model.weights[j];
-      double g = options.l2 * w, h = options.l2 + 1e-12;
+      const double prior = f.prior;
+      double g = options.l2 * (w - prior), h = options.l2 + 1e-12;
       for (size_t k = 0; k < f.messages.size(); ++k) {
         int32_t i = f.messages[k];
         double x = f.counts[k];
@@ -52,7 +53,10 @@ LinearModel FitLogistic(const std::vector<FeatureColumn>& features, const std::v
       }
       double u = w - g / h;
       const double l1 = options.l1 * f.penalty;
-      double target = f.sign > 0 ? std::max(0.0, u - l1 / h) : std::min(0.0, u + l1 / h);
+      // Soft-thresholded around the prior, then kept on the feature's side.
+      double d = u - prior;
+      double target = prior + (d > l1 / h ? d - l1 / h : (d < -l1 / h ? d + l1 / h : 0.0));
+      target = f.sign > 0 ? std::max(0.0, target) : std::min(0.0, target);
       double step = target - w;
       if (step == 0.0) {
         active[j] = w != 0.0;
@@ -64,7 +68,7 @@ LinearModel FitLogistic(const std::vector<FeatureColumn>& features, const std::v
           int32_t i = f.messages[k];
           sum += c[i] * Log1pExp(-y[i] * (z[i] + delta * f.counts[k]));
         }
-        return sum + l1 * std::fabs(v) + 0.5 * options.l2 * v * v;
+        return sum + l1 * std::fabs(v - prior) + 0.5 * options.l2 * (v - prior) * (v - prior);
       };
       double before = objective(0.0);
       for (int halving = 0; halving < 20 && objective(step) > before; ++halving) step *= 0.5;

@@ -13,6 +13,7 @@ struct FeatureColumn {
   std::vector<uint8_t> counts;
   int8_t sign = 1;                // +1: may only push towards spam; -1: towards normal mail
   double penalty = 1.0;           // scales the sparsity penalty of this feature
+  double prior = 0.0;             // the weight the penalties pull towards
 };
 
 struct LearnerOptions {

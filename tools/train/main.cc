@@ -5,8 +5,8 @@
 //            [--junk-logit X] [--min-spam N] [--min-ham N] [--min-each-half N]
 //            [--folds N] [--artifacts FILE] [--seeds FILE] [--seed-penalty X]
 //            [--normal-penalty X] [--max-words N] [--max-tokens N]
-//            [--ordinary-words FILE]
-//            [--interleaved GROUP] [--show-worst N]
+//            [--seed-prior X] [--ordinary-words FILE]
+//            [--interleaved GROUP] [--fold-by-campaign X] [--show-worst N]
 // --spam and --ham may be repeated. The --check Maildirs are only measured.
 #include <algorithm>
 #include <cstdlib>
@@ -31,7 +31,8 @@ int Usage() {
                "                [--min-each-half N]\n"
                "                [--folds N] [--artifacts FILE] [--seeds FILE] [--seed-penalty X]\n"
                "                [--normal-penalty X] [--max-words N] [--max-tokens N]\n"
-               "                [--ordinary-words FILE] [--interleaved GROUP]\n"
+               "                [--seed-prior X] [--ordinary-words FILE]\n"
+               "                [--interleaved GROUP] [--fold-by-campaign X]\n"
                "                [--show-worst N]\n";
   return 2;
 }
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   std::string words_path = QZ_TRAIN_WORDS;
   qz::train::TrainOptions options;
   int folds = 0, show_worst = 0;
+  double fold_by_campaign = 0.0;
   std::vector<std::string> interleaved;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -72,6 +74,7 @@ int main(int argc, char** argv) {
     else if (arg == "--l1") options.learner.l1 = number;
     else if (arg == "--l2") options.learner.l2 = number;
     else if (arg == "--seed-penalty") options.seed_penalty = number;
+    else if (arg == "--seed-prior") options.seed_prior = number;
     else if (arg == "--normal-penalty") options.normal_mail_penalty = number;
     else if (arg == "--max-words") options.limits.max_words = static_cast<int>(number);
     else if (arg == "--max-tokens") options.limits.max_tokens = static_cast<int>(number);
@@ -81,6 +84,7 @@ int main(int argc, char** argv) {
     else if (arg == "--min-ham") options.min_ham_messages = static_cast<int>(number);
     else if (arg == "--min-each-half") options.min_messages_each_half = static_cast<int>(number);
     else if (arg == "--folds") folds = static_cast<int>(number);
+    else if (arg == "--fold-by-campaign") fold_by_campaign = number;
     else if (arg == "--show-worst") show_worst = static_cast<int>(number);
     else return Usage();
   }
@@ -96,7 +100,8 @@ int main(int argc, char** argv) {
     for (const auto& d : check_spam) Append(check, qz::train::LoadMaildir(d, true));
     for (const auto& d : check_ham) Append(check, qz::train::LoadMaildir(d, false));
     if (folds > 1) {
-      std::vector<float> totals = qz::train::CrossValidate(train, lexicon, options, folds, interleaved, std::cerr);
+      std::vector<float> totals = qz::train::CrossValidate(train, lexicon, options, folds, interleaved,
+                                                           fold_by_campaign, std::cerr);
       qz::train::SplitFigures f;
       for (size_t i = 0; i < train.size(); ++i) {
         bool junk = totals[i] >= 3.0f;

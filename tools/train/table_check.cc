@@ -68,13 +68,17 @@ SplitFigures Measure(const TableCheck& check, const std::vector<Sample>& samples
 
 std::vector<float> CrossValidate(const std::vector<Sample>& samples, const TopicLexicon& lexicon,
                                  const TrainOptions& options, int folds,
-                                 const std::vector<std::string>& interleaved, std::ostream& log) {
+                                 const std::vector<std::string>& interleaved, double by_campaign,
+                                 std::ostream& log) {
   const std::vector<PlaceInGroup> place = PlacesInGroups(samples);
+  std::vector<int32_t> campaign(samples.size(), -1);
+  if (by_campaign > 0) campaign = Campaigns(samples, by_campaign);
   std::vector<int> fold(samples.size());
   for (size_t i = 0; i < samples.size(); ++i) {
     const PlaceInGroup& p = place[i];
     bool dealt = std::find(interleaved.begin(), interleaved.end(), p.group) != interleaved.end();
     fold[i] = dealt ? p.rank % folds : static_cast<int>(int64_t{p.rank} * folds / p.size);
+    if (campaign[i] >= 0) fold[i] = campaign[i] % folds;
   }
   std::vector<float> totals(samples.size());
   for (int k = 0; k < folds; ++k) {

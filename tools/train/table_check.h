@@ -44,10 +44,13 @@ struct SplitFigures {
 // into runs of consecutive messages (the corpus is roughly in date order);
 // a group in `interleaved` (whose other half, every second message, is
 // measured) is dealt out message by message. The group is the file name up
-// to its first '.'. Returns the held-out totals, one per sample.
+// to its first '.'. With `by_campaign` above 0, spam is cut by campaign
+// instead (see Campaigns), so each part's spam comes from campaigns the
+// table never saw. Returns the held-out totals, one per sample.
 std::vector<float> CrossValidate(const std::vector<Sample>& samples, const TopicLexicon& lexicon,
                                  const TrainOptions& options, int folds,
-                                 const std::vector<std::string>& interleaved, std::ostream& log);
+                                 const std::vector<std::string>& interleaved, double by_campaign,
+                                 std::ostream& log);
 
 // Spam caught when the threshold is set so that at most k normal messages
 // reach it, for k = 0 .. max_junked: what a stricter or looser table would do.

@@ -120,6 +120,58 @@ std::vector<std::string> OrdinaryWords(const std::vector<Sample>& samples, int m
 
 }  // namespace
 
+std::vector<int32_t> Campaigns(const std::vector<Sample>& samples, double similarity) {
+  // Each spam message's distinct words, as sorted ids.
+  std::unordered_map<std::string_view, int32_t> ids;
+  std::vector<size_t> spam;
+  std::vector<std::vector<int32_t>> words;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    if (!samples[i].spam) continue;
+    spam.push_back(i);
+    std::vector<int32_t> w;
+    for (const std::string* text : {&samples[i].body, &samples[i].subject}) {
+      for (std::string_view t : Words(*text)) {
+        w.push_back(ids.emplace(t, static_cast<int32_t>(ids.size())).first->second);
+      }
+    }
+    std::sort(w.begin(), w.end());
+    w.erase(std::unique(w.begin(), w.end()), w.end());
+    words.push_back(std::move(w));
+  }
+  std::vector<size_t> parent(spam.size());
+  for (size_t i = 0; i < parent.size(); ++i) parent[i] = i;
+  auto root = [&](size_t x) {
+    while (parent[x] != x) x = parent[x] = parent[parent[x]];
+    return x;
+  };
+  // Every pair is compared: quadratic, but a training corpus has a few
+  // thousand spam messages at most.
+  for (size_t a = 0; a < words.size(); ++a) {
+    for (size_t b = a + 1; b < words.size(); ++b) {
+      const auto &x = words[a], &y = words[b];
+      if (x.empty() || y.empty()) continue;
+      // Jaccard similarity can't reach `similarity` when the sizes differ too much.
+      double small = static_cast<double>(std::min(x.size(), y.size()));
+      if (small < similarity * static_cast<double>(std::max(x.size(), y.size()))) continue;
+      size_t common = 0;
+      for (size_t i = 0, j = 0; i < x.size() && j < y.size();) {
+        if (x[i] == y[j]) ++common, ++i, ++j;
+        else if (x[i] < y[j]) ++i;
+        else ++j;
+      }
+      double jaccard = static_cast<double>(common) / static_cast<double>(x.size() + y.size() - common);
+      if (jaccard >= similarity) parent[root(a)] = root(b);
+    }
+  }
+  // Campaigns numbered in the order of their first message.
+  std::map<size_t, int32_t> number;
+  std::vector<int32_t> campaign(samples.size(), -1);
+  for (size_t a = 0; a < spam.size(); ++a) {
+    campaign[spam[a]] = number.emplace(root(a), static_cast<int32_t>(number.size())).first->second;
+  }
+  return campaign;
+}
+
 std::vector<PlaceInGroup> PlacesInGroups(const std::vector<Sample>& samples) {
   std::map<std::string, int32_t> size, seen;
   auto group_of = [](const Sample& s) { return s.name.substr(0, s.name.find('.')); };
@@ -239,6 +291,14 @@ std::vector<TrainedPhrase> Train(const std::vector<Sample>& samples, const Topic
     double rate = (spam + spam_rate) / (spam + ham + 1.0);
     const bool seed = seeds.count(candidates[p]) > 0;
     if (seed) col.penalty = options.seed_penalty;
+    if (seed && options.seed_prior > 0) {
+      // A seed starts from its prior weight and keeps it unless the
+      // training mail argues, even when the training mail never shows it.
+      col.prior = options.seed_prior;
+      features.push_back(std::move(col));
+      names.push_back(candidates[p]);
+      continue;
+    }
     if (((spam >= options.min_spam_messages && k.SpamInBothHalves() >= each_half) ||
          (seed && spam > 0)) &&
         rate > spam_rate) {

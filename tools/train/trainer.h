@@ -34,6 +34,9 @@ struct TrainOptions {
   // usual sparsity penalty.
   std::vector<std::string> seed_phrases;
   double seed_penalty = 0.3;
+  // Above 0, a seed's weight (logit units) before the training mail is
+  // heard: a seed the training mail never shows keeps it.
+  double seed_prior = 0.0;
   // Keeping a sign of normal mail (category 0) costs this many times the
   // usual sparsity penalty. Above 1 the table keeps fewer, broader signs of
   // normal mail, which long spam collects less of by chance.
@@ -58,6 +61,11 @@ struct PlaceInGroup {
   int32_t size = 0;  // samples in the group
 };
 std::vector<PlaceInGroup> PlacesInGroups(const std::vector<Sample>& samples);
+
+// The campaign of each spam sample (-1 for normal mail): spam messages
+// linked by word overlaps (Jaccard) of at least `similarity`, numbered from
+// 0 in the order of their first message.
+std::vector<int32_t> Campaigns(const std::vector<Sample>& samples, double similarity);
 
 // One phrase of the trained table.
 struct TrainedPhrase {

@@ -161,5 +161,43 @@ TEST(TrainerTest, PhrasesOfOneHalfOfTheMailAloneAreLeftOutWhenBothHalvesAreAsked
   EXPECT_TRUE(kept(2, "below"));
 }
 
+TEST(TrainerTest, CampaignsLinkSpamThatSharesMostWords) {
+  const std::vector<Sample> samples = {
+      {"spam.1", true, "cheap watches", "replica watches at low prices, order today"},
+      {"ham.1", false, "cheap watches", "replica watches at low prices, order today"},
+      {"spam.2", true, "loan offer", "your loan is approved, reply with your details"},
+      {"spam.3", true, "cheap watches!", "replica watches at low prices, order now"},
+      {"spam.4", true, "", ""},
+  };
+  // Normal mail belongs to no campaign, however much it resembles spam; a
+  // message without words stands alone.
+  EXPECT_EQ(Campaigns(samples, 0.5), (std::vector<int32_t>{0, -1, 1, 0, 2}));
+  EXPECT_EQ(Campaigns(samples, 0.95), (std::vector<int32_t>{0, -1, 1, 2, 3}));
+}
+
+TEST(TrainerTest, SeedPriorKeepsUnseenSeedsAndYieldsToNormalMail) {
+  std::vector<Sample> samples;
+  for (int i = 0; i < 30; ++i) {
+    samples.push_back({"spam." + std::to_string(i), true, "", "buy cheap pills online now"});
+    samples.push_back({"ham." + std::to_string(i), false, "",
+                       i < 10 ? "the lottery results in our newsletter" : "the patch is attached"});
+  }
+  auto score_of = [&](double prior, const std::string& phrase) {
+    TrainOptions options;
+    options.seed_phrases = {"wire transfer", "lottery"};
+    options.seed_prior = prior;
+    std::ostringstream log;
+    for (const TrainedPhrase& p : Train(samples, Lexicon(), options, log)) {
+      if (p.phrase == phrase) return p.score;
+    }
+    return 0.0f;
+  };
+  // Never seen in the training mail: only the prior puts it in the table.
+  EXPECT_EQ(score_of(0.0, "wire transfer"), 0.0f);
+  EXPECT_GT(score_of(1.0, "wire transfer"), 0.0f);
+  // Seen in normal mail only: the prior does not make it a spam sign.
+  EXPECT_EQ(score_of(1.0, "lottery"), 0.0f);
+}
+
 }  // namespace
 }  // namespace qz::train
