@@ -79,15 +79,15 @@ TEST(Folders, ExistingTreesAreRecognised) {
 
 TEST(Folders, NestedLayoutSkipsHiddenAndMaildirFolders) {
   MaildirFixture f(Layout::kFs);
-  MakeMaildir(f.root + "/Work");
-  MakeMaildir(f.root + "/Work/Clients");
+  MakeMaildir(f.root + "/Projects");
+  MakeMaildir(f.root + "/Projects/Clients");
   mkdir((f.root + "/.cache").c_str(), 0700);
   MakeMaildir(f.root + "/INBOX");
   MakeMaildir(f.root + "/INBOX/Junk Mail");
   f.layout = Layout::kAuto;
   f.Open();
-  EXPECT_EQ(Names(f.StoreFolders()), (std::vector<std::string>{"Inbox", "Work"}));
-  EXPECT_EQ(Names(f.StoreFolders()->Item("Work")->Folders()), std::vector<std::string>{"Clients"});
+  EXPECT_EQ(Names(f.StoreFolders()), (std::vector<std::string>{"Inbox", "Projects"}));
+  EXPECT_EQ(Names(f.StoreFolders()->Item("Projects")->Folders()), std::vector<std::string>{"Clients"});
   EXPECT_EQ(Names(f.Inbox()->Folders()), std::vector<std::string>{"Junk Mail"});
 }
 
@@ -221,7 +221,7 @@ TEST(StoreConfig, ReadsNamesPathsAndLayoutsAndSkipsBadLines) {
   WriteWhole(path,
              "# my stores\n"
              "Mail = ~/Maildir\n"
-             "  Work   =   /srv/mail/work:LAYOUT=fs  \n"
+             "  Projects   =   /srv/mail/projects:LAYOUT=fs  \n"
              "\n"
              "Old = old/mail:layout=Maildir++\r\n"
              "no equals sign here\n"
@@ -242,8 +242,8 @@ TEST(StoreConfig, ReadsNamesPathsAndLayoutsAndSkipsBadLines) {
   EXPECT_EQ(stores[0].name, "Mail");
   EXPECT_EQ(stores[0].root, "/home/tester/Maildir");
   EXPECT_EQ(stores[0].layout, Layout::kAuto);
-  EXPECT_EQ(stores[1].name, "Work");
-  EXPECT_EQ(stores[1].root, "/srv/mail/work");
+  EXPECT_EQ(stores[1].name, "Projects");
+  EXPECT_EQ(stores[1].root, "/srv/mail/projects");
   EXPECT_EQ(stores[1].layout, Layout::kFs);
   EXPECT_EQ(stores[2].root, "/home/tester/old/mail");
   EXPECT_EQ(stores[2].layout, Layout::kMaildirPlusPlus);
