@@ -21,15 +21,11 @@
 #include "engine/frm_progress.h"
 #include "engine/spamscan_scan.h"
 #include "engine/verdict.h"
-#include "host/memory/memory_host.h"
 #include "host/memory/sample_mailbox.h"
 #include "platform/failure.h"
-#include "platform/message_loop.h"
-#include "platform/scripted_ui.h"
-#include "platform/settings_store.h"
-#include "platform/shell.h"
 #include "store/phrase_table.h"
 #include "store/settings_keys.h"
+#include "support/environment.h"
 
 namespace {
 
@@ -41,15 +37,15 @@ std::string g_data_folder = QZ_SOURCE_DIR "/data/";
 // A mailbox after start-up: the standard layout with its junk folder, the
 // shipped phrase table loaded, first-run weights, and the sample messages
 // split by the verdict into junk and not junk.
-struct Mailbox {
-  Mailbox() {
+struct Mailbox : test::TestEnvironment {
+  Mailbox() : TestEnvironment({.junk_mail_folder = true}) {
     for (std::string_view key : keys::kWeightKeys) SaveWeight(settings, key, "5");
     s.GblOutlook = host.application();
     s.DataFolder = g_data_folder;
-    s.JunkMailFolder = folders.junk_mail;
+    s.JunkMailFolder = junk_mail;
     LoadPhraseTable(s);
     for (const auto& sample : host::memory::SampleMessages()) {
-      host::Ref<host::memory::MemoryItem> item = folders.sent_items->Deliver(sample.message);
+      host::Ref<host::memory::MemoryItem> item = sent_items->Deliver(sample.message);
       (IsJunkMail(s, item) ? junk : good).push_back(sample.message);
     }
     if (junk.empty() || good.empty()) {
@@ -60,23 +56,15 @@ struct Mailbox {
   // Empties the Inbox and the junk folder and delivers `count` items to the
   // Inbox, every second one junk.
   void Fill(int count) {
-    for (const auto& folder : {folders.inbox, folders.junk_mail}) {
+    for (const auto& folder : {inbox, junk_mail}) {
       while (folder->item_count() > 0) folder->Items()->Remove(1);
     }
     for (int i = 0; i < count; ++i) {
       const std::vector<MailMessage>& kind = i % 2 ? junk : good;
-      folders.inbox->Deliver(kind[(i / 2) % kind.size()]);
+      inbox->Deliver(kind[(i / 2) % kind.size()]);
     }
   }
 
-  MemorySettingsStore settings;
-  ScriptedUi ui;
-  TestMessageLoop loop;
-  RecordingShell shell;
-  host::memory::MemoryHost host;
-  host::memory::StandardFolders folders =
-      host::memory::BuildStandardLayout(host, {.junk_mail_folder = true});
-  Services services{settings, ui, loop, shell, host.components(), {}, g_data_folder};
   AddinState s{services};
   std::vector<MailMessage> junk, good;
 };
@@ -92,7 +80,7 @@ void BM_CleanFolder(benchmark::State& state) {
     state.ResumeTiming();
     mb.ui.ShowModal(form);
     state.PauseTiming();
-    if (mb.folders.junk_mail->item_count() != count / 2 || !mb.ui.boxes.empty()) {
+    if (mb.junk_mail->item_count() != count / 2 || !mb.ui.boxes.empty()) {
       state.SkipWithError("the scan did not move exactly the junk half");
     }
     state.ResumeTiming();
@@ -105,7 +93,7 @@ void BM_VerdictsAlone(benchmark::State& state) {
   Mailbox mb;
   mb.Fill(count);
   std::vector<host::Ref<host::MailItem>> items;
-  for (const auto& item : mb.folders.inbox->items()) items.push_back(item);
+  for (const auto& item : mb.inbox->items()) items.push_back(item);
   for (auto _ : state) {
     int junk = 0;
     for (const auto& item : items) junk += IsJunkMail(mb.s, item);

@@ -9,14 +9,9 @@
 #include <vector>
 
 #include "engine/verdict.h"
-#include "host/memory/memory_host.h"
-#include "host/memory/sample_mailbox.h"
-#include "platform/message_loop.h"
-#include "platform/scripted_ui.h"
-#include "platform/settings_store.h"
-#include "platform/shell.h"
 #include "store/phrase_table.h"
 #include "store/settings_keys.h"
+#include "support/environment.h"
 
 namespace {
 
@@ -67,25 +62,19 @@ std::string Message(size_t bytes) {
 void BM_Verdict(benchmark::State& state) {
   const int phrases = static_cast<int>(state.range(0));
   const size_t bytes = static_cast<size_t>(state.range(1));
-  MemorySettingsStore settings;
-  ScriptedUi ui;
-  TestMessageLoop loop;
-  RecordingShell shell;
-  host::memory::MemoryHost host;
-  host::memory::StandardFolders folders = host::memory::BuildStandardLayout(host);
-  Services services{settings, ui, loop, shell, host.components(), {}, ""};
-  AddinState s(services);
-  for (std::string_view key : keys::kWeightKeys) SaveWeight(settings, key, "5");
+  test::TestEnvironment env;
+  AddinState s(env.services);
+  for (std::string_view key : keys::kWeightKeys) SaveWeight(env.settings, key, "5");
   SetPhraseTable(s, Table(phrases));
-  host::Ref<host::MailItem> item = folders.inbox->Deliver(
+  host::Ref<host::MailItem> item = env.inbox->Deliver(
       {.subject = "Re: the plan for next week", .body = Message(bytes),
        .sender_address = "colleague@example.com", .sender_name = "A Colleague"});
   benchmark::DoNotOptimize(JudgeMail(s, item));  // prepares the table once
-  const int yields_before = loop.yields();
+  const int yields_before = env.loop.yields();
   for (auto _ : state) benchmark::DoNotOptimize(JudgeMail(s, item));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(bytes));
-  state.counters["hits"] = static_cast<double>(loop.yields() - yields_before) /
+  state.counters["hits"] = static_cast<double>(env.loop.yields() - yields_before) /
                            static_cast<double>(state.iterations());
 }
 
@@ -96,16 +85,10 @@ BENCHMARK(BM_Verdict)
 
 // Preparing a table: paid once per load, not per verdict.
 void BM_Prepare(benchmark::State& state) {
-  MemorySettingsStore settings;
-  ScriptedUi ui;
-  TestMessageLoop loop;
-  RecordingShell shell;
-  host::memory::MemoryHost host;
-  host::memory::StandardFolders folders = host::memory::BuildStandardLayout(host);
-  Services services{settings, ui, loop, shell, host.components(), {}, ""};
-  AddinState s(services);
+  test::TestEnvironment env;
+  AddinState s(env.services);
   const std::vector<PhraseRecord> table = Table(static_cast<int>(state.range(0)));
-  host::Ref<host::MailItem> item = folders.inbox->Deliver({.subject = "x", .body = "y"});
+  host::Ref<host::MailItem> item = env.inbox->Deliver({.subject = "x", .body = "y"});
   for (auto _ : state) {
     SetPhraseTable(s, table);
     benchmark::DoNotOptimize(GetPhraseScore(s, item, 0));
