@@ -32,6 +32,14 @@ void LoadPhraseTable(AddinState& s);
 // table it started with.
 void SetPhraseTable(AddinState& s, std::vector<PhraseRecord> records);
 
+// Replaces the learned records at the end of the table (the last
+// LearnedCount records) by `learned`, keeping the built-in records and the
+// custom filters before them; err::kOverflow (nothing changed) when the table
+// would exceed 32767 records. A verdict afterwards is bit for bit the one
+// SetPhraseTable with the same records gives, and costs little more when only
+// a few learned records changed since the last call.
+void SetLearnedPhrases(AddinState& s, std::vector<PhraseRecord> learned);
+
 }  // namespace qz
 
 #endif  // QUENZIL_STORE_PHRASE_TABLE_H_

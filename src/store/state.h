@@ -73,9 +73,11 @@ struct AddinState {
   std::string DataFolder;
   bool DataFilesMissing = false;
 
-  // Phrase table: built-in phrases first, custom filters after them.
+  // Phrase table: built-in phrases first, custom filters after them, then
+  // the learned phrases (learning/), which are its last LearnedCount records.
   std::vector<PhraseRecord> PhraseTable;  // PhraseTable[0] is record 1
   int16_t PhraseCount = 0;
+  int16_t LearnedCount = 0;
   // Bumped whenever PhraseTable is replaced (SetPhraseTable), so the
   // prepared form is rebuilt.
   uint64_t PhraseTableVersion = 0;
