@@ -67,6 +67,11 @@ class ExplorerWindow : public QMainWindow {
 
   // Called after the window closed and the host was told.
   std::function<void()> on_closed;
+  // True while a handler of the add-in is waiting inside a yield (the
+  // host's message loop is being run from within add-in code). Closing then
+  // would pull the add-in away under that handler, so a close asked for
+  // meanwhile (close box, signal) is put off until it has returned.
+  std::function<bool()> busy;
 
   // The parts, for tests and screenshots.
   QTreeWidget* folder_view() const { return folders_; }
@@ -120,6 +125,8 @@ class ExplorerWindow : public QMainWindow {
   bool refresh_pending_ = false;
   bool updating_ = false;  // the window itself is changing tree or selection
   bool closed_ = false;
+  // A close put off while busy is tried again.
+  bool close_retry_pending_ = false;
   int mark_read_delay_ms_ = 1500;
   QTimer* mark_read_ = nullptr;
   host::Ref<host::MailItem> previewed_;  // the message the timer will mark
