@@ -48,6 +48,7 @@ DesktopSession::DesktopSession(std::unique_ptr<DesktopHost> host, Options option
       });
   window_->on_closed = [this] { ShutDown(); };
   window_->busy = [this] { return loop_.depth() > 0; };
+  window_->on_close_put_off = [this] { host_->HoldNewMail(); };
 }
 
 DesktopSession::~DesktopSession() {

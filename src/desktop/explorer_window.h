@@ -72,6 +72,8 @@ class ExplorerWindow : public QMainWindow {
   // would pull the add-in away under that handler, so a close asked for
   // meanwhile (close box, signal) is put off until it has returned.
   std::function<bool()> busy;
+  // Called when a close is put off, so that no new work starts meanwhile.
+  std::function<void()> on_close_put_off;
 
   // The parts, for tests and screenshots.
   QTreeWidget* folder_view() const { return folders_; }
