@@ -398,6 +398,9 @@ void MaildirHost::BeginOperation(std::string_view name) { core_->BeginOperation(
 void MaildirHost::EndOperation() { core_->EndOperation(); }
 void MaildirHost::JournalTaught(std::string_view key) { core_->JournalTaught(key); }
 UndoResult MaildirHost::UndoLastOperation() { return Undo(*core_); }
+JunkCorrections MaildirHost::FindJunkCorrections(Ref<MAPIFolder> junk) {
+  return maildir::FindJunkCorrections(*core_, core_->StateOf(junk));
+}
 
 Ref<MAPIFolder> MaildirHost::FindFolder(std::string_view path) {
   std::vector<std::string> parts;

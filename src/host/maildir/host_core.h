@@ -66,6 +66,7 @@ struct StoreState {
 
 class HostCore;
 UndoResult Undo(HostCore& core);
+JunkCorrections FindJunkCorrections(HostCore& core, const std::shared_ptr<FolderState>& junk);
 
 class HostCore : public std::enable_shared_from_this<HostCore> {
  public:

@@ -102,6 +102,13 @@ struct UndoResult {
   std::vector<std::string> taught;   // keys of the messages it taught
 };
 
+// Messages another mail program moved into the junk folder, and out of it
+// into a mail folder (where they are now), since the last look.
+struct JunkCorrections {
+  std::vector<Ref<Item>> junk;
+  std::vector<Ref<Item>> normal;
+};
+
 class MaildirHost {
  public:
   explicit MaildirHost(HostOptions options);
@@ -149,6 +156,12 @@ class MaildirHost {
   // for these moves, and they are not journalled. The caller forgets what
   // the operation taught (UndoResult::taught).
   UndoResult UndoLastOperation();
+  // What other mail programs moved into `junk` or out of it since the last
+  // call (kept in a hidden file in the folder, so a move made while no
+  // program of ours ran is found at the next start), told apart from this
+  // host's own journalled moves. The first call only takes note of what is
+  // there. Without a journal nothing can be told apart: nothing is found.
+  JunkCorrections FindJunkCorrections(Ref<MAPIFolder> junk);
 
   // The folder at a path of names separated by "/", from a store ("Mail/
   // Inbox/Junk Mail") or from the first store ("Inbox/Junk Mail"); names
