@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <utility>
 
@@ -25,7 +26,8 @@ std::string LearnedScoreText(double score) {
 
 float ScoreOfLearnedText(std::string_view text) {
   float value = 0.0f;
-  std::from_chars(text.data(), text.data() + text.size(), value);
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec == std::errc::result_out_of_range) return std::numeric_limits<float>::infinity();
   return value;
 }
 
@@ -97,7 +99,7 @@ std::vector<PhraseRecord> ReadLearnedPhrases(std::string_view path) {
     if (category != "8" && category != "0")
       Damaged(name, line, "has a category other than 8 and 0");
     PhraseRecord record;
-    record.Score = ScoreOfLearnedText(score);
+    record.Score = ScoreOfLearnedText(score.starts_with('+') ? score.substr(1) : score);
     if (!std::isfinite(record.Score)) Damaged(name, line, "has a score out of range");
     record.Category = category == "8" ? 8 : 0;
     record.Phrase = text.substr(second + 1);
