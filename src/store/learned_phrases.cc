@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <numeric>
 #include <utility>
 
 #include "platform/failure.h"
+#include "platform/number.h"
 #include "platform/text.h"
 #include "platform/text_file.h"
 #include "platform/ui.h"
@@ -16,20 +16,26 @@
 
 namespace qz {
 
-// Stand-ins for the learner's score text until it lands: the shortest
-// decimal text of the single-precision value, and that text read back.
+// Six significant digits in plain decimals (no exponent, whatever the
+// locale), trailing zeros dropped: "0.84", "-1.25", "12.3457".
 std::string LearnedScoreText(double score) {
-  char text[40];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, static_cast<float>(score));
-  return ec == std::errc() ? std::string(text, end) : std::string("0");
+  if (!std::isfinite(score) || std::fabs(score) < 1e-12) return "0";
+  const int magnitude = static_cast<int>(std::floor(std::log10(std::fabs(score))));
+  const int decimals = std::clamp(5 - magnitude, 0, 17);
+  char buffer[64];
+  auto [end, error] =
+      std::to_chars(buffer, buffer + sizeof buffer, score, std::chars_format::fixed, decimals);
+  if (error != std::errc()) return "0";
+  std::string text(buffer, end);
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  if (text == "-0") return "0";
+  return text;
 }
 
-float ScoreOfLearnedText(std::string_view text) {
-  float value = 0.0f;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec == std::errc::result_out_of_range) return std::numeric_limits<float>::infinity();
-  return value;
-}
+float ScoreOfLearnedText(std::string_view text) { return ToSingle(Number(text)); }
 
 // ---------------------------------------------------------------------------
 // The file's reader and writer.
@@ -43,8 +49,9 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
                                  Decimal(line) + " " + std::string(what) + ".");
 }
 
-// A score as a person may write it: an optional sign, digits with at most
-// one full stop among them, and an exponent.
+// A score as LearnedScoreText writes it and a person may: an optional sign,
+// digits with at most one full stop among them; no exponent, which the
+// number reader would silently stop at.
 bool IsScoreText(std::string_view text) {
   size_t i = 0;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
@@ -57,18 +64,10 @@ bool IsScoreText(std::string_view text) {
     } else if (c == '.' && !point) {
       point = true;
     } else {
-      break;
+      return false;
     }
   }
-  if (digits == 0) return false;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-    size_t exponent = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) ++exponent;
-    if (exponent == 0) return false;
-  }
-  return i == text.size();
+  return digits > 0;
 }
 
 bool IsWritablePhrase(std::string_view phrase) {
@@ -99,8 +98,11 @@ std::vector<PhraseRecord> ReadLearnedPhrases(std::string_view path) {
     if (category != "8" && category != "0")
       Damaged(name, line, "has a category other than 8 and 0");
     PhraseRecord record;
-    record.Score = ScoreOfLearnedText(score.starts_with('+') ? score.substr(1) : score);
-    if (!std::isfinite(record.Score)) Damaged(name, line, "has a score out of range");
+    try {
+      record.Score = ScoreOfLearnedText(score);
+    } catch (const Failure&) {
+      Damaged(name, line, "has a score out of range");
+    }
     record.Category = category == "8" ? 8 : 0;
     record.Phrase = text.substr(second + 1);
     records.push_back(std::move(record));
@@ -141,24 +143,29 @@ std::vector<PhraseRecord> FitLearnedRecords(std::vector<PhraseRecord> records, i
   return kept;
 }
 
+void ReportUnusableLearningFile(AddinState& s, const std::string& path, const Failure& failure,
+                                std::string_view consequence) {
+  std::string text = failure.description();
+  if (failure.number() == err::kBadFileFormat) {
+    try {
+      text += std::string(kCrLf) + "It was kept as \"" + KeepFileAside(path, "damaged") + "\".";
+    } catch (const Failure& kept) {
+      text += std::string(kCrLf) + "It could not be kept aside (" + kept.description() + ").";
+    }
+  } else {
+    text = "The file \"" + ResolvePath(path) + "\" cannot be read: " + text + ".";
+  }
+  text += std::string(kCrLf) + std::string(consequence);
+  s.env.ui.MsgBox(text, MsgBoxButtons::kOkOnly, kLearningTitle);
+}
+
 std::vector<PhraseRecord> LoadLearnedPhrases(AddinState& s, int room) {
   if (!LearningEnabled(s.env.settings)) return {};
   const std::string path = DataFilePath(s.DataFolder, kLearnedPhraseFileName);
   try {
     return FitLearnedRecords(ReadLearnedPhrases(path), room);
   } catch (const Failure& failure) {
-    std::string text = failure.description();
-    if (failure.number() == err::kBadFileFormat) {
-      try {
-        text += std::string(kCrLf) + "It was kept as \"" + KeepFileAside(path, "damaged") + "\".";
-      } catch (const Failure& kept) {
-        text += std::string(kCrLf) + "It could not be kept aside (" + kept.description() + ").";
-      }
-    } else {
-      text = "The learned phrase file \"" + ResolvePath(path) + "\" cannot be read: " + text + ".";
-    }
-    text += std::string(kCrLf) + "The filter works on without learned phrases.";
-    s.env.ui.MsgBox(text, MsgBoxButtons::kOkOnly, kLearningTitle);
+    ReportUnusableLearningFile(s, path, failure, "The filter works on without learned phrases.");
     return {};
   }
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/failure.h"
 #include "store/state.h"
 
 // The learned phrase file: the phrases the filter learned from its user's
@@ -64,6 +65,14 @@ std::vector<PhraseRecord> FitLearnedRecords(std::vector<PhraseRecord> records, i
 // with the label "damaged"), so it is reported once and never overwritten;
 // one that cannot be read stays where it is.
 std::vector<PhraseRecord> LoadLearnedPhrases(AddinState& s, int room);
+
+// Tells the user, in a message box (OK, titled kLearningTitle), that the
+// learning file at `path` cannot be used, with `failure`'s description and
+// then `consequence`. A damaged file (err::kBadFileFormat, whose description
+// names it) is first kept aside (KeepFileAside, label "damaged") and the box
+// says where; any other failure is said to be one of reading the file.
+void ReportUnusableLearningFile(AddinState& s, const std::string& path, const Failure& failure,
+                                std::string_view consequence);
 
 // The title of the learning's message boxes: notices, not failures of the
 // command that shows them.

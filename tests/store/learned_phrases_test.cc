@@ -87,7 +87,8 @@ TEST(LearnedPhraseFileTest, ADamagedFileNamesItselfAndTheLine) {
       {"0.5 8 ok\r\nabc 8 no score\r\n", 2},
       {"1.2.3 0 two stops\r\n", 1},
       {"1e 0 no exponent\r\n", 1},
-      {"1e999 8 beyond single precision\r\n", 1},
+      {"1e3 8 an exponent\r\n", 1},
+      {"1" + std::string(40, '0') + " 8 beyond single precision\r\n", 1},
       {"0.5  8 two blanks\r\n", 1},
       {"0.5 8 ok\r\n0.5 8 caf\xe9\r\n", 2},  // Latin-1, not UTF-8
       {" 0.5 8 leading blank\r\n", 1},
