@@ -33,6 +33,7 @@ class MaildirItem : public Item,
   std::string Subject() override { return Parsed().subject; }
   std::string Body() override { return Parsed().body; }
   std::string HTMLBody() override { return Parsed().html_body; }
+  std::string MessageId() override { return Parsed().message_id; }
   void SetUnRead(bool unread) override;
   bool UnRead() override;
 
