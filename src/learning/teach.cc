@@ -100,7 +100,8 @@ TeachOutcome Teach(AddinState& s, const std::vector<host::Ref<host::MailItem>>& 
   for (size_t i = 0; i < items.size(); ++i) {
     try {
       if (!items[i]) Raise(err::kObjectRequired);
-      const LearnOutcome learned = learner.Learn(s, items[i], label, KeyOf(*items[i]));
+      const std::string key = KeyOf(*items[i]);
+      const LearnOutcome learned = learner.Learn(s, items[i], label, key);
       if (learned.known) {
         ++outcome.known;
         continue;
@@ -108,6 +109,7 @@ TeachOutcome Teach(AddinState& s, const std::vector<host::Ref<host::MailItem>>& 
       changed = true;
       ++outcome.learned;
       if (learned.relabelled) ++outcome.relabelled;
+      if (s.taught_observer) s.taught_observer(key);
     } catch (const Failure& failure) {
       outcome.failed.push_back(NameOf(items[i], i) + " could not be learned: " +
                                failure.description());
