@@ -28,6 +28,9 @@ int RunWatch(const Args& args, std::ostream& out, std::ostream& err);
 // quenzil judge [--explain]: the verdict on the message on standard input
 // (`in`); 0 not junk, 1 junk.
 int RunJudge(const Args& args, std::istream& in, std::ostream& out, std::ostream& err);
+// quenzil learn --junk|--normal|--forget MESSAGE... or --folders: corrections
+// taught to the filter (learning/teach.h).
+int RunLearn(const Args& args, std::ostream& out, std::ostream& err);
 // quenzil explain MESSAGE: how the verdict on a message came about.
 int RunExplain(const Args& args, std::ostream& out, std::ostream& err);
 

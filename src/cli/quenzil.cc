@@ -24,6 +24,7 @@ const Entry kCommands[] = {
     {"watch", "judge new mail as it arrives", RunWatch},
     {"judge", "judge the message on standard input (exit 0 not junk, 1 junk)", nullptr},
     {"explain", "show how the verdict on a message comes about", RunExplain},
+    {"learn", "learn that messages are junk or normal mail", RunLearn},
 };
 
 void PrintProgramHelp(std::ostream& out) {

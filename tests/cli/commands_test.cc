@@ -206,9 +206,15 @@ TEST(SenderCommands, Refusals) {
 }
 
 TEST(ProgramHelp, EveryCommandExplainsItself) {
-  for (const char* name : {"clean", "empty-junk", "ban", "allow", "watch", "judge", "explain"}) {
+  for (const char* name :
+       {"clean", "empty-junk", "ban", "allow", "watch", "judge", "explain", "learn"}) {
     Outcome r = RunCommand({name, "--help"});
     EXPECT_EQ(r.status, 0) << name;
+    // Options and their help fit a terminal of 80 columns.
+    const size_t options = r.out.find("\nOptions:\n");
+    ASSERT_NE(options, std::string::npos) << name;
+    std::istringstream lines(r.out.substr(std::string_view(name) == "learn" ? 0 : options));
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
     EXPECT_THAT(r.out, StartsWith("usage: quenzil " + std::string(name))) << name;
     EXPECT_THAT(r.out, HasSubstr("--help")) << name;
     r = RunCommand({name, "--bogus"});
