@@ -398,6 +398,12 @@ void MaildirHost::BeginOperation(std::string_view name) { core_->BeginOperation(
 void MaildirHost::EndOperation() { core_->EndOperation(); }
 void MaildirHost::JournalTaught(std::string_view key) { core_->JournalTaught(key); }
 UndoResult MaildirHost::UndoLastOperation() { return Undo(*core_); }
+Ref<MAPIFolder> MaildirHost::CameFrom(const Ref<Item>& item) {
+  auto* message = dynamic_cast<MaildirItem*>(item.shared().get());
+  if (!message) return nullptr;
+  auto from = maildir::CameFrom(*core_, *message->folder(), message->unique());
+  return from ? core_->MakeFolder(from) : nullptr;
+}
 JunkCorrections MaildirHost::FindJunkCorrections(Ref<MAPIFolder> junk) {
   return maildir::FindJunkCorrections(*core_, core_->StateOf(junk));
 }

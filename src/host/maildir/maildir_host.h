@@ -156,6 +156,9 @@ class MaildirHost {
   // for these moves, and they are not journalled. The caller forgets what
   // the operation taught (UndoResult::taught).
   UndoResult UndoLastOperation();
+  // The folder `item` was moved from into the folder holding it now, as the
+  // journal of moves tells; Nothing when it does not.
+  Ref<MAPIFolder> CameFrom(const Ref<Item>& item);
   // What other mail programs moved into `junk` or out of it since the last
   // call (kept in a hidden file in the folder, so a move made while no
   // program of ours ran is found at the next start), told apart from this
