@@ -37,8 +37,10 @@
 // a cur/ folder; a missing parent of one that does (".a.b" without ".a") is
 // created. Hidden folders of the fs layout are not shown.
 //
-// Identity. Every folder directory holds a small file "quenzil-folderid"
-// with a random identity, written the first time the host sees the folder;
+// Identity. Every folder directory holds a small hidden file
+// ".quenzil-folderid" with a random identity, written the first time the
+// host sees the folder (the visible "quenzil-folderid" of earlier versions
+// is read and moved to it);
 // EntryID is that identity, so it survives the folder being renamed or moved
 // by any program. A folder copied with its file gets an identity of its own
 // when the host finds both.
