@@ -18,8 +18,9 @@ namespace {
 constexpr int kReadAtOnce = 2000;
 // How long one slice of reading may keep the event loop (milliseconds).
 constexpr int kSliceMs = 25;
-// Past this many separate row ranges a change resets the model instead.
-constexpr size_t kMaxRanges = 64;
+// Past this many separate row ranges a change resets the model instead
+// (each range costs the view a pass over its rows).
+constexpr size_t kMaxRanges = 1000;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -49,18 +50,35 @@ ItemListModel::ItemListModel(ExplorerModel& model, QObject* parent)
 
 void ItemListModel::Reset(const host::Ref<host::MAPIFolder>& folder) {
   folder_ = folder;
+  lines_.clear();
+  rows_read_ = 0;
   FullReset(folder_ ? model_.ItemKeys(folder_) : std::vector<std::string>{});
 }
 
 void ItemListModel::FullReset(const std::vector<std::string>& keys) {
   beginResetModel();
   ++resets_;
-  lines_.assign(keys.size(), Line{});
-  for (size_t i = 0; i < keys.size(); ++i) lines_[i].row.key = keys[i];
-  unread_lines_ = static_cast<int>(lines_.size());
-  rows_read_ = 0;
+  // Lines already read are kept for the items that stay.
+  std::unordered_map<std::string_view, int> now;
+  now.reserve(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) now.emplace(keys[i], static_cast<int>(i));
+  std::vector<Line> lines(keys.size());
+  for (Line& line : lines_) {
+    auto it = now.find(line.row.key);
+    if (it == now.end()) continue;
+    lines[static_cast<size_t>(it->second)] = std::move(line);
+    lines[static_cast<size_t>(it->second)].fresh = false;
+  }
+  unread_lines_ = 0;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    lines[i].row.key = keys[i];
+    if (!lines[i].read) ++unread_lines_;
+  }
+  lines_ = std::move(lines);
   if (lines_.size() <= static_cast<size_t>(kReadAtOnce)) {
-    for (size_t i = 0; i < lines_.size(); ++i) LineAt(static_cast<int>(i));
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      if (!lines_[i].read) LineAt(static_cast<int>(i));
+    }
   }
   order_ = Order();
   RebuildRowOf();
@@ -199,11 +217,17 @@ bool ItemListModel::Sync() {
   for (size_t r = 0; r < order_.size(); ++r) {
     if (!now.count(lines_[static_cast<size_t>(order_[r])].row.key)) gone.push_back(static_cast<int>(r));
   }
-  std::unordered_map<std::string_view, int> before;
-  before.reserve(lines_.size());
-  for (size_t i = 0; i < lines_.size(); ++i) before.emplace(lines_[i].row.key, static_cast<int>(i));
-  size_t came = 0;
-  for (const std::string& k : keys) came += before.count(k) ? 0 : 1;
+  // Where each line goes: its index in the folder now, -1 when it left.
+  std::vector<int> new_index(lines_.size(), -1);
+  size_t stayed = 0;
+  for (size_t j = 0; j < lines_.size(); ++j) {
+    auto it = now.find(lines_[j].row.key);
+    if (it != now.end()) {
+      new_index[j] = it->second;
+      ++stayed;
+    }
+  }
+  const size_t came = keys.size() - stayed;
   std::vector<std::pair<int, int>> ranges = RangesFromTheEnd(gone);
   if (ranges.size() > kMaxRanges || came > kMaxRanges) {
     FullReset(keys);
@@ -217,15 +241,16 @@ bool ItemListModel::Sync() {
   }
   // The lines in the folder's new order; rows on view keep their place.
   std::vector<Line> lines(keys.size());
-  std::vector<int> new_index(lines_.size(), -1);
+  std::vector<bool> known(keys.size(), false);
+  for (size_t j = 0; j < lines_.size(); ++j) {
+    if (new_index[j] < 0) continue;
+    lines[static_cast<size_t>(new_index[j])] = std::move(lines_[j]);
+    known[static_cast<size_t>(new_index[j])] = true;
+  }
   unread_lines_ = 0;
   std::vector<int> arrived;
   for (size_t i = 0; i < keys.size(); ++i) {
-    auto it = before.find(keys[i]);
-    if (it != before.end()) {
-      lines[i] = std::move(lines_[static_cast<size_t>(it->second)]);
-      new_index[static_cast<size_t>(it->second)] = static_cast<int>(i);
-    } else {
+    if (!known[i]) {
       lines[i].row.key = keys[i];
       arrived.push_back(static_cast<int>(i));
     }
