@@ -109,12 +109,48 @@ std::string RandomSuffix() {
   return buffer;
 }
 
+// True when every ASCII byte stands for its own character in both
+// directions, whatever came before it: the line ends, the count lines, the
+// "*" of a list entry and the descrambling offset all rest on that. UTF-16,
+// UTF-32, UTF-7, EBCDIC and the state-shifting ISO-2022 family fail it.
+bool KeepsAscii(const std::string& name) {
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* converter = ucnv_open(name.c_str(), &status);
+  if (U_FAILURE(status)) return false;
+  const UConverterType type = ucnv_getType(converter);
+  const bool stateful = type == UCNV_ISO_2022 || type == UCNV_HZ || type == UCNV_SCSU ||
+                        type == UCNV_BOCU1 || type == UCNV_UTF7 || type == UCNV_IMAP_MAILBOX ||
+                        type == UCNV_EBCDIC_STATEFUL;
+  bool keeps = !stateful && ucnv_getMinCharSize(converter) == 1;
+  std::string ascii;
+  std::u16string expected;
+  for (int c = 0; c < 0x80; ++c) {
+    ascii += static_cast<char>(c);
+    expected += static_cast<char16_t>(c);
+  }
+  if (keeps) {
+    icu::UnicodeString decoded(ascii.data(), static_cast<int32_t>(ascii.size()), converter, status);
+    keeps = U_SUCCESS(status) && decoded == icu::UnicodeString(expected.data(), 0x80);
+  }
+  if (keeps) {
+    char encoded[0x100];
+    const int32_t size = icu::UnicodeString(expected.data(), 0x80)
+                             .extract(encoded, sizeof encoded, converter, status);
+    keeps = U_SUCCESS(status) && std::string_view(encoded, static_cast<size_t>(size)) == ascii;
+  }
+  ucnv_close(converter);
+  return keeps;
+}
+
 }  // namespace
 
 void SetAnsiCodePage(std::string_view name) {
   std::string wanted(name);
   std::string canonical = CanonicalCodePage(wanted);
   if (canonical.empty()) Raise(err::kInvalidProcedureCall, "Unknown code page: " + wanted);
+  if (!KeepsAscii(wanted)) {
+    Raise(err::kInvalidProcedureCall, "Code page " + wanted + " does not keep ASCII as it is");
+  }
   CodePageSetting& setting = CurrentCodePage();
   setting.name = wanted;
   setting.own_table = canonical == CanonicalCodePage("windows-1252");

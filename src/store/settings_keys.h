@@ -88,8 +88,9 @@ int GetWeight(SettingsStore& store, std::string_view weight_key);
 void SaveWeight(SettingsStore& store, std::string_view weight_key, std::string_view value);
 
 // Sets the program's code page (SetAnsiCodePage) from the key CodePage.
-// Returns the empty text, or, when the stored name is unknown, a message
-// saying so; the code page then stays as it was.
+// Returns the empty text, or, when the stored name is unknown or names a
+// code page that does not keep ASCII (UTF-16), one message saying so for
+// both; the code page then stays as it was.
 std::string ApplyCodePageSetting(SettingsStore& store);
 
 }  // namespace qz
