@@ -138,12 +138,22 @@ void QtUi::ShowModeless(ui::Form& form) {
 }
 
 MsgBoxResult QtUi::MsgBox(std::string_view text, MsgBoxButtons buttons, std::string_view title) {
+  return Show(text, buttons, title, {});
+}
+
+void QtUi::FailureBox(std::string_view text, std::string_view details, std::string_view title) {
+  Show(text, MsgBoxButtons::kOkOnly, title, details);
+}
+
+MsgBoxResult QtUi::Show(std::string_view text, MsgBoxButtons buttons, std::string_view title,
+                        std::string_view details) {
   QString body = Q(text);
   body.replace("\r\n", "\n").replace('\r', '\n');
   QMessageBox box(Owner());
   box.setWindowTitle(Q(title));
   box.setTextFormat(Qt::PlainText);
   box.setText(body);
+  if (!details.empty()) box.setDetailedText(Q(details));
   if (buttons == MsgBoxButtons::kYesNo) {
     box.setIcon(QMessageBox::Question);
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);

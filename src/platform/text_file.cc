@@ -99,6 +99,10 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+[[noreturn]] void MissingFolder(const std::string& folder) {
+  RaiseWithDetail(err::kPathNotFound, "the folder " + folder + " does not exist");
+}
+
 std::string RandomSuffix() {
   static std::atomic<uint64_t> counter{0};
   thread_local std::mt19937_64 random{std::random_device{}()};
@@ -239,19 +243,13 @@ TextFileReader::TextFileReader(std::string_view path) : path_(ResolvePath(path))
   if (path_.empty()) Raise(err::kBadFileName);
   struct stat st;
   if (stat(path_.c_str(), &st) != 0) {
-    int error = errno;
-    if (error == EACCES) Raise(err::kPermissionDenied);
-    if (error == ENOTDIR || !IsFolder(FolderOf(path_))) Raise(err::kPathNotFound);
-    Raise(err::kFileNotFound);
+    const int error = errno;
+    if (error == ENOENT && !IsFolder(FolderOf(path_))) MissingFolder(FolderOf(path_));
+    throw FileFailure(error, path_);
   }
-  if (S_ISDIR(st.st_mode)) Raise(err::kPathFileAccess);
+  if (S_ISDIR(st.st_mode)) throw FileFailure(EISDIR, path_);
   file_ = std::fopen(path_.c_str(), "rbe");
-  if (file_ == nullptr) {
-    int error = errno;
-    if (error == EACCES || error == EPERM) Raise(err::kPermissionDenied);
-    if (error == ENOENT) Raise(err::kFileNotFound);
-    Raise(err::kPathFileAccess);
-  }
+  if (file_ == nullptr) throw FileFailure(errno, path_);
 }
 
 TextFileReader::~TextFileReader() { Close(); }
@@ -261,7 +259,7 @@ bool TextFileReader::Fill() {
   size_t n = std::fread(buffer_.data(), 1, kReadChunk, file_);
   buffer_.resize(n);
   pos_ = 0;
-  if (n == 0 && std::ferror(file_)) Raise(err::kDeviceIo);
+  if (n == 0 && std::ferror(file_)) throw FileFailure(errno, path_);
   return n > 0;
 }
 
@@ -272,7 +270,10 @@ bool TextFileReader::AtEnd() {
 
 std::string TextFileReader::ReadRawLine() {
   if (file_ == nullptr) Raise(err::kBadFileName);
-  if (AtEnd()) Raise(err::kInputPastEndOfFile);
+  if (AtEnd()) {
+    RaiseWithDetail(err::kInputPastEndOfFile,
+                    path_ + " ends too early: it holds fewer lines than it announces");
+  }
   std::string line;
   for (;;) {
     if (pos_ >= buffer_.size() && !Fill()) return line;  // the last line lacks a line end
@@ -314,10 +315,10 @@ TextFileWriter::TextFileWriter(std::string_view path) {
   target_ = ResolvePath(path);
   std::string name = NameOf(target_);
   if (name.empty()) Raise(err::kBadFileName);
-  if (!IsFolder(FolderOf(target_))) Raise(err::kPathNotFound);
+  if (!IsFolder(FolderOf(target_))) MissingFolder(FolderOf(target_));
   struct stat st;
   bool replacing = stat(target_.c_str(), &st) == 0;
-  if (replacing && S_ISDIR(st.st_mode)) Raise(err::kPathFileAccess);
+  if (replacing && S_ISDIR(st.st_mode)) throw FileFailure(EISDIR, target_);
 
   const std::string prefix = target_.substr(0, target_.size() - name.size());
   int fd = -1;
@@ -329,16 +330,17 @@ TextFileWriter::TextFileWriter(std::string_view path) {
     int error = errno;
     if (error == EEXIST && attempt < 100) continue;
     temp_.clear();
-    if (error == EACCES || error == EPERM || error == EROFS) Raise(err::kPermissionDenied);
-    Raise(err::kDeviceIo);
+    // The file is made in its folder, so that is what cannot be written.
+    throw FileFailure(error, error == ENOSPC || error == EDQUOT ? target_ : FolderOf(target_));
   }
   if (replacing) fchmod(fd, st.st_mode & 07777);  // best effort: the content matters more
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
+    const int error = errno;
     close(fd);
     unlink(temp_.c_str());
     temp_.clear();
-    Raise(err::kDeviceIo);
+    throw FileFailure(error, target_);
   }
 }
 
@@ -353,33 +355,37 @@ void TextFileWriter::WriteRawLine(std::string_view bytes) {
   if (file_ == nullptr) Raise(err::kBadFileName);
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
       std::fwrite("\r\n", 1, 2, file_) != 2) {
-    Raise(err::kDeviceIo);
+    throw FileFailure(errno, target_);
   }
 }
 
 void TextFileWriter::WriteBytes(std::string_view bytes) {
   if (file_ == nullptr) Raise(err::kBadFileName);
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) Raise(err::kDeviceIo);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+    throw FileFailure(errno, target_);
+  }
 }
 
 void TextFileWriter::WriteLine(std::string_view utf8_line) { WriteRawLine(Utf8ToAnsi(utf8_line)); }
 
 void TextFileWriter::Commit() {
   if (file_ == nullptr) Raise(err::kBadFileName);
-  bool durable = std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
-  bool closed = std::fclose(file_) == 0;
+  int error = 0;
+  if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) error = errno;
+  if (std::fclose(file_) != 0 && error == 0) error = errno;
   file_ = nullptr;
-  if (!durable || !closed || rename(temp_.c_str(), target_.c_str()) != 0) {
+  if (error == 0 && rename(temp_.c_str(), target_.c_str()) != 0) error = errno;
+  if (error != 0) {
     unlink(temp_.c_str());
-    Raise(err::kDeviceIo);
+    throw FileFailure(error, target_);
   }
   // The rename itself must survive a crash: flush the folder entry too.
   int dir = open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     int rc = fsync(dir);
-    int error = errno;
+    error = errno;
     close(dir);
-    if (rc != 0 && error == EIO) Raise(err::kDeviceIo);
+    if (rc != 0 && error == EIO) throw FileFailure(error, FolderOf(target_));
   }
 }
 
