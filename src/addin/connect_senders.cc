@@ -71,7 +71,7 @@ void Connect::RunSenderCommand(SenderCommand command) {
   Steps steps([&](const Failure& f, int line) {
     failed = f.number();
     if (!IsSilent(f.number())) {
-      ui.MsgBox(ErrorText(text.operation, f, line), MsgBoxButtons::kOkOnly, kProductName);
+      ReportFailure(ui, ErrorText(text.operation, f, line), f);
     }
     return Resume::kNext;
   });

@@ -24,6 +24,7 @@
 #include "desktop/command_bars_view.h"
 #include "desktop/icons.h"
 #include "desktop/item_list_model.h"
+#include "platform/steps.h"
 #include "platform/failure.h"
 #include "platform/text.h"
 
@@ -450,7 +451,7 @@ void ExplorerWindow::Guarded(std::string_view operation, const std::function<voi
   try {
     action();
   } catch (const Failure& f) {
-    ui_.MsgBox(ErrorText(operation, f, 0), MsgBoxButtons::kOkOnly, kProductName);
+    ReportFailure(ui_, ErrorText(operation, f, 0), f);
   } catch (const std::exception& e) {
     ui_.MsgBox(ErrorText(operation, Failure(err::kInternal, e.what()), 0), MsgBoxButtons::kOkOnly,
                kProductName);

@@ -16,7 +16,10 @@ namespace qz {
 // converter names; "windows-1252" (the default, also "cp1252") is handled by
 // our own table, so that all 256 byte values round-trip (the five bytes the
 // code page leaves undefined map to U+0081, U+008D, U+008F, U+0090, U+009D).
-// An unknown name fails with err::kInvalidProcedureCall and changes nothing.
+// Only code pages that keep every ASCII byte as the same character (the
+// single-byte ones and ASCII-compatible multi-byte ones such as UTF-8 or
+// EUC-JP) can be chosen: an unknown name, or one such as UTF-16 that does
+// not keep ASCII, fails with err::kInvalidProcedureCall and changes nothing.
 void SetAnsiCodePage(std::string_view name);
 const std::string& AnsiCodePage();
 std::string AnsiToUtf8(std::string_view bytes);

@@ -25,6 +25,7 @@
 #include "host/maildir/command_bar_store.h"
 #include "host/maildir/move_journal.h"
 #include "host/maildir/store_config.h"
+#include "platform/steps.h"
 #include "platform/failure.h"
 #include "platform/settings_store.h"
 #include "platform/stop_signals.h"
@@ -47,8 +48,7 @@ void AddDeliverMenu(DesktopSession& session, std::function<void()> deliver) {
     try {
       deliver();
     } catch (const qz::Failure& f) {
-      session.ui().MsgBox(qz::ErrorText("Deliver", f, 0), qz::MsgBoxButtons::kOkOnly,
-                          qz::kProductName);
+      qz::ReportFailure(session.ui(), qz::ErrorText("Deliver", f, 0), f);
     }
   });
 }

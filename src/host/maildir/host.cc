@@ -543,8 +543,10 @@ Ref<Item> MaildirHost::Deliver(Ref<MAPIFolder> folder, std::string_view message)
   std::string name;
   int error = DeliverMessage(core_->ops(), message, dir + "/tmp", dir + "/new", name);
   if (error != 0) {
-    Raise(err::kHostException, std::string("The message could not be delivered: ") +
-                                   std::strerror(error));
+    Failure failure(err::kHostException,
+                    std::string("The message could not be delivered: ") + std::strerror(error));
+    failure.AddDetail(FileFailure(error, dir).detail());
+    throw failure;
   }
   FolderIndex::Entry entry{name, name, true};
   InsertEntry(state->index, entry);

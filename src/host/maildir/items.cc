@@ -73,8 +73,13 @@ void SweepTmp(const std::string& tmp) {
   closedir(d);
 }
 
-[[noreturn]] void RaiseErrno(int32_t number, const std::string& what, int error) {
-  Raise(number, what + ": " + std::strerror(error));
+// The host's own failure `number` for a file operation on `path` that
+// failed with `error`, its detail from the platform's one reading of errno.
+[[noreturn]] void RaiseErrno(int32_t number, const std::string& what, int error,
+                             const std::string& path) {
+  Failure failure(number, what + ": " + std::strerror(error));
+  failure.AddDetail(FileFailure(error, path).detail());
+  throw failure;
 }
 
 class MaildirItems : public Items {
@@ -110,7 +115,7 @@ class MaildirItems : public Items {
       }
       if (error == ENOENT) return;
     }
-    if (error != 0) RaiseErrno(err::kHostException, "The item could not be deleted", error);
+    if (error != 0) RaiseErrno(err::kHostException, "The item could not be deleted", error, path);
     EraseEntry(folder_->index, entry);
     core_->IndexChanged(*folder_, current);
   }
@@ -371,7 +376,9 @@ void MaildirItem::SetUnRead(bool unread) {
     bool current = core_->IndexCurrent(*folder_);
     int error = core_->ops().RenameNoReplace(Path(), dir + "/cur/" + next.file);
     if (error == ENOENT && attempt == 0 && Relocate()) continue;
-    if (error != 0) RaiseErrno(err::kHostException, "The read state could not be changed", error);
+    if (error != 0) {
+      RaiseErrno(err::kHostException, "The read state could not be changed", error, Path());
+    }
     core_->ops().SyncDir(dir + "/cur");
     if (entry_.in_new) core_->ops().SyncDir(dir + "/new");
     EraseEntry(folder_->index, entry_);
@@ -405,7 +412,7 @@ void MaildirItem::MoveAs(Ref<MAPIFolder> destination, const std::string& unique_
         MoveMessage(core_->ops(), Path(), to_dir + "/cur", next.file, to_dir + "/tmp");
     if (error == ENOENT && attempt == 0 && Relocate()) continue;
     if (error == EEXIST && attempt == 0 && !unique_wanted.empty()) continue;
-    if (error != 0) RaiseErrno(err::kHostException, "The item could not be moved", error);
+    if (error != 0) RaiseErrno(err::kHostException, "The item could not be moved", error, to_dir);
     EraseEntry(folder_->index, entry_);
     core_->IndexChanged(*folder_, source_current);
     InsertEntry(dest->index, next);
