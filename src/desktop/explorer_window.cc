@@ -35,6 +35,8 @@ namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kFolderIndexRole = Qt::UserRole;
+// How soon a close put off while an add-in handler was busy is tried again.
+constexpr int kCloseRetryMs = 50;
 
 void Flatten(const std::vector<FolderNode>& nodes, int depth, std::vector<FolderNode>& flat,
              std::vector<int>& depths) {
@@ -463,6 +465,17 @@ void ExplorerWindow::closeEvent(QCloseEvent* event) {
   // until it is done.
   if (QApplication::activeModalWidget() != nullptr && !closed_) {
     event->ignore();
+    return;
+  }
+  if (!closed_ && busy && busy()) {
+    event->ignore();
+    if (!close_retry_pending_) {
+      close_retry_pending_ = true;
+      QTimer::singleShot(kCloseRetryMs, this, [this] {
+        close_retry_pending_ = false;
+        close();
+      });
+    }
     return;
   }
   event->accept();

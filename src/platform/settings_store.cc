@@ -467,6 +467,9 @@ class IniSettingsStore : public SettingsStore {
   IniSettingsStore(std::string folder, std::function<void(const std::string&)> warn)
       : folder_(std::move(folder)), warn_(std::move(warn)) {
     while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
+    // A program killed while it replaced a settings file left its
+    // temporary file behind.
+    SweepAbandonedTempFiles(folder_);
   }
 
   std::string GetSetting(std::string_view app, std::string_view section,

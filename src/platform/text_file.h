@@ -127,6 +127,15 @@ class TextFileWriter {
   std::string temp_;
 };
 
+// Removes the temporary files TextFileWriter left in `folder` when its
+// process was killed during a rewrite: only files named exactly as the
+// writer names them (".NAME.PID.N.R.tmp", the last three in hex), and only
+// those whose writing process is gone or which were last written more than
+// an hour ago (no rewrite takes that long). A writer at work in another
+// process keeps its file. Anything else in the folder is never touched;
+// failures are ignored. Returns the number of files removed.
+int SweepAbandonedTempFiles(std::string_view folder);
+
 // Copies the file `from` byte for byte to `to`, replacing `to` whole as
 // TextFileWriter does. Fails as TextFileReader's constructor does for `from`
 // and as TextFileWriter does for `to`; `to` is then left as it was.

@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
   session.Start();
   // SIGTERM, SIGHUP and Ctrl-C (counted since the start) close the window
   // as its close box does, so the host shuts down and keeps its toolbar; a
-  // dialog or a run that is open is let finish first.
+  // dialog, a run or a new-mail handler that is under way is let finish first.
   QTimer stop_watch;
   bool stop = false;
   QObject::connect(&stop_watch, &QTimer::timeout, [&session, &stop] {
