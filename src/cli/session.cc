@@ -19,8 +19,9 @@ TerminalOptions Platform::Terminal(const Arguments& args, std::ostream& err) {
   TerminalOptions options;
   if (args.Has("--yes")) options.answer = Answer::kYes;
   if (args.Has("--no")) options.answer = Answer::kNo;
-  if (isatty(STDIN_FILENO)) options.keyboard = &std::cin;
+  if (isatty(STDIN_FILENO)) options.keyboard_fd = STDIN_FILENO;
   options.draw_progress = &err == &std::cerr && isatty(STDERR_FILENO);
+  if (options.draw_progress) options.terminal_fd = STDERR_FILENO;
   return options;
 }
 
