@@ -181,9 +181,8 @@ void TerminalUi::Draw(Shown& shown, bool force) {
   if (cells >= kMinBarWidth) {
     const int span = std::max(1, bar->max() - bar->min());
     const int64_t value = bar->value() - bar->min();
-    const size_t filled = static_cast<size_t>(
-        std::clamp<int64_t>(value * static_cast<int64_t>(cells) / span, 0,
-                            static_cast<int64_t>(cells)));
+    const size_t filled = static_cast<size_t>(std::clamp<int64_t>(
+        value * static_cast<int64_t>(cells) / span, 0, static_cast<int64_t>(cells)));
     line = text + "  [" + std::string(filled, '#') + std::string(cells - filled, '.') + "]";
   } else {
     line = LeftChars(text, room);

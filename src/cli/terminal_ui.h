@@ -53,10 +53,10 @@ struct TerminalOptions {
 // its close box. A form with a progress bar is drawn as a bar with its
 // labels while it shows, fitted to the terminal's width: the bar narrows,
 // and goes when even a short one leaves no room, and the text is cut, so
-// the line never wraps and each redraw overwrites the last. PressCancel is the user's click on the Cancel
-// button of the form on top. The data folder dialog asks for its folder on
-// the keyboard; other forms that wait for the user (the Settings dialog)
-// cannot be used on a terminal: a note says so and they are closed.
+// the line never wraps and each redraw overwrites the last. PressCancel is the user's click on the
+// Cancel button of the form on top. The data folder dialog asks for its folder on the keyboard;
+// other forms that wait for the user (the Settings dialog) cannot be used on a terminal: a note
+// says so and they are closed.
 class TerminalUi : public Ui {
  public:
   TerminalUi(std::ostream& err, TerminalOptions options);

@@ -55,8 +55,7 @@ std::string UnscramblableCharacter(std::string_view utf8) {
     const int32_t code_point = DecodeUtf8(utf8, i);
     const std::string_view character = utf8.substr(start, i - start);
     if (code_point < 0) {
-      return "the byte " + Decimal(static_cast<unsigned char>(utf8[start])) +
-             " is not UTF-8 text";
+      return "the byte " + Decimal(static_cast<unsigned char>(utf8[start])) + " is not UTF-8 text";
     }
     const std::string bytes = Utf8ToAnsi(character);
     if (AnsiToUtf8(bytes) != character) {
@@ -66,8 +65,8 @@ std::string UnscramblableCharacter(std::string_view utf8) {
     for (char byte : bytes) {
       const int code = static_cast<unsigned char>(byte);
       if (code > 255 - kPhraseLineOffset) {
-        return "the character \"" + std::string(character) + "\" (code " + Decimal(code) +
-               " in " + AnsiCodePage() + ") cannot be scrambled: the highest code that can is " +
+        return "the character \"" + std::string(character) + "\" (code " + Decimal(code) + " in " +
+               AnsiCodePage() + ") cannot be scrambled: the highest code that can is " +
                Decimal(255 - kPhraseLineOffset);
       }
     }
@@ -138,7 +137,8 @@ std::vector<PhraseLines> ReadPhraseFileLines(std::string_view path) {
     records.push_back(std::move(record));
   }
   if (!file.AtEnd()) {
-    Raise(err::kInvalidProcedureCall, "Lines follow the last of the " + Decimal(count) + " records");
+    Raise(err::kInvalidProcedureCall,
+          "Lines follow the last of the " + Decimal(count) + " records");
   }
   return records;
 }

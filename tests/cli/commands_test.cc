@@ -79,6 +79,26 @@ TEST(CleanCommand, RefusalsAndErrors) {
   EXPECT_THAT(r.err, HasSubstr("there is no Maildir at"));
 }
 
+// --maildir M is found from the working folder, not from the home folder;
+// a Maildir that is not there is named as such by every command.
+TEST(CleanCommand, MaildirIsRelativeToTheWorkingFolder) {
+  CliHome home;
+  const std::string work = home.home() + "/work";
+  for (const char* sub : {"cur", "new", "tmp"})
+    std::filesystem::create_directories(work + "/M/" + sub);
+  std::ofstream(work + "/M/cur/1.a:2,", std::ios::binary) << Junk("Pills");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(work);
+  Outcome clean = RunCommand({"clean", "--yes", "--maildir", "M"});
+  Outcome missing = RunCommand({"explain", "--maildir", "Nowhere", "<a@b>"});
+  std::filesystem::current_path(before);
+  EXPECT_EQ(clean.status, 0) << clean.err;
+  EXPECT_THAT(clean.out, StartsWith("Cleaned \"Inbox\": 1 of 1 message moved"));
+  EXPECT_TRUE(std::filesystem::is_directory(work + "/M/.INBOX.Junk Mail/cur"));
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_THAT(missing.err, HasSubstr("there is no Maildir at " + work + "/Nowhere"));
+}
+
 TEST(CleanCommand, MissingDataFilesLeaveTheFilterInactive) {
   CliHome home;
   home.Put("", "1.a", Junk("Pills"));

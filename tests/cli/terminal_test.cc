@@ -1,14 +1,13 @@
 // The terminal Ui and message loop: message boxes as text, questions and
 // their answers, and the stop signals as the progress window's Cancel
 // button, with the real scan of the in-memory host behind the window.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -341,7 +340,7 @@ TEST(TerminalUi, TheBarFitsTheTerminalAndFollowsItsWidth) {
   PseudoTerminal tty;
   struct Case {
     unsigned short columns;
-    size_t widest;      // of any redraw
+    size_t widest;  // of any redraw
     bool bar_shown;
   };
   const Case cases[] = {{120, 70, true}, {60, 59, true}, {40, 39, false}, {12, 11, false}};
