@@ -23,6 +23,8 @@ const Entry kCommands[] = {
     {"watch", "judge new mail as it arrives", RunWatch},
     {"judge", "judge the message on standard input (exit 0 not junk, 1 junk)", nullptr},
     {"explain", "show how the verdict on a message comes about", RunExplain},
+    {"list", "show or edit the ban and allow lists", RunList},
+    {"settings", "show the settings, or set a weight or an option", RunSettings},
 };
 
 void PrintProgramHelp(std::ostream& out) {
