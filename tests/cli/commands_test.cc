@@ -43,6 +43,26 @@ TEST(CleanCommand, MovesTheJunkAndListsIt) {
   EXPECT_EQ(r.out, "Cleaned \"Inbox\": 0 of 2 messages moved to \"Junk Mail\".\n");
 }
 
+TEST(CleanCommand, DryRunListsWhatWouldMoveAndMovesNothing) {
+  CliHome home;
+  const std::string good = home.Put("", "1.a", Good("Agenda"));
+  const std::string junk = home.Put("", "2.a", Junk("Pills one"));
+  // A banned sender is junk whatever the words say.
+  const std::string banned = home.Put("", "3.a", Good("Hello", "friend@banned.example"));
+  home.data().Write(kBanFileName, "1\r\nfriend@banned.example\r\n");
+
+  Outcome r = RunCommand({"clean", "--dry-run"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, StartsWith("Would move 2 of 3 messages from \"Inbox\" to \"Junk Mail\""));
+  EXPECT_THAT(r.out, HasSubstr("  " + junk + "\n    junk "));
+  EXPECT_THAT(r.out, HasSubstr("  " + banned + "\n    junk "));
+  EXPECT_THAT(r.out, ::testing::Not(HasSubstr(good)));
+  for (const std::string& path : {good, junk, banned}) {
+    EXPECT_TRUE(std::filesystem::exists(path)) << path;  // not moved, not even flagged
+  }
+  EXPECT_EQ(home.Count(kJunkFolder), 0);
+}
+
 TEST(CleanCommand, AnotherFolderByPath) {
   CliHome home;
   home.Put(".Lists", "1.a", Junk("Pills"));
