@@ -163,6 +163,14 @@ TEST(EmptyJunkCommand, ToDeletedItems) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Emptied \"Junk Mail\": 1 of 1 message moved to \"Deleted Items\".\n");
   EXPECT_EQ(home.Count(".Deleted Items"), 1);
+
+  // Without such a folder, the Maildir's Trash, made for the purpose.
+  std::filesystem::remove_all(home.maildir() + "/.Deleted Items");
+  home.Put(std::string(kJunkFolder), "2.a", Junk("Pills"));
+  r = RunCommand({"empty-junk", "--yes"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(home.Count(".Trash"), 1);
+  EXPECT_EQ(home.Count(kJunkFolder), 0);
 }
 
 TEST(SenderCommands, BanByPathAndAllowByMessageId) {

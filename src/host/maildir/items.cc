@@ -131,6 +131,9 @@ class MaildirItems : public Items {
   std::shared_ptr<FolderState> folder_;
 };
 
+constexpr std::string_view kDeletedItemsName = "Deleted Items";
+constexpr std::string_view kTrashName = "Trash";
+
 class MaildirFolders : public Folders {
  public:
   MaildirFolders(std::shared_ptr<HostCore> core, std::shared_ptr<FolderState> parent)
@@ -146,6 +149,15 @@ class MaildirFolders : public Folders {
   Ref<MAPIFolder> Item(std::string_view name) override {
     for (auto& child : core_->Children(*parent_)) {
       if (child->name == name) return core_->MakeFolder(child);
+    }
+    // A store's "Deleted Items" is the mail system's trash: the Trash
+    // mailbox that Dovecot and mail readers use, made when it is missing,
+    // so that what is deleted here shows up there.
+    if (parent_->role == FolderRole::kStore && name == kDeletedItemsName) {
+      for (auto& child : core_->Children(*parent_)) {
+        if (child->name == kTrashName) return core_->MakeFolder(child);
+      }
+      return core_->MakeFolder(core_->AddFolder(*parent_, kTrashName));
     }
     Raise(err::kObjectNotFound);
   }
