@@ -1,4 +1,5 @@
-// The real program, timed from process start to exit, pinned to one core:
+// The real program, timed from process start to exit, pinned to one CPU (the
+// first the bench itself may run on):
 //
 //  - BM_Clean: `quenzil clean --yes` over one Inbox holding the TEST split of
 //    the public corpus (test-spam and test-ham, 2,921 messages), copied
@@ -53,7 +54,24 @@ class Home {
   std::string root_;
 };
 
-// Runs the program with `args` on core 0, standard input from `input`
+// Pins the calling process to the first CPU of its own affinity, so that
+// `taskset -c N cli_bench` times the program on CPU N and two benches run
+// side by side do not share a core.
+void PinToOneCpu() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    sched_setaffinity(0, sizeof one, &one);
+    return;
+  }
+}
+
+// Runs the program with `args` on one CPU of the caller's, standard input from `input`
 // ("" for /dev/null), output thrown away. Returns its exit status, -1 when
 // it did not exit normally.
 int Run(const Home& home, std::vector<std::string> args, const std::string& input = "") {
@@ -61,10 +79,7 @@ int Run(const Home& home, std::vector<std::string> args, const std::string& inpu
   args.insert(args.begin(), "quenzil");
   const pid_t child = fork();
   if (child == 0) {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(0, &one);
-    sched_setaffinity(0, sizeof one, &one);
+    PinToOneCpu();
     const int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
     const int null = open("/dev/null", O_WRONLY);
     dup2(in, 0);

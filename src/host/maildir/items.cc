@@ -223,7 +223,8 @@ void HostCore::Refresh(FolderState& folder) {
   if (!cur_exists && !new_exists) {
     struct stat st;
     if (stat(dir.c_str(), &st) != 0) {
-      if (!Relocate(folder)) Raise(err::kHostException, "The folder " + folder.name + " no longer exists.");
+      if (!Relocate(folder))
+        Raise(err::kHostException, "The folder " + folder.name + " no longer exists.");
       dir = Dir(folder);
       cur = MTime(dir + "/cur", cur_exists);
       nw = MTime(dir + "/new", new_exists);
@@ -278,8 +279,8 @@ Ref<Item> HostCore::MakeItem(const std::shared_ptr<FolderState>& folder,
 }
 
 Ref<MAPIFolder> HostCore::MakeFolder(const std::shared_ptr<FolderState>& folder) {
-  return Ref<MAPIFolder>(
-      std::static_pointer_cast<MAPIFolder>(std::make_shared<MaildirFolder>(shared_from_this(), folder)));
+  return Ref<MAPIFolder>(std::static_pointer_cast<MAPIFolder>(
+      std::make_shared<MaildirFolder>(shared_from_this(), folder)));
 }
 
 std::shared_ptr<FolderState> HostCore::StateOf(const Ref<MAPIFolder>& folder) const {
@@ -288,8 +289,8 @@ std::shared_ptr<FolderState> HostCore::StateOf(const Ref<MAPIFolder>& folder) co
 }
 
 Ref<host::Folders> MakeStoreFolders(std::shared_ptr<HostCore> core) {
-  return Ref<host::Folders>(std::static_pointer_cast<host::Folders>(
-      std::make_shared<StoreFolders>(std::move(core))));
+  return Ref<host::Folders>(
+      std::static_pointer_cast<host::Folders>(std::make_shared<StoreFolders>(std::move(core))));
 }
 
 // --- folders -------------------------------------------------------------
@@ -306,9 +307,12 @@ Ref<host::Items> MaildirFolder::Items() {
 
 int32_t MaildirFolder::DefaultItemType() {
   switch (state_->kind) {
-    case FolderKind::kContacts: return kContactItemType;
-    case FolderKind::kCalendar: return kAppointmentItemType;
-    case FolderKind::kMail: break;
+    case FolderKind::kContacts:
+      return kContactItemType;
+    case FolderKind::kCalendar:
+      return kAppointmentItemType;
+    case FolderKind::kMail:
+      break;
   }
   return kMailItemType;
 }
@@ -383,8 +387,8 @@ void MaildirItem::SetUnRead(bool unread) {
     int error = core_->ops().RenameNoReplace(Path(), dir + "/cur/" + next.file);
     if (error == ENOENT && attempt == 0 && Relocate()) continue;
     if (error != 0) RaiseErrno(err::kHostException, "The read state could not be changed", error);
-    core_->ops().SyncDir(dir + "/cur");
-    if (entry_.in_new) core_->ops().SyncDir(dir + "/new");
+    core_->SyncLater(dir + "/cur");
+    if (entry_.in_new) core_->SyncLater(dir + "/new");
     EraseEntry(folder_->index, entry_);
     InsertEntry(folder_->index, next);
     core_->IndexChanged(*folder_, current);
@@ -401,17 +405,30 @@ void MaildirItem::Move(Ref<MAPIFolder> destination) {
     Raise(err::kHostException, "Items cannot be moved into the top of a store.");
   }
   if (dest == folder_) return;
-  if (!core_->Relocate(*dest)) Raise(err::kHostException, "The destination folder no longer exists.");
-  core_->EnsureMaildir(*dest);
+  if (!core_->Relocate(*dest))
+    Raise(err::kHostException, "The destination folder no longer exists.");
+  // Made once per run; should another program take the folder's cur/ or
+  // tmp/ away meanwhile, the rename fails and they are made again.
+  if (!dest->maildir_made) {
+    core_->EnsureMaildir(*dest);
+    dest->maildir_made = true;
+  }
   for (int attempt = 0;; ++attempt) {
     std::string unique = NewUniqueName();
     FolderIndex::Entry next{unique, CurName(unique, FlagsNow()), false};
     std::string to_dir = core_->Dir(*dest);
     bool source_current = core_->IndexCurrent(*folder_);
     bool dest_current = core_->IndexCurrent(*dest);
-    int error =
-        MoveMessage(core_->ops(), Path(), to_dir + "/cur", next.file, to_dir + "/tmp");
-    if (error == ENOENT && attempt == 0 && Relocate()) continue;
+    int error = MoveMessage(core_->ops(), Path(), to_dir + "/cur", next.file, to_dir + "/tmp",
+                            core_->unsynced());
+    if (error == ENOENT && attempt == 0) {
+      struct stat st;
+      if (stat((to_dir + "/cur").c_str(), &st) != 0 || stat((to_dir + "/tmp").c_str(), &st) != 0) {
+        core_->EnsureMaildir(*dest);
+        continue;
+      }
+      if (Relocate()) continue;
+    }
     if (error != 0) RaiseErrno(err::kHostException, "The item could not be moved", error);
     EraseEntry(folder_->index, entry_);
     core_->IndexChanged(*folder_, source_current);
