@@ -8,7 +8,11 @@
 #include "cli/commands.h"
 #include "cli/session.h"
 #include "engine/spamscan_scan.h"
+#include "engine/verdict.h"
+#include "engine/verdict_explanation.h"
+#include "platform/failure.h"
 #include "platform/signal_scope.h"
+#include "store/sender_lists.h"
 
 namespace qz::cli {
 
@@ -21,11 +25,48 @@ const CommandInfo kCommand{
     "FOLDER is a path of folder names separated by \"/\", from a store (\"Mail/Inbox/Lists\")\n"
     "or from the first store (\"Inbox/Lists\"). A bar shows the progress; Ctrl-C is the\n"
     "Cancel button and asks \"Are You Sure You Want To Cancel Filtering?\". At the end the\n"
-    "messages moved are listed on standard output.",
-    MailboxOptions(),
+    "messages moved are listed on standard output. With --dry-run the messages are judged\n"
+    "and those that would move are listed with their files and verdicts; nothing moves.",
+    MailboxOptions({{"--dry-run", "", "list what would move to the junk folder, moving nothing"}}),
     0,
     1,
 };
+
+// Judges every message of `folder` as the scan does (the sender lists read
+// afresh first) and lists the junk with its file and verdict.
+int DryRun(Session& session, host::Ref<host::MAPIFolder> folder, std::ostream& out,
+           std::ostream& err) {
+  AddinState& s = session.state();
+  try {
+    LoadSenderLists(s);
+  } catch (const Failure& failure) {
+    err << "quenzil clean: the sender lists cannot be read: " << failure.description() << "\n";
+    return kExitError;
+  }
+  host::Ref<host::Items> items = folder->Items();
+  const int32_t count = items->Count();
+  std::vector<std::string> junk;
+  for (int32_t i = 1; i <= count; ++i) {
+    host::Ref<host::Item> item = items->Item(i);
+    try {
+      const Verdict verdict = JudgeMail(s, item->AsMailItem());
+      if (!verdict.junk) continue;
+      junk.push_back(session.host().ItemPath(item) + "\n    junk " + ScoreText(verdict.total) +
+                     "  " + Describe(s, item));
+    } catch (const Failure& failure) {
+      // As in the scan: what is no mail, or cannot be read, stays.
+      if (failure.number() == err::kTypeMismatch || failure.number() == err::kRefused) continue;
+      err << "quenzil clean: " << session.host().ItemPath(item) << ": " << failure.description()
+          << "\n";
+      return kExitError;
+    }
+  }
+  out << "Would move " << junk.size() << " of " << count << (count == 1 ? " message" : " messages")
+      << " from \"" << folder->Name() << "\" to \"" << s.JunkMailFolder->Name() << "\""
+      << (junk.empty() ? "; nothing was moved.\n" : " (nothing was moved):\n");
+  for (const std::string& line : junk) out << "  " << line << "\n";
+  return session.Status();
+}
 
 }  // namespace
 
@@ -54,6 +95,8 @@ int RunClean(const Args& args, std::ostream& out, std::ostream& err) {
     }
     return kExitError;
   }
+
+  if (parsed->Has("--dry-run")) return DryRun(session, folder, out, err);
 
   AddinState& s = session.state();
   host::Ref<host::MAPIFolder> junk = s.JunkMailFolder;
