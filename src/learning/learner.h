@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/object_model.h"
+#include "learning/candidates.h"
 #include "store/state.h"
 
 // Learning from the user's corrections. The learner is an online linear
@@ -27,8 +28,8 @@ enum class Label { kNormal, kJunk };
 
 // One phrase the learner has a weight for.
 struct Feature {
-  std::string phrase;  // lower-cased, as the verdict searches it
-  double weight = 0.0;  // points per hit, the score its record carries
+  std::string phrase;            // lower-cased, as the verdict searches it
+  double weight = 0.0;           // points per hit, the score its record carries
   uint32_t junk_messages = 0;    // learned junk messages it occurred in
   uint32_t normal_messages = 0;  // learned normal messages it occurred in
 };
@@ -43,10 +44,70 @@ struct Correction {
 // Everything the learner knows; the state file holds exactly this.
 struct LearnerState {
   static constexpr uint32_t kVersion = 1;
-  std::vector<Feature> features;                  // a feature's index never changes
+  std::vector<Feature> features;                    // a feature's index never changes
   std::unordered_map<std::string, uint32_t> index;  // phrase -> position in features
   std::map<std::string, Correction> corrections;    // message key -> what it taught
   uint64_t updates = 0;                             // weight updates made so far
+};
+
+// How the learner learns; learn-eval chooses the defaults on the training
+// stream. Margins are in points of the verdict: the total without the sender
+// lists' points, minus 3.0; the logit is the margin over `temperature`.
+struct LearnerOptions {
+  // The step: a feature of an updated message changes by
+  // step * sigma(-y * logit) * value / sqrt(features) points (y is +1 for
+  // junk, -1 for normal mail; value 1 in the body, 2 in the subject, 3 in
+  // both).
+  double step = 0.5;
+  // A message is learned from when y * logit is below this: mistakes and
+  // right answers by a thin margin.
+  double thick_threshold = 1.0;
+  double temperature = 1.0;  // points per logit
+  // Features whose weight is smaller than this (in points, either sign)
+  // make no record.
+  double min_record_weight = 0.01;
+  // The candidates of a message's texts.
+  CandidateLimits candidates = {3, 40, 2, 4, 4};
+};
+
+// What one Learn did.
+struct LearnOutcome {
+  bool known = false;       // already learned with this label: nothing changed
+  bool relabelled = false;  // had been learned with the other label: that was taken back first
+  bool updated = false;     // weights changed
+  float total = 0.0f;       // the verdict's total before learning
+};
+
+class Learner {
+ public:
+  explicit Learner(LearnerState state = {}, LearnerOptions options = {});
+
+  // Judges `item` with s's phrase table as JudgeMail does (boxes and yields
+  // included), learns it under `key` as `label`, and puts the new learned
+  // records into s (SetLearnedPhrases).
+  LearnOutcome Learn(AddinState& s, host::Ref<host::MailItem> item, Label label,
+                     const std::string& key);
+  // Takes back what `key` taught and updates s's learned records; false when
+  // never learned.
+  bool Forget(AddinState& s, const std::string& key);
+  // The learned records, at most kLearnedRecordCap, in table order: the
+  // features whose weight reaches options.min_record_weight (the largest
+  // ones when there are more), by feature index, each scored
+  // ScoreOfLearnedText(LearnedScoreText(weight)), in category 8 when its
+  // weight is positive and 0 otherwise.
+  std::vector<PhraseRecord> Records() const;
+  const LearnerState& state() const { return state_; }
+  const LearnerOptions& options() const { return options_; }
+
+ private:
+  float ScoreOf(double weight) const;
+  uint32_t FeatureOf(std::string_view phrase);
+  void Change(uint32_t feature, double weight);
+  void TakeBack(const Correction& correction);
+
+  LearnerState state_;
+  LearnerOptions options_;
+  std::vector<float> scores_;  // each feature's record score; 0: no record
 };
 
 // The key a message is learned under: the same message always gives the same

@@ -1,5 +1,7 @@
 #include "store/phrase_table.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "platform/failure.h"
@@ -14,7 +16,21 @@ namespace qz {
 void SetPhraseTable(AddinState& s, std::vector<PhraseRecord> records) {
   if (records.size() > 32767) Raise(err::kOverflow);
   s.PhraseCount = static_cast<int16_t>(records.size());
+  s.LearnedCount = 0;
   s.PhraseTable = std::move(records);
+  ++s.PhraseTableVersion;
+  s.PreparedPhrases.reset();
+}
+
+void SetLearnedPhrases(AddinState& s, std::vector<PhraseRecord> learned) {
+  const size_t kept = s.PhraseTable.size() -
+                      std::min<size_t>(s.PhraseTable.size(), std::max<int16_t>(0, s.LearnedCount));
+  if (kept + learned.size() > 32767) Raise(err::kOverflow);
+  s.PhraseTable.resize(kept);
+  s.PhraseTable.insert(s.PhraseTable.end(), std::make_move_iterator(learned.begin()),
+                       std::make_move_iterator(learned.end()));
+  s.PhraseCount = static_cast<int16_t>(s.PhraseTable.size());
+  s.LearnedCount = static_cast<int16_t>(learned.size());
   ++s.PhraseTableVersion;
   s.PreparedPhrases.reset();
 }

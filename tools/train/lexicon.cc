@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "candidates.h"
+#include "learning/candidates.h"
 #include "platform/failure.h"
 #include "platform/text.h"
 
@@ -26,7 +26,7 @@ bool OccursAsWord(const TopicLexicon::Term& term, std::string_view phrase) {
     size_t rest = end;
     while (rest < phrase.size() && (IsAlnum(phrase[rest]) || phrase[rest] == '\'')) ++rest;
     std::string_view tail = phrase.substr(end, rest - end);
-    if (tail.empty() || IsInflection(tail)) return true;
+    if (tail.empty() || learning::IsInflection(tail)) return true;
   }
   return false;
 }
@@ -51,8 +51,9 @@ TopicLexicon TopicLexicon::Parse(std::string_view text) {
           (trimmed[2] == ' ' || trimmed[2] == ']')) {
         id = trimmed[1] - '0';
       }
-      if (id < 0) Raise(err::kInvalidPropertyValue, "lexicon line " + Decimal(number) +
-                                                        ": a section is [id name], id 1 to 7");
+      if (id < 0)
+        Raise(err::kInvalidPropertyValue,
+              "lexicon line " + Decimal(number) + ": a section is [id name], id 1 to 7");
       lexicon.sections_.push_back({static_cast<int16_t>(id), {}});
       continue;
     }

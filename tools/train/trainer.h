@@ -6,17 +6,23 @@
 #include <string>
 #include <vector>
 
-#include "candidates.h"
 #include "learner.h"
+#include "learning/candidates.h"
 #include "lexicon.h"
 #include "samples.h"
 
 namespace qz::train {
 
+using learning::CandidateLimits;
+using learning::Candidates;
+using learning::FragmentGuard;
+using learning::IsInflection;
+using learning::Words;
+
 struct TrainOptions {
   CandidateLimits limits;
-  int min_spam_messages = 4;  // a spam phrase occurs in at least this many spam messages
-  int min_ham_messages = 12;  // a normal-mail phrase in at least this many normal ones
+  int min_spam_messages = 4;           // a spam phrase occurs in at least this many spam messages
+  int min_ham_messages = 12;           // a normal-mail phrase in at least this many normal ones
   int min_ordinary_word_messages = 2;  // a word of normal mail found this often is ordinary
   int min_common_word_messages = 20;   // and this often, common
   // A phrase must also occur in this many messages of its side in the
@@ -27,7 +33,7 @@ struct TrainOptions {
   // Phrases containing one of these are never chosen (see corpus-artifacts.txt).
   std::vector<std::string> excluded_terms;
   // Phrases occurring inside one of these words (but not equal to it) are
-  // never chosen (see ordinary-words.txt).
+  // never chosen (see src/learning/ordinary-words.txt).
   std::vector<std::string> ordinary_words;
   // Phrases offered to the model however rarely they occur in the training
   // mail (see seed-phrases.txt); keeping one costs `seed_penalty` times the

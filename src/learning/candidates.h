@@ -1,6 +1,7 @@
-#ifndef QUENZIL_TOOLS_TRAIN_CANDIDATES_H_
-#define QUENZIL_TOOLS_TRAIN_CANDIDATES_H_
+#ifndef QUENZIL_LEARNING_CANDIDATES_H_
+#define QUENZIL_LEARNING_CANDIDATES_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -13,7 +14,7 @@
 // which separates. A candidate is a run of whole tokens, joined either
 // directly (a word and a mark: "free!", "$100") or by one blank, so that it
 // occurs in the text exactly as it will be searched.
-namespace qz::train {
+namespace qz::learning {
 
 struct CandidateLimits {
   int min_bytes = 3;   // shorter phrases fire everywhere
@@ -25,6 +26,11 @@ struct CandidateLimits {
 
 // The distinct candidates of `text`, sorted. Views into `text`.
 std::vector<std::string_view> Candidates(std::string_view text, const CandidateLimits& limits);
+
+// Calls `found` with every candidate of `text` in the order they start in it
+// (those starting at the same token shortest first), repeats included.
+void ForEachCandidate(std::string_view text, const CandidateLimits& limits,
+                      const std::function<void(std::string_view)>& found);
 
 // True when `rest`, following a word, only inflects it ("s", "ed", "ing", ...).
 bool IsInflection(std::string_view rest);
@@ -55,6 +61,14 @@ class FragmentGuard {
   std::unordered_set<std::string> common_;
 };
 
-}  // namespace qz::train
+// The ordinary words that hold a word of junk mail inside them, kept with the
+// program (ordinary-words.txt, built in), lower-cased.
+const std::vector<std::string>& BuiltInOrdinaryWords();
 
-#endif  // QUENZIL_TOOLS_TRAIN_CANDIDATES_H_
+// The guard over the built-in ordinary words, with no common words: what a
+// phrase learned at run time must not fire inside.
+const FragmentGuard& BuiltInFragmentGuard();
+
+}  // namespace qz::learning
+
+#endif  // QUENZIL_LEARNING_CANDIDATES_H_

@@ -1,9 +1,9 @@
-#include "candidates.h"
+#include "learning/candidates.h"
 
 #include <algorithm>
 #include <array>
 
-namespace qz::train {
+namespace qz::learning {
 namespace {
 
 enum class Kind { kWord, kMark, kSeparator };
@@ -37,9 +37,8 @@ bool TouchesForeign(std::string_view text, const Token& t) {
          (t.end < text.size() && foreign(static_cast<unsigned char>(text[t.end])));
 }
 
-constexpr std::array<std::string_view, 12> kInflections = {
-    "s", "es", "ed", "d", "ing", "ings", "er", "ers", "r", "rs", "ly", "'s"};
-
+constexpr std::array<std::string_view, 12> kInflections = {"s",  "es",  "ed", "d",  "ing", "ings",
+                                                           "er", "ers", "r",  "rs", "ly",  "'s"};
 
 std::string_view FirstWord(std::string_view s) {
   size_t n = 0;
@@ -59,7 +58,8 @@ bool IsInflection(std::string_view rest) {
   return std::find(kInflections.begin(), kInflections.end(), rest) != kInflections.end();
 }
 
-std::vector<std::string_view> Candidates(std::string_view text, const CandidateLimits& limits) {
+void ForEachCandidate(std::string_view text, const CandidateLimits& limits,
+                      const std::function<void(std::string_view)>& found) {
   std::vector<Token> tokens;
   for (size_t i = 0; i < text.size();) {
     Kind kind = KindOf(static_cast<unsigned char>(text[i]));
@@ -68,7 +68,6 @@ std::vector<std::string_view> Candidates(std::string_view text, const CandidateL
     if (kind != Kind::kSeparator) tokens.push_back({i, j, kind});
     i = j;
   }
-  std::vector<std::string_view> out;
   for (size_t i = 0; i < tokens.size(); ++i) {
     const Token& first = tokens[i];
     if (TouchesForeign(text, first)) continue;
@@ -96,9 +95,14 @@ std::vector<std::string_view> Candidates(std::string_view text, const CandidateL
       if (bytes > static_cast<size_t>(limits.max_bytes)) break;
       if (bytes < static_cast<size_t>(limits.min_bytes)) continue;
       if (t.kind == Kind::kMark && IsWeakMark(piece)) continue;
-      out.push_back(text.substr(first.begin, bytes));
+      found(text.substr(first.begin, bytes));
     }
   }
+}
+
+std::vector<std::string_view> Candidates(std::string_view text, const CandidateLimits& limits) {
+  std::vector<std::string_view> out;
+  ForEachCandidate(text, limits, [&](std::string_view c) { out.push_back(c); });
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
@@ -157,4 +161,9 @@ bool FragmentGuard::FiresInsideWords(std::string_view candidate) const {
   return false;
 }
 
-}  // namespace qz::train
+const FragmentGuard& BuiltInFragmentGuard() {
+  static const FragmentGuard guard(BuiltInOrdinaryWords(), {});
+  return guard;
+}
+
+}  // namespace qz::learning
