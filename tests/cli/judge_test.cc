@@ -21,6 +21,7 @@ namespace qz::test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 std::string FixtureFile(const std::string& relative) {
@@ -102,6 +103,33 @@ TEST(JudgeCommand, ExplainShowsTheWayToTheVerdict) {
   r = RunCommand({"explain", "<nobody@nowhere>"});
   EXPECT_EQ(r.status, 2);
   EXPECT_THAT(r.err, HasSubstr("no message with that Message-ID"));
+}
+
+// A list post names its author in From: and the list in Sender:. The author
+// is the sender, whether the message comes on standard input or as a file,
+// with or without a display name: judge and explain give the same account,
+// and Ban Sender bans the author, never the list.
+TEST(JudgeCommand, TheSenderIsTheAuthorOnStandardInputAndInTheMaildir) {
+  CliHome home;
+  home.data().Write(kAllowFileName, "1\r\nlists.example\r\n");
+  for (const char* from : {"ann@example.org", "Ann Author <ann@example.org>"}) {
+    const std::string post = MailText("cheap pills", "see the list", from,
+                                      "Sender: fork-admin@lists.example\n"
+                                      "Return-Path: <fork-admin@lists.example>\n");
+    Outcome judged = RunCommand({"judge", "--explain"}, post);
+    EXPECT_EQ(judged.status, 1) << from << ": " << judged.err;
+    EXPECT_THAT(judged.out, HasSubstr("Sender check: 0 (on neither list)\n")) << from;
+    const std::string path = home.Put("", std::string("1.") + from[0], post);
+    Outcome explained = RunCommand({"explain", path});
+    EXPECT_EQ(explained.out, judged.out) << from;
+  }
+  Outcome banned = RunCommand(
+      {"ban", "--yes",
+       home.Put("", "2.a",
+                MailText("x", "y", "ann@example.org", "Sender: fork-admin@lists.example\n"))});
+  EXPECT_EQ(banned.status, 0) << banned.err;
+  EXPECT_THAT(home.data().Read(kBanFileName), HasSubstr("\nann@example.org\r\n"));
+  EXPECT_THAT(home.data().Read(kBanFileName), Not(HasSubstr("lists.example")));
 }
 
 // The account comes from the verdict's own code path: on every fixture

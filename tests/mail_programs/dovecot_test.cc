@@ -289,7 +289,11 @@ class Dovecot : public testing::TestWithParam<Param> {
          << "service imap-login {\n  chroot =\n"
          << "  inet_listener imap {\n    address = 127.0.0.1\n    port = " << port_ << "\n  }\n"
          << "  inet_listener imaps {\n    port = 0\n  }\n}\n"
-         << "service anvil {\n  chroot =\n}\n";
+         << "service anvil {\n  chroot =\n}\n"
+         // The junk folder as IMAP clients know it (RFC 6154), as the
+         // README shows it.
+         << "namespace inbox {\n  inbox = yes\n"
+         << "  mailbox \"" << GetParam().junk_mailbox << "\" {\n    special_use = \\Junk\n  }\n}\n";
   }
 
   std::vector<std::string> UserEnv() const {
@@ -378,6 +382,40 @@ TEST_P(Dovecot, MailDeliveredByTheDeliveryAgentIsJudgedByWatchAndServedWhereItBe
   EXPECT_EQ(Imap(), (std::vector<std::string>{"INBOX\tAgenda\tunseen", "INBOX\tLunch\tunseen",
                                               "INBOX\tWelcome\tunseen", junk + "\tOffer\tseen",
                                               junk + "\tOffer again\tseen"}));
+}
+
+// An IMAP client asks for the special-use folders and finds the filter's
+// junk folder marked \Junk once the filter has made it.
+TEST_P(Dovecot, TheJunkFolderIsTheSpecialUseJunkMailbox) {
+  Deliver(MailText("Offer", "Get cheap pills now", "pills@junk.example"));
+  const std::string err = temp_.File("clean.err");
+  ASSERT_EQ(
+      Finish(Start(user_, {.argv = {quenzil_, "clean", "--yes"}, .env = UserEnv(), .err = err})), 0)
+      << Slurp(err);
+  std::string script = temp_.File("special_use.py");
+  std::ofstream(script) << R"PY(
+import imaplib, sys
+m = imaplib.IMAP4('127.0.0.1', int(sys.argv[1]))
+m.login(sys.argv[3], sys.argv[2])
+typ, data = m._simple_command('LIST', '(SPECIAL-USE)', '""', '"*"')
+assert typ == 'OK', data
+typ, lines = m._untagged_response(typ, data, 'LIST')
+for line in lines:
+    print(line.decode())
+m.logout()
+)PY";
+  std::string out = temp_.File("special_use.out"), imap_err = temp_.File("special_use.err");
+  ASSERT_EQ(Finish(Start(user_, {.argv = {"/usr/bin/python3", script, std::to_string(port_),
+                                          kPassword, user_.name},
+                                 .env = UserEnv(),
+                                 .out = out,
+                                 .err = imap_err})),
+            0)
+      << Slurp(imap_err);
+  const std::string listed = Slurp(out);
+  EXPECT_NE(listed.find("\\Junk"), std::string::npos) << listed;
+  EXPECT_NE(listed.find(GetParam().junk_mailbox), std::string::npos) << listed;
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 1) << listed;
 }
 
 TEST_P(Dovecot, FolderNamesOutsideAsciiMeanTheSameToBoth) {

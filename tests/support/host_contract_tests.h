@@ -312,6 +312,11 @@ TEST_P(HostContractTest, WrappersReadTheSenderAndTheContactsAddress) {
   // The same wrapper, given another item, stands for that one.
   wrapper->SetItem(Deliver(Inbox(), "anonymous")->AsMailItem());
   EXPECT_EQ(wrapper->GetProperty(host::kPrSenderEmailAddress), "");
+  // Without a display name, the sender is shown by address.
+  wrapper->SetItem(
+      driver_->Deliver(Inbox(), {.subject = "bare", .sender_address = "bob@example.com"})
+          ->AsMailItem());
+  EXPECT_EQ(wrapper->SenderName(), "bob@example.com");
 
   host::Ref<host::Item> contact =
       driver_->AddContact(Folder("Contacts"), {"Bob Example", "bob@example.com"});

@@ -49,8 +49,8 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 }
 
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' ||
-                        s.front() == '\n')) {
+  while (!s.empty() &&
+         (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n')) {
     s.remove_prefix(1);
   }
   while (!s.empty() &&
@@ -183,10 +183,32 @@ InternetAddressMailbox* FirstMailbox(InternetAddressList* list, int depth = 0) {
   return nullptr;
 }
 
+// The first mailbox of the envelope's Return-Path header, which GMime does
+// not keep as an address list of its own.
+GPtr<InternetAddressList> ReturnPath(GMimeMessage* message) {
+  const char* value = g_mime_object_get_header(GMIME_OBJECT(message), "Return-Path");
+  if (!value) return GPtr<InternetAddressList>(nullptr);
+  return GPtr<InternetAddressList>(internet_address_list_parse(Options(), value));
+}
+
+bool HasAddress(InternetAddressMailbox* mailbox) {
+  const char* address = mailbox ? internet_address_mailbox_get_addr(mailbox) : nullptr;
+  return address && *address;
+}
+
+// The author: From: names who wrote the message. Sender: (a mailing list's
+// bounce address, a secretary) and the envelope's Return-Path: stand in only
+// when From: holds no address, so that banning or allowing one list post
+// never bans or allows the whole list.
 void ReadSender(GMimeMessage* message, ParsedMessage& out) {
-  InternetAddressMailbox* mailbox = FirstMailbox(g_mime_message_get_sender(message));
-  if (!mailbox) mailbox = FirstMailbox(g_mime_message_get_from(message));
-  if (!mailbox) return;
+  InternetAddressMailbox* mailbox = FirstMailbox(g_mime_message_get_from(message));
+  if (!HasAddress(mailbox)) mailbox = FirstMailbox(g_mime_message_get_sender(message));
+  GPtr<InternetAddressList> return_path;
+  if (!HasAddress(mailbox)) {
+    return_path = ReturnPath(message);
+    mailbox = FirstMailbox(return_path.get());
+  }
+  if (!HasAddress(mailbox)) return;
   out.sender_address = Text(internet_address_mailbox_get_addr(mailbox));
   out.sender_name = Text(internet_address_get_name(INTERNET_ADDRESS(mailbox)));
 }

@@ -23,7 +23,9 @@ struct ParsedMessage {
   std::string subject;     // RFC 2047 decoded
   std::string body;        // the first inline text/plain part, decoded
   std::string html_body;   // the first inline text/html part, decoded
-  std::string sender_address;  // Sender when present, else From
+  // The author: From when it holds an address, else Sender, else the
+  // envelope's Return-Path.
+  std::string sender_address;
   std::string sender_name;     // that mailbox's display name (may be empty)
   std::string message_id;      // without the angle brackets
   std::string contact_email;   // a contact's first e-mail address

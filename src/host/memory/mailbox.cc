@@ -132,7 +132,8 @@ std::string MemoryItem::WrapperProperty(uint32_t tag) {
 
 std::string MemoryItem::WrapperSenderName() {
   faults_.Check(Op::kSenderName);
-  return message_.sender_name;
+  // As a mail client shows a sender: the address when no name is given.
+  return message_.sender_name.empty() ? message_.sender_address : message_.sender_name;
 }
 
 std::string MemoryItem::WrapperEmail1Address() {

@@ -58,7 +58,7 @@ struct MailMessage {
   std::string body;
   std::string html_body;
   std::string sender_address;  // what the MailItemWrapper gives for kPrSenderEmailAddress
-  std::string sender_name;     // what the MailItemWrapper gives as SenderName
+  std::string sender_name;     // the display name; SenderName gives the address when empty
   bool unread = true;
 };
 

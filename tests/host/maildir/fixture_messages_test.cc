@@ -35,8 +35,8 @@ TEST_P(FixtureMessages, AreReadAsExpected) {
   ParsedMessage m;
   ASSERT_EQ(ParseMessageFile(Fixture(c.file), c.folder, m), 0);
   EXPECT_EQ(m.kind, c.kind);
-  for (const std::string* text : {&m.subject, &m.body, &m.html_body, &m.sender_address,
-                                  &m.sender_name, &m.contact_email}) {
+  for (const std::string* text :
+       {&m.subject, &m.body, &m.html_body, &m.sender_address, &m.sender_name, &m.contact_email}) {
     EXPECT_TRUE(IsValidUtf8(*text)) << *text;
   }
   if (c.subject) {
@@ -76,14 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
              "très longue ligne",
              "", "elodie@example.fr", "Élodie Martin"},
         Case{"normal/base64.eml", kMail, ItemKind::kMail, "Invoice 2024-117",
-             "Your invoice 2024-117 is attached as plain text", "", "billing@shop.example.com",
-             ""},
+             "Your invoice 2024-117 is attached as plain text", "", "billing@shop.example.com", ""},
         Case{"normal/alternative.eml", kMail, ItemKind::kMail, "This week in gardening",
              "Plant your tomatoes after the last frost.", "<b>tomatoes</b>",
              "news@letters.example.com", "Newsletter"},
         Case{"normal/nested.eml", kMail, ItemKind::kMail, "Minutes and slides",
-             "The minutes of today's meeting are below", "<p>The minutes",
-             "office@example.net", "Secretary"},
+             "The minutes of today's meeting are below", "<p>The minutes", "tom@example.net",
+             "Tom Keller"},
         Case{"normal/html-only.eml", kMail, ItemKind::kMail, "You have been selected", "",
              "Claim your FREE prize now \u2013 click here.", "winner@prizes.example.biz",
              "Prize Center"},
@@ -95,10 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
              nullptr, nullptr, nullptr},
         Case{"normal/contact.vcf", kMail, ItemKind::kOther, nullptr, nullptr, nullptr, nullptr,
              nullptr},
-        Case{"normal/plain.eml", FolderKind::kContacts, ItemKind::kOther, nullptr, nullptr,
-             nullptr, nullptr, nullptr},
-        Case{"normal/plain.eml", FolderKind::kCalendar, ItemKind::kOther, nullptr, nullptr,
-             nullptr, nullptr, nullptr}));
+        Case{"normal/plain.eml", FolderKind::kContacts, ItemKind::kOther, nullptr, nullptr, nullptr,
+             nullptr, nullptr},
+        Case{"normal/plain.eml", FolderKind::kCalendar, ItemKind::kOther, nullptr, nullptr, nullptr,
+             nullptr, nullptr}));
 
 INSTANTIATE_TEST_SUITE_P(
     Encodings, FixtureMessages,
@@ -106,9 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"encodings/windows-1252-as-latin1.eml", kMail, ItemKind::kMail, "Weekend offer",
              "\u201cBest prices\u201d \u2013 only 9\u20ac this weekend. Caf\u00e9 included.", "",
              nullptr, nullptr},
-        Case{"encodings/encoded-subject.eml", kMail, ItemKind::kMail,
-             "Grüße aus München und Köln", "Viele Grüße.", "", "juergen@example.de",
-             "Jürgen Müller"},
+        Case{"encodings/encoded-subject.eml", kMail, ItemKind::kMail, "Grüße aus München und Köln",
+             "Viele Grüße.", "", "juergen@example.de", "Jürgen Müller"},
         Case{"encodings/koi8-r.eml", kMail, ItemKind::kMail, "Привет",
              "Добрый день, это письмо в кодировке КОИ-8.", "", nullptr, nullptr},
         Case{"encodings/no-charset-8bit.eml", kMail, ItemKind::kMail, "no charset",
@@ -118,32 +116,33 @@ INSTANTIATE_TEST_SUITE_P(
              "Crème brûlée for £5.", "", nullptr, nullptr},
         Case{"encodings/unknown-charset.eml", kMail, ItemKind::kMail, nullptr, "Bytes: ", "",
              nullptr, nullptr},
-        Case{"encodings/raw-8bit-header.eml", kMail, ItemKind::kMail, "Grüße aus Köln", "Text.",
-             "", "mueller@example.de", "Müller"},
+        Case{"encodings/raw-8bit-header.eml", kMail, ItemKind::kMail, "Grüße aus Köln", "Text.", "",
+             "mueller@example.de", "Müller"},
         Case{"encodings/shift-jis.eml", kMail, ItemKind::kMail, "会議",
              "明日の会議は十時からです。", "", nullptr, nullptr}));
 
 INSTANTIATE_TEST_SUITE_P(
     Broken, FixtureMessages,
-    testing::Values(
-        Case{"broken/missing-boundary.eml", kMail, ItemKind::kMail, "Cheap meds",
-             "Buy cheap meds online without prescription.", nullptr, nullptr, nullptr},
-        Case{"broken/unterminated-multipart.eml", kMail, ItemKind::kMail, "Unterminated",
-             "Earn money fast working from home.", "<p>Earn money fast", nullptr, nullptr},
-        Case{"broken/bad-base64.eml", kMail, ItemKind::kMail, "Bad base64", "Hello world",
-             nullptr, nullptr, nullptr},
-        Case{"broken/no-header.eml", kMail, ItemKind::kMail, nullptr, "Casino bonus inside.",
-             nullptr, nullptr, nullptr},
-        Case{"broken/header-only.eml", kMail, ItemKind::kMail,
-             "header only, no body and no final line end", "", "", "a@example.com", nullptr},
-        Case{"broken/garbage.bin", kMail, ItemKind::kMail, nullptr, nullptr, nullptr, nullptr,
-             nullptr},
-        Case{"broken/nul-bytes.eml", kMail, ItemKind::kMail, nullptr, "after the NUL byte.",
-             nullptr, "nul@example.com", nullptr},
-        Case{"broken/endless-header.eml", kMail, ItemKind::kMail, nullptr,
-             "Body after a very long header.", nullptr, "long@example.com", nullptr},
-        Case{"broken/deep-nesting.eml", kMail, ItemKind::kMail, "deep", nullptr, nullptr,
-             "deep@example.com", nullptr}));
+    testing::Values(Case{"broken/missing-boundary.eml", kMail, ItemKind::kMail, "Cheap meds",
+                         "Buy cheap meds online without prescription.", nullptr, nullptr, nullptr},
+                    Case{"broken/unterminated-multipart.eml", kMail, ItemKind::kMail,
+                         "Unterminated", "Earn money fast working from home.", "<p>Earn money fast",
+                         nullptr, nullptr},
+                    Case{"broken/bad-base64.eml", kMail, ItemKind::kMail, "Bad base64",
+                         "Hello world", nullptr, nullptr, nullptr},
+                    Case{"broken/no-header.eml", kMail, ItemKind::kMail, nullptr,
+                         "Casino bonus inside.", nullptr, nullptr, nullptr},
+                    Case{"broken/header-only.eml", kMail, ItemKind::kMail,
+                         "header only, no body and no final line end", "", "", "a@example.com",
+                         nullptr},
+                    Case{"broken/garbage.bin", kMail, ItemKind::kMail, nullptr, nullptr, nullptr,
+                         nullptr, nullptr},
+                    Case{"broken/nul-bytes.eml", kMail, ItemKind::kMail, nullptr,
+                         "after the NUL byte.", nullptr, "nul@example.com", nullptr},
+                    Case{"broken/endless-header.eml", kMail, ItemKind::kMail, nullptr,
+                         "Body after a very long header.", nullptr, "long@example.com", nullptr},
+                    Case{"broken/deep-nesting.eml", kMail, ItemKind::kMail, "deep", nullptr,
+                         nullptr, "deep@example.com", nullptr}));
 
 TEST(FixtureMessages, UnknownCharsetsNeverLeakRawBytes) {
   ParsedMessage m;
@@ -169,6 +168,34 @@ TEST(FixtureMessages, FilesThatCannotBeReadReportTheirError) {
   ParsedMessage m;
   EXPECT_EQ(ParseMessageFile(Fixture("normal/no-such-file.eml"), kMail, m), ENOENT);
   EXPECT_EQ(ParseMessageFile(Fixture("normal"), kMail, m), EISDIR);
+}
+
+// The sender is the author: From: when it holds an address; a list's or a
+// secretary's Sender: and the envelope's Return-Path: only stand in for a
+// From: without one.
+TEST(SenderHeaders, TheAuthorComesFirst) {
+  struct HeaderCase {
+    const char* headers;
+    const char* address;
+    const char* name;
+  };
+  const HeaderCase cases[] = {
+      {"From: Ann Author <ann@example.org>\nSender: fork-admin@lists.example\n"
+       "Return-Path: <bounce@lists.example>\n",
+       "ann@example.org", "Ann Author"},
+      {"From: bare@example.org\nSender: List <list@lists.example>\n", "bare@example.org", ""},
+      {"From: Undisclosed:;\nSender: Office <office@example.net>\n", "office@example.net",
+       "Office"},
+      {"From: Undisclosed:;\nReturn-Path: <bounce@lists.example>\n", "bounce@lists.example", ""},
+      {"Return-Path: <>\n", "", ""},
+      {"Subject: no sender at all\n", "", ""},
+  };
+  for (const HeaderCase& c : cases) {
+    const std::string message = std::string(c.headers) + "Subject: x\n\nbody\n";
+    ParsedMessage m = ParseMessage(message, kMail);
+    EXPECT_EQ(m.sender_address, c.address) << c.headers;
+    EXPECT_EQ(m.sender_name, c.name) << c.headers;
+  }
 }
 
 }  // namespace

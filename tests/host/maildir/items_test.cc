@@ -186,7 +186,7 @@ TEST(Items, AThirtyMegabyteAttachmentIsReadPastWithoutTrouble) {
   EXPECT_EQ(item->Body(), "Photos attached.");
 }
 
-TEST(Items, WrappersReadSenderOverFromAndContactsTheirAddress) {
+TEST(Items, WrappersReadTheAuthorAndContactsTheirAddress) {
   MaildirFixture f;
   std::string fixtures = std::string(QZ_SOURCE_DIR) + "/tests/fixtures/normal/";
   WriteWhole(f.root + "/cur/1700000001.M1P1.host:2,", ReadWhole(fixtures + "nested.eml"));
@@ -196,8 +196,8 @@ TEST(Items, WrappersReadSenderOverFromAndContactsTheirAddress) {
   Components& components = f.host->components();
   Ref<MailItemWrapper> wrapper = components.CreateMailItemWrapper();
   wrapper->SetItem(f.Inbox()->Items()->Item(1)->AsMailItem());
-  EXPECT_EQ(wrapper->GetProperty(kPrSenderEmailAddress), "office@example.net");
-  EXPECT_EQ(wrapper->SenderName(), "Secretary");
+  EXPECT_EQ(wrapper->GetProperty(kPrSenderEmailAddress), "tom@example.net");
+  EXPECT_EQ(wrapper->SenderName(), "Tom Keller");
   wrapper->SetItem(f.Inbox()->Items()->Item(2)->AsMailItem());
   EXPECT_EQ(wrapper->SenderName(), "bare@example.com");
   Ref<ContactItemWrapper> contact = components.CreateContactItemWrapper();
