@@ -4,7 +4,7 @@
 //
 //   qz_evaluate [--corpus MAILDIRS] [--phrases ORVANE.DAT] SPLIT...
 //   qz_evaluate [--corpus MAILDIRS] [--phrases ORVANE.DAT] --online
-//               [--protocol NAME]... [--tsv] [LEARNER OPTIONS] SPLIT...
+//               [--protocol NAME]... [--tsv] [--trace] [LEARNER OPTIONS] SPLIT...
 //   qz_evaluate [--corpus MAILDIRS] --stream-order SPLIT...
 //
 // SPLIT names the Maildirs SPLIT-spam and SPLIT-ham under MAILDIRS (by
@@ -17,10 +17,13 @@
 // message judged and then corrected as a user would: NAME is "error" (only
 // the mistakes), "full" (every message), "error+allow" or "full+allow" (a
 // normal message that was junked also has its author allowed); by default
-// all four, each from a fresh start. --tsv prints a table for scripts.
+// all four, each from a fresh start. --tsv prints a table for scripts;
+// --trace prints every verdict of the stream ("position spam|ham total
+// junk|normal path") to the error stream.
 // LEARNER OPTIONS: --step X, --thick X, --temperature X, --min-weight X,
 // --max-words N. --stream-order prints the stream, one "spam|ham TAB path"
 // line per message. Exits 1 when a run failed, 2 on a usage error.
+#include <cstdio>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -38,7 +41,7 @@ enum class Mode { kClean, kOnline, kStreamOrder };
 constexpr const char* kUsage =
     "usage: qz_evaluate [--corpus MAILDIRS] [--phrases ORVANE.DAT] SPLIT...\n"
     "       qz_evaluate [--corpus MAILDIRS] [--phrases ORVANE.DAT] --online\n"
-    "                   [--protocol error|full|error+allow|full+allow]... [--tsv]\n"
+    "                   [--protocol error|full|error+allow|full+allow]... [--tsv] [--trace]\n"
     "                   [--step X] [--thick X] [--temperature X] [--min-weight X]\n"
     "                   [--max-words N] SPLIT...\n"
     "       qz_evaluate [--corpus MAILDIRS] --stream-order SPLIT...\n";
@@ -82,6 +85,7 @@ int main(int argc, char** argv) {
   std::string corpus = QZ_SOURCE_DIR "/bench/corpus/maildir";
   Mode mode = Mode::kClean;
   bool tsv = false;
+  bool trace = false;
   qz::eval::OnlineOptions online;
   std::vector<qz::eval::OnlineOptions> protocols;
   std::vector<std::string> splits;
@@ -97,6 +101,8 @@ int main(int argc, char** argv) {
       mode = Mode::kStreamOrder;
     } else if (arg == "--tsv") {
       tsv = true;
+    } else if (arg == "--trace") {
+      trace = true;
     } else if (arg == "--protocol" && has_value) {
       qz::eval::OnlineOptions protocol;
       usage = !ParseProtocol(argv[++i], protocol);
@@ -161,7 +167,15 @@ int main(int argc, char** argv) {
     for (qz::eval::OnlineOptions protocol : protocols) {
       protocol.learner = online.learner;
       protocol.clean = online.clean;
-      runs.emplace_back(qz::eval::ProtocolName(protocol), qz::eval::RunOnline(stream, protocol));
+      const std::string name = qz::eval::ProtocolName(protocol);
+      qz::eval::VerdictTrace show;
+      if (trace) {
+        show = [&name](size_t position, const qz::eval::StreamMessage& m, float total, bool junk) {
+          std::fprintf(stderr, "%s\t%zu\t%s\t%.3f\t%s\t%s\n", name.c_str(), position,
+                       m.spam ? "spam" : "ham", total, junk ? "junk" : "normal", m.path.c_str());
+        };
+      }
+      runs.emplace_back(name, qz::eval::RunOnline(stream, protocol, show));
       failed = failed || runs.back().second.failed;
     }
     qz::eval::PrintOnline(runs, tsv, std::cout);
