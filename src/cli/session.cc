@@ -7,6 +7,7 @@
 #include "engine/data_folder.h"
 #include "engine/sender_check.h"
 #include "host/maildir/command_bar_store.h"
+#include "host/maildir/move_journal.h"
 #include "host/maildir/store_config.h"
 #include "platform/failure.h"
 #include "platform/text_file.h"
@@ -72,6 +73,7 @@ bool Session::Start(std::string_view folder) {
   HostOptions options;
   options.stores = stores;
   options.state_file = DefaultCommandBarStatePath();
+  options.journal_file = DefaultMoveJournalPath();
   options.warn = [this](const std::string& message) { err_ << "quenzil: " << message << "\n"; };
   host_ = std::make_unique<MaildirHost>(std::move(options));
   MaildirHost* host = host_.get();
