@@ -13,7 +13,7 @@
 #include "cli/command_line.h"
 #include "cli/session.h"
 #include "engine/verdict.h"
-#include "host/maildir/message_parser.h"
+#include "learning/teach.h"
 #include "platform/failure.h"
 #include "store/sender_lists.h"
 
@@ -112,12 +112,12 @@ OnlineFigures RunOnline(const std::vector<StreamMessage>& stream, const OnlineOp
         if (trace) trace(i, message, verdict.total, verdict.junk);
         if (options.feedback == Feedback::kOnError && verdict.junk == message.spam) continue;
 
-        const std::string key =
-            learning::MessageKey(host::maildir::ReadMessageId(path), mail->Subject(), mail->Body());
+        const std::string key = learning::KeyOf(*mail);
         const Clock::time_point learning = Clock::now();
-        learner.Learn(s, mail, message.spam ? learning::Label::kJunk : learning::Label::kNormal,
-                      key);
+        const learning::LearnOutcome outcome = learner.Learn(
+            s, mail, message.spam ? learning::Label::kJunk : learning::Label::kNormal, key);
         f.learn_seconds.push_back(SecondsSince(learning));
+        if (outcome.updated) f.update_seconds.push_back(f.learn_seconds.back());
         f.learned++;
         if (options.allow_authors && verdict.junk && !message.spam) {
           f.authors_allowed += AllowAuthor(session, item);
@@ -141,17 +141,18 @@ void PrintOnline(const std::vector<std::pair<std::string, OnlineFigures>>& runs,
   char line[512];
   if (tsv) {
     out << "protocol\tspam\tspam_caught\tham\tham_junked\tnot_judged\tlearned\tupdates\t"
-           "authors_allowed\trecords\tfeatures\tjudge_ms\tlearn_ms\n";
+           "authors_allowed\trecords\tfeatures\tjudge_ms\tlearn_ms\tupdate_ms\n";
   }
   for (const auto& [name, f] : runs) {
     const double judge_ms = 1000.0 * Median(f.judge_seconds);
     const double learn_ms = 1000.0 * Median(f.learn_seconds);
+    const double update_ms = 1000.0 * Median(f.update_seconds);
     if (tsv) {
       std::snprintf(line, sizeof line,
-                    "%s\t%d\t%d\t%d\t%d\t%d\t%d\t%llu\t%d\t%zu\t%zu\t%.3f\t%.3f\n", name.c_str(),
-                    f.spam, f.spam_caught, f.ham, f.ham_junked, f.not_judged, f.learned,
-                    static_cast<unsigned long long>(f.updates), f.authors_allowed, f.records,
-                    f.features, judge_ms, learn_ms);
+                    "%s\t%d\t%d\t%d\t%d\t%d\t%d\t%llu\t%d\t%zu\t%zu\t%.3f\t%.3f\t%.3f\n",
+                    name.c_str(), f.spam, f.spam_caught, f.ham, f.ham_junked, f.not_judged,
+                    f.learned, static_cast<unsigned long long>(f.updates), f.authors_allowed,
+                    f.records, f.features, judge_ms, learn_ms, update_ms);
       out << line;
       continue;
     }
@@ -163,9 +164,9 @@ void PrintOnline(const std::vector<std::pair<std::string, OnlineFigures>>& runs,
     out << line;
     std::snprintf(line, sizeof line,
                   "%-24s learned %d messages, %llu updates, %zu records (%zu phrases weighed), "
-                  "%d authors allowed; median ms: judge %.3f, learn %.3f\n",
+                  "%d authors allowed; median ms: judge %.3f, learn %.3f (%.3f when it updates)\n",
                   "", f.learned, static_cast<unsigned long long>(f.updates), f.records, f.features,
-                  f.authors_allowed, judge_ms, learn_ms);
+                  f.authors_allowed, judge_ms, learn_ms, update_ms);
     out << line;
     if (f.not_judged > 0) {
       std::snprintf(line, sizeof line, "%-24s %d items are no mail and were not judged\n", "",

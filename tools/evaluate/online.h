@@ -43,6 +43,7 @@ struct OnlineFigures {
   size_t features = 0;                // phrases the learner holds a weight for
   std::vector<double> judge_seconds;  // each verdict
   std::vector<double> learn_seconds;  // each call of the learner
+  std::vector<double> update_seconds; // each of those calls that changed weights
   bool failed = false;                // the session did not start, or a failure was reported
   std::string problems;
 };
