@@ -4,7 +4,8 @@
 //
 //   qz_evaluate [--corpus MAILDIRS] [--phrases ORVANE.DAT] SPLIT...
 //   qz_evaluate [--corpus MAILDIRS] [--phrases ORVANE.DAT] --online
-//               [--protocol NAME]... [--tsv] [--trace] [LEARNER OPTIONS] SPLIT...
+//               [--protocol NAME]... [--tsv] [--trace] [--records PREFIX]
+//               [LEARNER OPTIONS] SPLIT...
 //   qz_evaluate [--corpus MAILDIRS] --stream-order SPLIT...
 //
 // SPLIT names the Maildirs SPLIT-spam and SPLIT-ham under MAILDIRS (by
@@ -19,9 +20,10 @@
 // normal message that was junked also has its author allowed); by default
 // all four, each from a fresh start. --tsv prints a table for scripts;
 // --trace prints every verdict of the stream ("position spam|ham total
-// junk|normal path") to the error stream.
+// junk|normal path") to the error stream; --records writes the learned
+// phrase file each run ends with to PREFIX-SPLIT-NAME.Dat.
 // LEARNER OPTIONS: --step X, --thick X, --temperature X, --min-weight X,
-// --max-words N. --stream-order prints the stream, one "spam|ham TAB path"
+// --max-words N, --min-bytes N, --max-mark-run N. --stream-order prints the stream, one "spam|ham TAB path"
 // line per message. Exits 1 when a run failed, 2 on a usage error.
 #include <cstdio>
 #include <iostream>
@@ -42,11 +44,12 @@ constexpr const char* kUsage =
     "usage: qz_evaluate [--corpus MAILDIRS] [--phrases ORVANE.DAT] SPLIT...\n"
     "       qz_evaluate [--corpus MAILDIRS] [--phrases ORVANE.DAT] --online\n"
     "                   [--protocol error|full|error+allow|full+allow]... [--tsv] [--trace]\n"
+    "                   [--records PREFIX]\n"
     "                   [--step X] [--thick X] [--temperature X] [--min-weight X]\n"
-    "                   [--max-words N] SPLIT...\n"
+    "                   [--max-words N] [--min-bytes N] [--max-mark-run N] SPLIT...\n"
     "       qz_evaluate [--corpus MAILDIRS] --stream-order SPLIT...\n";
 
-// Sets the learner option named `name` (without its dashes) from `value`;
+// Sets the learner option `name` ("--step", ...) to `value`;
 // false when there is no such option.
 bool SetLearnerOption(qz::learning::LearnerOptions& options, const std::string& name,
                       double value) {
@@ -60,22 +63,13 @@ bool SetLearnerOption(qz::learning::LearnerOptions& options, const std::string& 
     options.min_record_weight = value;
   } else if (name == "--max-words") {
     options.candidates.max_words = static_cast<int>(value);
+  } else if (name == "--min-bytes") {
+    options.candidates.min_bytes = static_cast<int>(value);
+  } else if (name == "--max-mark-run") {
+    options.candidates.max_mark_run = static_cast<int>(value);
   } else {
     return false;
   }
-  return true;
-}
-
-bool ParseProtocol(const std::string& name, qz::eval::OnlineOptions& options) {
-  using qz::eval::Feedback;
-  if (name == "error" || name == "error+allow") {
-    options.feedback = Feedback::kOnError;
-  } else if (name == "full" || name == "full+allow") {
-    options.feedback = Feedback::kFull;
-  } else {
-    return false;
-  }
-  options.allow_authors = name.find("+allow") != std::string::npos;
   return true;
 }
 
@@ -86,6 +80,7 @@ int main(int argc, char** argv) {
   Mode mode = Mode::kClean;
   bool tsv = false;
   bool trace = false;
+  std::string records;
   qz::eval::OnlineOptions online;
   std::vector<qz::eval::OnlineOptions> protocols;
   std::vector<std::string> splits;
@@ -103,9 +98,11 @@ int main(int argc, char** argv) {
       tsv = true;
     } else if (arg == "--trace") {
       trace = true;
+    } else if (arg == "--records" && has_value) {
+      records = argv[++i];
     } else if (arg == "--protocol" && has_value) {
       qz::eval::OnlineOptions protocol;
-      usage = !ParseProtocol(argv[++i], protocol);
+      usage = !qz::eval::ParseProtocol(argv[++i], protocol);
       protocols.push_back(protocol);
     } else if (arg.rfind("--", 0) == 0 && has_value) {
       try {
@@ -126,7 +123,7 @@ int main(int argc, char** argv) {
   if (protocols.empty()) {
     for (const char* name : {"error", "full", "error+allow", "full+allow"}) {
       protocols.emplace_back();
-      ParseProtocol(name, protocols.back());
+      qz::eval::ParseProtocol(name, protocols.back());
     }
   }
 
@@ -167,6 +164,9 @@ int main(int argc, char** argv) {
     for (qz::eval::OnlineOptions protocol : protocols) {
       protocol.learner = online.learner;
       protocol.clean = online.clean;
+      if (!records.empty()) {
+        protocol.records_file = records + "-" + split + "-" + qz::eval::ProtocolTag(protocol) + ".Dat";
+      }
       const std::string name = qz::eval::ProtocolName(protocol);
       qz::eval::VerdictTrace show;
       if (trace) {

@@ -15,6 +15,7 @@
 #include "engine/verdict.h"
 #include "learning/teach.h"
 #include "platform/failure.h"
+#include "store/learned_phrases.h"
 #include "store/sender_lists.h"
 
 namespace qz::eval {
@@ -46,6 +47,27 @@ std::string ProtocolName(const OnlineOptions& options) {
   std::string name = options.feedback == Feedback::kFull ? "full feedback" : "train on error";
   if (options.allow_authors) name += " + allow";
   return name;
+}
+
+std::string ProtocolTag(const OnlineOptions& options) {
+  std::string tag = options.feedback == Feedback::kFull ? "full" : "error";
+  if (options.allow_authors) tag += "+allow";
+  return tag;
+}
+
+bool ParseProtocol(std::string_view tag, OnlineOptions& options) {
+  for (Feedback feedback : {Feedback::kOnError, Feedback::kFull}) {
+    for (bool allow : {false, true}) {
+      OnlineOptions candidate;
+      candidate.feedback = feedback;
+      candidate.allow_authors = allow;
+      if (ProtocolTag(candidate) != tag) continue;
+      options.feedback = feedback;
+      options.allow_authors = allow;
+      return true;
+    }
+  }
+  return false;
 }
 
 double Median(std::vector<double> values) {
@@ -124,6 +146,14 @@ OnlineFigures RunOnline(const std::vector<StreamMessage>& stream, const OnlineOp
         }
       } catch (const Failure& e) {
         err << path << ": " << e.description() << "\n";
+        f.failed = true;
+      }
+    }
+    if (!options.records_file.empty()) {
+      try {
+        WriteLearnedPhrases(options.records_file, learner.Records());
+      } catch (const Failure& e) {
+        err << options.records_file << ": " << e.description() << "\n";
         f.failed = true;
       }
     }

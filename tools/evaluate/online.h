@@ -5,6 +5,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "evaluation.h"
@@ -28,6 +29,9 @@ struct OnlineOptions {
   bool allow_authors = false;
   learning::LearnerOptions learner;
   CleanOptions clean;  // the phrase file to start from, where homes are made
+  // When not empty, the learned phrase file the run ends with is written
+  // there, for a person to read.
+  std::string records_file;
 };
 
 struct OnlineFigures {
@@ -63,6 +67,11 @@ OnlineFigures RunOnline(const std::vector<StreamMessage>& stream, const OnlineOp
 
 // "train on error", "full feedback", "train on error + allow", ...
 std::string ProtocolName(const OnlineOptions& options);
+// The protocol's short name: "error", "full", "error+allow", "full+allow".
+std::string ProtocolTag(const OnlineOptions& options);
+// Sets options' feedback and allow_authors from a short name; false when it
+// is none.
+bool ParseProtocol(std::string_view tag, OnlineOptions& options);
 
 // The median of `values` (0 for none).
 double Median(std::vector<double> values);
