@@ -4,7 +4,7 @@
 //
 //   qz_evaluate [--corpus MAILDIRS] [--phrases ORVANE.DAT] SPLIT...
 //   qz_evaluate [--corpus MAILDIRS] [--phrases ORVANE.DAT] --online
-//               [--protocol NAME]... [--tsv] [--trace] [--records PREFIX]
+//               [--protocol NAME]... [--tsv] [--trace] [--spam-first] [--records PREFIX]
 //               [LEARNER OPTIONS] SPLIT...
 //   qz_evaluate [--corpus MAILDIRS] --stream-order SPLIT...
 //
@@ -20,11 +20,14 @@
 // normal message that was junked also has its author allowed); by default
 // all four, each from a fresh start. --tsv prints a table for scripts;
 // --trace prints every verdict of the stream ("position spam|ham total
-// junk|normal path") to the error stream; --records writes the learned
+// junk|normal path") to the error stream; --spam-first streams all the spam
+// before all the normal mail (each in date order), the hardest start for the
+// normal mail that follows; --records writes the learned
 // phrase file each run ends with to PREFIX-SPLIT-NAME.Dat.
 // LEARNER OPTIONS: --step X, --thick X, --temperature X, --min-weight X,
 // --max-words N, --min-bytes N, --max-mark-run N. --stream-order prints the stream, one "spam|ham TAB path"
 // line per message. Exits 1 when a run failed, 2 on a usage error.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -44,7 +47,7 @@ constexpr const char* kUsage =
     "usage: qz_evaluate [--corpus MAILDIRS] [--phrases ORVANE.DAT] SPLIT...\n"
     "       qz_evaluate [--corpus MAILDIRS] [--phrases ORVANE.DAT] --online\n"
     "                   [--protocol error|full|error+allow|full+allow]... [--tsv] [--trace]\n"
-    "                   [--records PREFIX]\n"
+    "                   [--spam-first] [--records PREFIX]\n"
     "                   [--step X] [--thick X] [--temperature X] [--min-weight X]\n"
     "                   [--max-words N] [--min-bytes N] [--max-mark-run N] SPLIT...\n"
     "       qz_evaluate [--corpus MAILDIRS] --stream-order SPLIT...\n";
@@ -80,6 +83,7 @@ int main(int argc, char** argv) {
   Mode mode = Mode::kClean;
   bool tsv = false;
   bool trace = false;
+  bool spam_first = false;
   std::string records;
   qz::eval::OnlineOptions online;
   std::vector<qz::eval::OnlineOptions> protocols;
@@ -98,6 +102,8 @@ int main(int argc, char** argv) {
       tsv = true;
     } else if (arg == "--trace") {
       trace = true;
+    } else if (arg == "--spam-first") {
+      spam_first = true;
     } else if (arg == "--records" && has_value) {
       records = argv[++i];
     } else if (arg == "--protocol" && has_value) {
@@ -148,8 +154,11 @@ int main(int argc, char** argv) {
       failed = failed || figures.spam.failed || figures.ham.failed;
       continue;
     }
-    const std::vector<qz::eval::StreamMessage> stream =
-        qz::eval::DateOrderedStream(files[0], files[1]);
+    std::vector<qz::eval::StreamMessage> stream = qz::eval::DateOrderedStream(files[0], files[1]);
+    if (spam_first) {
+      std::stable_partition(stream.begin(), stream.end(),
+                            [](const qz::eval::StreamMessage& m) { return m.spam; });
+    }
     if (mode == Mode::kStreamOrder) {
       for (const auto& m : stream) std::cout << (m.spam ? "spam\t" : "ham\t") << m.path << "\n";
       continue;

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/session.h"
+#include "engine/verdict.h"
+#include "platform/user_folders.h"
+#include "store/learned_phrases.h"
 #include "store/phrase_file.h"
 #include "support/temp_folder.h"
 
@@ -106,6 +113,39 @@ TEST_F(OnlineTest, TheAllowVariantAllowsTheAuthorOfAJunkedNormalMessage) {
     EXPECT_EQ(f.authors_allowed, allow ? 2 : 0);  // n1's author and n3's
     EXPECT_EQ(f.records, 0u);
   }
+}
+
+// The verdicts of the stream read the learned records as a session that
+// loads the learned phrase file reads them: the message judged after the
+// only lesson gets the same total, bit for bit, in a fresh session whose data
+// folder holds the file the run wrote.
+TEST_F(OnlineTest, TheStreamJudgesWithTheRecordsALoadedFileGives) {
+  const std::vector<StreamMessage> stream = Stream({
+      {"a1", "x@spam.example", "cheap watches replica", "replica watches shipped overnight", true},
+      {"a2", "y@spam.example", "replica watches cheap", "cheap replica watches, shipped", true},
+  });
+  options_.records_file = folder_.File("learned.Dat");
+  std::vector<float> totals;
+  const OnlineFigures f = RunOnline(stream, options_, [&](size_t, const StreamMessage&, float total,
+                                                          bool) { totals.push_back(total); });
+  ASSERT_FALSE(f.failed) << f.problems;
+  ASSERT_EQ(f.learned, 1);  // a1 only: a2 was caught with a1's lesson
+  ASSERT_EQ(totals.size(), 2u);
+
+  EvaluationHome home({stream[1].path}, options_.clean);
+  ASSERT_TRUE(home.ok()) << home.problem();
+  std::filesystem::copy_file(options_.records_file,
+                             AddinFolder() + std::string(kLearnedPhraseFileName));
+  const cli::Arguments args = home.Arguments();
+  std::ostringstream out, err;
+  cli::Session session(args, out, err);
+  ASSERT_TRUE(session.Start("")) << err.str();
+  EXPECT_EQ(static_cast<size_t>(session.state().LearnedCount), f.records);
+  host::Ref<host::Item> item = session.host().ItemForFile(home.messages()[0]);
+  ASSERT_FALSE(item.IsNothing());
+  const Verdict verdict = JudgeMail(session.state(), item->AsMailItem());
+  EXPECT_EQ(std::bit_cast<uint32_t>(verdict.total), std::bit_cast<uint32_t>(totals[1]));
+  EXPECT_TRUE(verdict.junk);
 }
 
 TEST(OnlineMedianTest, MiddleValueOrMeanOfTheTwoMiddleOnes) {
