@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
 #include <filesystem>
 #include <memory>
@@ -103,10 +104,10 @@ TEST_F(MaildirWindowTest, CleanFolderOnTheSampleMailboxMovesItsJunkOnDisk) {
   const int32_t before = CountIn("Inbox");
   ASSERT_EQ(before, 12);
   ASSERT_EQ(CountIn("Inbox/Junk Mail"), 0);  // made by the add-in's start-up
-  // The list shows the delivery dates the Maildir file names carry.
+  // The list shows the messages' dates, newest first.
   ItemListModel* list = window().item_model();
-  EXPECT_FALSE(window().item_view()->isColumnHidden(ItemListModel::kReceived));
-  EXPECT_EQ(list->data(list->index(0, ItemListModel::kReceived), Qt::DisplayRole)
+  EXPECT_FALSE(window().item_view()->isColumnHidden(ItemListModel::kDate));
+  EXPECT_EQ(list->data(list->index(0, ItemListModel::kDate), Qt::DisplayRole)
                 .toString()
                 .left(8)
                 .toStdString(),
@@ -126,9 +127,10 @@ TEST_F(MaildirWindowTest, CleanFolderOnTheSampleMailboxMovesItsJunkOnDisk) {
   ASSERT_EQ(rows.size(), 2);
   EXPECT_EQ(rows[0].row() + rows[1].row(), 6);
 
-  // The "Why?" page of a junk message, before it goes.
+  // The "Why?" page of a junk message, before it goes (the second
+  // delivered, second to last on the list).
   window().resize(960, 640);
-  ClickRow(1);
+  ClickRow(10);
   window().reading_pane()->setCurrentIndex(1);
   EXPECT_NE(window().why()->toPlainText().toStdString().find(">= 3: junk"), std::string::npos);
   Pump(20);
@@ -164,6 +166,30 @@ TEST_F(MaildirWindowTest, NewMailIsJudgedAndMovedWhileTheWindowIsOpen) {
   EXPECT_EQ(CountIn("Inbox/Junk Mail"), junk + 1);
   EXPECT_EQ(CountIn("Inbox"), inbox);
   EXPECT_EQ(FilesIn(fs::path(root_) / "new"), 0u);
+}
+
+TEST_F(MaildirWindowTest, ClosingWhileNewMailIsJudgedWaitsForTheHandlerToReturn) {
+  Open();
+  const int32_t junk = CountIn("Inbox/Junk Mail");
+  // The close (a close box clicked, or the stop signal's watch) comes in
+  // while the add-in's new-mail handler yields: the host raises NewMail
+  // just before ItemAdd, so a timer started then fires inside the handler.
+  bool asked = false;
+  bool open_after_asking = false;
+  host::Subscription news = maildir().application()->NewMail().Subscribe([&] {
+    QTimer::singleShot(0, &window(), [&] {
+      asked = true;
+      window().close();
+      open_after_asking = window().isVisible();
+    });
+  });
+  maildir().Deliver(maildir().Inbox(1), kJunkMessage);
+  Pump(3000, [&] { return asked && !window().isVisible(); });
+  ASSERT_TRUE(asked);
+  EXPECT_TRUE(open_after_asking) << "put off while the handler ran";
+  EXPECT_FALSE(window().isVisible()) << "closed once it had returned";
+  // The handler ran to its end before the add-in was let go.
+  EXPECT_EQ(CountIn("Inbox/Junk Mail"), junk + 1);
 }
 
 TEST_F(MaildirWindowTest, MailArrivingDuringAScanIsJudgedInsideItsYields) {

@@ -25,6 +25,7 @@
 #include "host/maildir/command_bar_store.h"
 #include "host/maildir/move_journal.h"
 #include "host/maildir/store_config.h"
+#include "platform/steps.h"
 #include "platform/failure.h"
 #include "platform/settings_store.h"
 #include "platform/stop_signals.h"
@@ -47,8 +48,7 @@ void AddDeliverMenu(DesktopSession& session, std::function<void()> deliver) {
     try {
       deliver();
     } catch (const qz::Failure& f) {
-      session.ui().MsgBox(qz::ErrorText("Deliver", f, 0), qz::MsgBoxButtons::kOkOnly,
-                          qz::kProductName);
+      qz::ReportFailure(session.ui(), qz::ErrorText("Deliver", f, 0), f);
     }
   });
 }
@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
   qz::InstallStopSignals();
   QApplication app(argc, argv);
   QApplication::setApplicationName("quenzil-desktop");
-  QApplication::setApplicationDisplayName("Quenzil");
+  // No display name: Qt would add it to every window title ("Warning —
+  // Quenzil"), and each window's title is its own caption.
   QApplication::setApplicationVersion(QUENZIL_VERSION);
   QApplication::setWindowIcon(qz::desktop::AppIcon());
   QApplication::setDesktopFileName("quenzil-desktop");
@@ -168,7 +169,7 @@ int main(int argc, char** argv) {
   session.Start();
   // SIGTERM, SIGHUP and Ctrl-C (counted since the start) close the window
   // as its close box does, so the host shuts down and keeps its toolbar; a
-  // dialog or a run that is open is let finish first.
+  // dialog, a run or a new-mail handler that is under way is let finish first.
   QTimer stop_watch;
   bool stop = false;
   QObject::connect(&stop_watch, &QTimer::timeout, [&session, &stop] {
