@@ -47,8 +47,7 @@ struct TeachOutcome {
 // such a yield (a nested event) on the same thread is made by the running
 // one, under its lock, before it writes the files; the nested call returns
 // zeros at once.
-TeachOutcome Teach(AddinState& s, const std::vector<host::Ref<host::MailItem>>& items,
-                   Label label);
+TeachOutcome Teach(AddinState& s, const std::vector<host::Ref<host::MailItem>>& items, Label label);
 
 // Takes back what the messages of `keys` taught, under the lock as Teach
 // does, with the files rewritten and s updated; returns how many of the keys
