@@ -21,6 +21,9 @@ int RunEmptyJunk(const Args& args, std::ostream& out, std::ostream& err);
 int RunBan(const Args& args, std::ostream& out, std::ostream& err);
 // quenzil allow MESSAGE...: "Allow Sender" with the messages selected.
 int RunAllow(const Args& args, std::ostream& out, std::ostream& err);
+// quenzil junk MESSAGE... / not-junk MESSAGE...: Junk and Not Junk.
+int RunJunk(const Args& args, std::ostream& out, std::ostream& err);
+int RunNotJunk(const Args& args, std::ostream& out, std::ostream& err);
 // quenzil undo: puts back what the last operation moved.
 int RunUndo(const Args& args, std::ostream& out, std::ostream& err);
 // quenzil watch: judges new mail as it arrives until a signal stops it.

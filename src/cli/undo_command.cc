@@ -5,6 +5,8 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/session.h"
+#include "learning/teach.h"
+#include "platform/failure.h"
 
 namespace qz::cli {
 
@@ -40,6 +42,19 @@ int RunUndo(const Args& args, std::ostream& out, std::ostream& err) {
   }
   out << "Undid \"" << undone.name << "\": " << undone.restored
       << (undone.restored == 1 ? " message" : " messages") << " put back.\n";
+  if (!undone.taught.empty()) {
+    try {
+      const int forgotten = learning::Forget(session.state(), undone.taught);
+      if (forgotten > 0) {
+        out << "Forgot what " << forgotten << (forgotten == 1 ? " message" : " messages")
+            << " had taught.\n";
+      }
+    } catch (const Failure& failure) {
+      err << "quenzil undo: what the operation taught could not be forgotten: "
+          << failure.description() << "\n";
+      return kExitError;
+    }
+  }
   for (const std::string& missing : undone.missing) {
     err << "quenzil undo: not found, left as it is: " << missing << "\n";
   }

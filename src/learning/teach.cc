@@ -131,7 +131,8 @@ void Lesson::Learn(const std::vector<host::Ref<host::MailItem>>& items, Label la
   for (size_t i = 0; i < items.size(); ++i) {
     try {
       if (!items[i]) Raise(err::kObjectRequired);
-      const LearnOutcome learned = learner_.Learn(s_, items[i], label, KeyOf(*items[i]));
+      const std::string key = KeyOf(*items[i]);
+      const LearnOutcome learned = learner_.Learn(s_, items[i], label, key);
       if (learned.known) {
         ++outcome.known;
         continue;
@@ -139,6 +140,7 @@ void Lesson::Learn(const std::vector<host::Ref<host::MailItem>>& items, Label la
       changed_ = true;
       ++outcome.learned;
       if (learned.relabelled) ++outcome.relabelled;
+      if (s_.taught_observer) s_.taught_observer(key);
     } catch (const Failure& failure) {
       outcome.failed.push_back(NameOf(items[i], i) +
                                " could not be learned: " + failure.description());

@@ -66,6 +66,10 @@ struct StoreState {
 
 class HostCore;
 UndoResult Undo(HostCore& core);
+// The folder the message `unique` of `folder` was moved there from, by the
+// journal; null when not known.
+std::shared_ptr<FolderState> CameFrom(HostCore& core, const FolderState& folder,
+                                      const std::string& unique);
 JunkCorrections FindJunkCorrections(HostCore& core, const std::shared_ptr<FolderState>& junk);
 
 class HostCore : public std::enable_shared_from_this<HostCore> {
@@ -121,6 +125,17 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
     std::map<std::string, bool> unread_before;  // by unique name
   };
   Operation operation;
+  // What each junk folder held at the last look for corrections made by
+  // other programs (junk_watch.cc), by folder identity.
+  struct JunkSeen {
+    using Map = std::map<std::string, std::string>;  // unique name -> fingerprint
+    bool valid = false;
+    time_t looked = 0;
+    Map seen;
+    timespec cur_mtime{};
+    timespec new_mtime{};
+  };
+  std::map<std::string, JunkSeen> junk_seen;
 
   // Application objects (host.cc).
   Ref<Application> application;

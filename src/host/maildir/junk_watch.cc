@@ -5,9 +5,16 @@
 // look (unique name and Message-ID). What arrived since and was not put
 // there by one of our own journalled moves was moved there by the user;
 // what left and was not taken out by us, and is found again in a mail
-// folder (by its unique name, which a rename keeps, or by its Message-ID,
-// for programs that copy), was taken out by the user. A message deleted
+// folder (by its unique name, which a rename keeps, or, among the files
+// changed since the last look, by its Message-ID or body, for programs that
+// copy or rename), was taken out by the user. A message deleted
 // meanwhile, or moved to the trash, is no correction.
+#include <sys/stat.h>
+#include <time.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -25,7 +32,7 @@ namespace {
 constexpr char kSeenFile[] = ".quenzil-junk-seen";
 constexpr char kSeenHeader[] = "quenzil-junk-seen\t1";
 
-using Seen = std::map<std::string, std::string>;  // unique name -> Message-ID
+using Seen = HostCore::JunkSeen::Map;  // unique name -> fingerprint
 
 // False when there is no list yet (the first look).
 bool ReadSeen(const std::string& path, Seen& seen) {
@@ -54,6 +61,26 @@ void WriteSeen(HostCore& core, const std::string& path, const Seen& seen) {
   }
 }
 
+// What a message is known by when its file name changes: its Message-ID,
+// or, without one, the hash of its body (the bytes after the header, which
+// programs that copy a message keep as they are).
+std::string Fingerprint(const std::string& path) {
+  std::string id = ReadMessageId(path);
+  if (!id.empty()) return id;
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t body = bytes.find("\n\n");
+  size_t crlf = bytes.find("\r\n\r\n");
+  if (crlf != std::string::npos && (body == std::string::npos || crlf < body)) body = crlf + 2;
+  body = body == std::string::npos ? 0 : body + 2;
+  return "body:" + Decimal(static_cast<int64_t>(
+                       std::hash<std::string_view>{}(std::string_view(bytes).substr(body)) >> 1));
+}
+
+std::string EntryPath(const std::string& dir, const FolderIndex::Entry& entry) {
+  return dir + (entry.in_new ? "/new/" : "/cur/") + entry.file;
+}
+
 bool IsTrash(const FolderState& folder) {
   for (std::string_view name : {"Trash", "Deleted Items", "Deleted Messages"}) {
     if (FoldCase(folder.name) == FoldCase(name)) return true;
@@ -75,8 +102,11 @@ void OwnMoves(HostCore& core, const FolderState& junk, std::set<std::string>& in
   }
 }
 
+// Where a message that left the junk folder went: a file of the same
+// unique name in a mail folder, or one changed since `since` (a rename or a
+// new file changes its status time) with the same fingerprint.
 Ref<Item> FoundElsewhere(HostCore& core, const FolderState& junk, const std::string& unique,
-                         const std::string& message_id) {
+                         const std::string& fingerprint, time_t since) {
   std::vector<std::shared_ptr<FolderState>> folders;
   for (auto& folder : core.AllFolders()) {
     if (folder.get() == &junk || folder->kind != FolderKind::kMail || IsTrash(*folder) ||
@@ -91,16 +121,26 @@ Ref<Item> FoundElsewhere(HostCore& core, const FolderState& junk, const std::str
       if (entry.unique == unique) return core.MakeItem(folder, entry);
     }
   }
-  if (message_id.empty()) return Ref<Item>();
+  if (fingerprint.empty()) return Ref<Item>();
   for (auto& folder : folders) {
     const std::string dir = core.Dir(*folder);
     for (const auto& entry : folder->index.entries) {
-      if (ReadMessageId(dir + (entry.in_new ? "/new/" : "/cur/") + entry.file) == message_id) {
-        return core.MakeItem(folder, entry);
-      }
+      struct stat st;
+      const std::string path = EntryPath(dir, entry);
+      if (stat(path.c_str(), &st) != 0 || st.st_ctime < since) continue;
+      if (Fingerprint(path) == fingerprint) return core.MakeItem(folder, entry);
     }
   }
   return Ref<Item>();
+}
+
+time_t FileTime(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 }  // namespace
@@ -110,9 +150,20 @@ JunkCorrections FindJunkCorrections(HostCore& core, const std::shared_ptr<Folder
   if (!junk || !core.journal->enabled() || !core.Relocate(*junk)) return found;
   const std::string dir = core.Dir(*junk);
   const std::string path = dir + "/" + kSeenFile;
-  Seen before;
-  const bool had_list = ReadSeen(path, before);
+  const time_t looked = time(nullptr);
   core.Refresh(*junk);
+  HostCore::JunkSeen& cache = core.junk_seen[junk->id];
+  const bool unchanged = cache.valid && junk->index.valid && junk->index.trusted &&
+                         SameTime(cache.cur_mtime, junk->index.cur_mtime) &&
+                         SameTime(cache.new_mtime, junk->index.new_mtime);
+  if (unchanged) return found;  // nothing came or went since the last look
+  Seen before;
+  const bool had_list = cache.valid ? true : ReadSeen(path, before);
+  if (cache.valid) before = std::move(cache.seen);
+  // The last look: now for the one before in this process, else the list's
+  // time; a little earlier, as status times are coarse.
+  time_t since = cache.valid ? cache.looked : FileTime(path);
+  since -= 2;
   Seen now;
   std::vector<const FolderIndex::Entry*> arrived;
   for (const auto& entry : junk->index.entries) {
@@ -120,7 +171,7 @@ JunkCorrections FindJunkCorrections(HostCore& core, const std::shared_ptr<Folder
     if (it != before.end()) {
       now.emplace(entry.unique, it->second);
     } else {
-      now.emplace(entry.unique, ReadMessageId(dir + (entry.in_new ? "/new/" : "/cur/") + entry.file));
+      now.emplace(entry.unique, Fingerprint(EntryPath(dir, entry)));
       arrived.push_back(&entry);
     }
   }
@@ -134,11 +185,16 @@ JunkCorrections FindJunkCorrections(HostCore& core, const std::shared_ptr<Folder
     }
     for (const auto& [unique, id] : before) {
       if (now.count(unique) != 0 || own_out.count(unique) != 0) continue;
-      Ref<Item> item = FoundElsewhere(core, *junk, unique, id);
+      Ref<Item> item = FoundElsewhere(core, *junk, unique, id, since);
       if (!item.IsNothing()) found.normal.push_back(item);
     }
   }
   if (!had_list || before != now) WriteSeen(core, path, now);
+  cache.valid = true;
+  cache.looked = looked;
+  cache.seen = std::move(now);
+  cache.cur_mtime = junk->index.cur_mtime;
+  cache.new_mtime = junk->index.new_mtime;
   return found;
 }
 
