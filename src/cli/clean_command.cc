@@ -26,8 +26,11 @@ const CommandInfo kCommand{
     "or from the first store (\"Inbox/Lists\"). A bar shows the progress; Ctrl-C is the\n"
     "Cancel button and asks \"Are You Sure You Want To Cancel Filtering?\". At the end the\n"
     "messages moved are listed on standard output. With --dry-run the messages are judged\n"
-    "and those that would move are listed with their files and verdicts; nothing moves.",
-    MailboxOptions({{"--dry-run", "", "list what would move to the junk folder, moving nothing"}}),
+    "and those that would move are listed with their files and verdicts; nothing moves.\n"
+    "With --paths standard output has only the files of the messages moved, one a line,\n"
+    "for a pipe; the summary goes to standard error. quenzil undo takes a clean back.",
+    MailboxOptions({{"--dry-run", "", "list what would move to the junk folder, moving nothing"},
+                    {"--paths", "", "list only the moved messages' files on standard output"}}),
     0,
     1,
 };
@@ -101,8 +104,11 @@ int RunClean(const Args& args, std::ostream& out, std::ostream& err) {
   AddinState& s = session.state();
   host::Ref<host::MAPIFolder> junk = s.JunkMailFolder;
   std::vector<std::string> moved;
-  host::Subscription arrivals = junk->Items()->ItemAdd().Subscribe(
-      [&](host::Ref<host::Item> item) { moved.push_back(Describe(s, item)); });
+  std::vector<host::Ref<host::Item>> moved_items;
+  host::Subscription arrivals = junk->Items()->ItemAdd().Subscribe([&](host::Ref<host::Item> item) {
+    moved.push_back(Describe(s, item));
+    moved_items.push_back(item);
+  });
   const size_t boxes_before = session.ui().boxes().size();
   session.host().Click(button);
   arrivals.Reset();
@@ -113,16 +119,25 @@ int RunClean(const Args& args, std::ostream& out, std::ostream& err) {
     cancelled =
         cancelled || (boxes[i].text == kCancelQuestion && boxes[i].answer == MsgBoxResult::kYes);
   }
+  const bool paths = parsed->Has("--paths");
+  std::ostream& summary = paths ? err : out;
   if (cancelled) {
-    out << "Cleaning \"" << name << "\" was cancelled; " << moved.size() << " of " << count
+    summary << "Cleaning \"" << name << "\" was cancelled; " << moved.size() << " of " << count
         << (count == 1 ? " message" : " messages") << " had been moved to \"" << junk->Name()
         << "\"" << (moved.empty() ? ".\n" : ":\n");
   } else {
-    out << "Cleaned \"" << name << "\": " << moved.size() << " of " << count
+    summary << "Cleaned \"" << name << "\": " << moved.size() << " of " << count
         << (count == 1 ? " message" : " messages") << " moved to \"" << junk->Name() << "\""
         << (moved.empty() ? ".\n" : ":\n");
   }
-  for (const std::string& line : moved) out << "  " << line << "\n";
+  if (paths) {
+    for (const host::Ref<host::Item>& item : moved_items) {
+      const std::string path = session.host().ItemPath(item);
+      if (!path.empty()) out << path << "\n";
+    }
+  } else {
+    for (const std::string& line : moved) out << "  " << line << "\n";
+  }
   return session.Status();
 }
 
