@@ -6,6 +6,7 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/json_output.h"
 #include "cli/session.h"
 #include "engine/spamscan_scan.h"
 #include "platform/signal_scope.h"
@@ -21,8 +22,9 @@ const CommandInfo kCommand{
     "FOLDER is a path of folder names separated by \"/\", from a store (\"Mail/Inbox/Lists\")\n"
     "or from the first store (\"Inbox/Lists\"). A bar shows the progress; Ctrl-C is the\n"
     "Cancel button and asks \"Are You Sure You Want To Cancel Filtering?\". At the end the\n"
-    "messages moved are listed on standard output.",
-    MailboxOptions(),
+    "messages moved are listed on standard output. Exit status: 0 cleaned, 2 failed,\n"
+    "3 cancelled (what was moved until then stays moved).",
+    MailboxOptions({FormatOption()}),
     0,
     1,
 };
@@ -33,6 +35,7 @@ int RunClean(const Args& args, std::ostream& out, std::ostream& err) {
   int status = kExitOk;
   auto parsed = ParseArguments(kCommand, args, out, err, status);
   if (!parsed) return status;
+  if (!CheckFormat(kCommand, *parsed, err)) return kExitError;
   SignalScope signals;
   Session session(*parsed, out, err);
   if (!session.Start(parsed->operands.empty() ? "" : parsed->operands[0])) return kExitError;
@@ -41,7 +44,11 @@ int RunClean(const Args& args, std::ostream& out, std::ostream& err) {
   const std::string name = folder->Name();
   const int32_t count = folder->Items()->Count();
   if (count == 0) {
-    out << "\"" << name << "\" is empty: nothing to clean.\n";
+    if (WantsJson(*parsed)) {
+      out << CleanJson({name, session.state().JunkMailFolder->Name(), 0, false, {}});
+    } else {
+      out << "\"" << name << "\" is empty: nothing to clean.\n";
+    }
     return session.Status();
   }
   host::Ref<host::CommandBarControl> button = session.Button(kCleanFolder);
@@ -70,7 +77,9 @@ int RunClean(const Args& args, std::ostream& out, std::ostream& err) {
     cancelled =
         cancelled || (boxes[i].text == kCancelQuestion && boxes[i].answer == MsgBoxResult::kYes);
   }
-  if (cancelled) {
+  if (WantsJson(*parsed)) {
+    out << CleanJson({name, junk->Name(), count, cancelled, moved});
+  } else if (cancelled) {
     out << "Cleaning \"" << name << "\" was cancelled; " << moved.size() << " of " << count
         << (count == 1 ? " message" : " messages") << " had been moved to \"" << junk->Name()
         << "\"" << (moved.empty() ? ".\n" : ":\n");
@@ -79,8 +88,11 @@ int RunClean(const Args& args, std::ostream& out, std::ostream& err) {
         << (count == 1 ? " message" : " messages") << " moved to \"" << junk->Name() << "\""
         << (moved.empty() ? ".\n" : ":\n");
   }
-  for (const std::string& line : moved) out << "  " << line << "\n";
-  return session.Status();
+  if (!WantsJson(*parsed)) {
+    for (const std::string& line : moved) out << "  " << line << "\n";
+  }
+  const int outcome = session.Status();
+  return outcome == kExitOk && cancelled ? kExitCancelled : outcome;
 }
 
 }  // namespace qz::cli

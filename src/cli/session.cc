@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <set>
+#include <tuple>
 
 #include "engine/data_folder.h"
 #include "engine/sender_check.h"
@@ -15,6 +17,46 @@
 
 namespace qz::cli {
 
+namespace {
+
+// A settings store whose writes cannot fail: a value the file refuses is
+// kept in memory and read back from there, so that a run under a user whose
+// home cannot be written still sees its own settings. The first refusal is
+// kept for the program to report.
+class UnsavedInMemory : public SettingsStore {
+ public:
+  explicit UnsavedInMemory(std::unique_ptr<SettingsStore> file) : file_(std::move(file)) {}
+
+  std::string GetSetting(std::string_view app, std::string_view section,
+                         std::string_view key) override {
+    if (saved_in_memory_.find({std::string(app), std::string(section), std::string(key)}) !=
+        saved_in_memory_.end()) {
+      return memory_.GetSetting(app, section, key);
+    }
+    return file_->GetSetting(app, section, key);
+  }
+  void SaveSetting(std::string_view app, std::string_view section, std::string_view key,
+                   std::string_view value) override {
+    try {
+      file_->SaveSetting(app, section, key, value);
+      return;
+    } catch (const Failure& failure) {
+      if (refusal_.empty()) refusal_ = failure.description();
+    }
+    memory_.SaveSetting(app, section, key, value);
+    saved_in_memory_.insert({std::string(app), std::string(section), std::string(key)});
+  }
+  const std::string& refusal() const { return refusal_; }
+
+ private:
+  std::unique_ptr<SettingsStore> file_;
+  MemorySettingsStore memory_;
+  std::set<std::tuple<std::string, std::string, std::string>> saved_in_memory_;
+  std::string refusal_;
+};
+
+}  // namespace
+
 TerminalOptions Platform::Terminal(const Arguments& args, std::ostream& err) {
   TerminalOptions options;
   if (args.Has("--yes")) options.answer = Answer::kYes;
@@ -24,16 +66,26 @@ TerminalOptions Platform::Terminal(const Arguments& args, std::ostream& err) {
   return options;
 }
 
-Platform::Platform(const Arguments& args, std::ostream& err)
+Platform::Platform(const Arguments& args, std::ostream& err, bool unsaved_settings_in_memory)
     : err_(err),
       ui_(err, Terminal(args, err)),
       loop_(ui_),
       settings_(OpenIniSettingsStore(DefaultSettingsFolder(), [&err](const std::string& message) {
         err << "quenzil: settings: " << message << "\n";
       })) {
+  if (unsaved_settings_in_memory) {
+    settings_ = std::make_unique<UnsavedInMemory>(std::move(settings_));
+  }
   if (std::string problem = ApplyCodePageSetting(*settings_); !problem.empty()) {
     err << "quenzil: settings: " << problem << "\n";
   }
+}
+
+std::string Platform::unsaved_settings() const {
+  auto* store = dynamic_cast<const UnsavedInMemory*>(settings_.get());
+  if (!store || store->refusal().empty()) return "";
+  return "the settings in " + DefaultSettingsFolder() + " cannot be written (" +
+         store->refusal() + ")";
 }
 
 Services& Platform::Bind(host::Components& components,

@@ -148,7 +148,7 @@ TEST(Program, CtrlCCancelsACleanAndLosesNothing) {
   }
   const std::string text = Slurp(out);
   EXPECT_TRUE(WIFEXITED(raw)) << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0) << text.substr(0, 300);
-  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  EXPECT_EQ(WEXITSTATUS(raw), 3);  // cancelled
   EXPECT_THAT(text, ::testing::StartsWith("Cleaning \"Inbox\" was cancelled; "))
       << text.substr(0, 200);
   const int junk = home.Count(kJunkFolder);
