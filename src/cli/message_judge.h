@@ -69,8 +69,9 @@ class Judge {
   const std::string& problem() const { return problem_; }
   // What standard error should carry after a judgement that went through,
   // whole lines: the shipped data used in place of the user's, and what the
-  // settings file reported.
-  std::string notes() const { return notes_ + held_back_.str(); }
+  // settings file reported. Nothing once something failed: problem() is
+  // then all there is to say.
+  std::string notes() const { return problem_.empty() ? notes_ + held_back_.str() : ""; }
 
   AddinState& state() { return connect_->state(); }
   Platform& platform() { return platform_; }

@@ -2,7 +2,12 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <system_error>
+#include <utility>
 #include <set>
 #include <tuple>
 
@@ -54,6 +59,16 @@ class UnsavedInMemory : public SettingsStore {
   std::set<std::tuple<std::string, std::string, std::string>> saved_in_memory_;
   std::string refusal_;
 };
+
+// "" when `folder` exists (it is created when missing, as its first writer
+// would) and can be written; otherwise what went wrong.
+std::string UnwritableFolder(const std::string& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return ec.message();
+  if (access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  return "";
+}
 
 }  // namespace
 
@@ -109,6 +124,20 @@ Session::~Session() {
 
 bool Session::Start(std::string_view folder) {
   using namespace host::maildir;
+  // The add-in saves its settings and the host its command bars as they
+  // start; said here in plain words rather than as the add-in's failure
+  // boxes one after the other.
+  const std::pair<std::string, std::string> written[] = {
+      {"settings", DefaultSettingsFolder()},
+      {"command bar state",
+       std::filesystem::path(DefaultCommandBarStatePath()).parent_path().string()}};
+  for (const auto& [what, where] : written) {
+    if (std::string problem = UnwritableFolder(where); !problem.empty()) {
+      err_ << "quenzil: the " << what << " cannot be written in " << where << " (" << problem
+           << "); HOME or the XDG folders must name folders this user can write\n";
+      return false;
+    }
+  }
   std::vector<std::string> warnings;
   std::vector<StoreConfig> stores;
   if (args_.Has("--maildir")) {

@@ -1,6 +1,7 @@
 #include "engine/verdict_explanation.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <sstream>
@@ -136,7 +137,9 @@ std::string ScoreText(float value) { return Shortest(value); }
 
 std::string ScoreForPeople(float value) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
+  // Beyond a billion, two decimals would print dozens of digits nobody reads.
+  const double number = static_cast<double>(value);
+  std::snprintf(text, sizeof text, std::abs(number) < 1e9 ? "%.2f" : "%.2e", number);
   return std::string_view(text) == "-0.00" ? "0.00" : text;
 }
 

@@ -34,7 +34,8 @@ Explanation Explain(AddinState& s, host::Ref<host::MailItem> item);
 std::string ScoreText(float value);
 
 // A score as people read it: two decimals, rounded ("4.67", "-997.00",
-// "0.00" for anything that rounds to zero, whatever its sign).
+// "0.00" for anything that rounds to zero, whatever its sign); from a
+// billion on, in exponent form ("4.20e+37").
 std::string ScoreForPeople(float value);
 
 }  // namespace qz

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "cli_test_env.h"
+#include "store/data_files.h"
 
 namespace qz::test {
 namespace {
@@ -52,6 +53,37 @@ TEST(Program, CleansAMaildirAndJudgesForAMailFilter) {
   EXPECT_EQ(Shell(kProgram + " judge < " + good + " > /dev/null"), 0);
   EXPECT_EQ(Shell(kProgram + " judge < /dev/null 2>/dev/null"), 2);
   EXPECT_EQ(Shell(kProgram + " no-such-command 2>/dev/null"), 2);
+}
+
+// As a delivery program runs it: a system user whose home does not exist.
+// The program is a copy installed beside its shipped data under the
+// temporary folder, which that user can reach.
+TEST(Program, JudgesAsASystemUserWithoutAHome) {
+  if (geteuid() != 0 || access("/usr/sbin/runuser", X_OK) != 0) {
+    GTEST_SKIP() << "needs the super-user and runuser";
+  }
+  TempFolder install;
+  namespace fs = std::filesystem;
+  fs::create_directories(install.File("bin"));
+  fs::create_directories(install.File("share/quenzil"));
+  fs::copy_file(kProgram, install.File("bin/quenzil"));
+  for (std::string_view name : kRequiredDataFiles) {
+    fs::copy_file(std::string(QZ_SOURCE_DIR) + "/data/" + std::string(name),
+                  install.File("share/quenzil/" + std::string(name)));
+  }
+  const std::string message = install.File("message.eml");
+  std::ofstream(message) << MailText("Agenda", "The meeting is at ten.");
+  const std::string err = install.File("err.txt");
+  fs::permissions(install.path(), fs::perms::owner_all | fs::perms::others_read |
+                                      fs::perms::others_exec | fs::perms::group_read |
+                                      fs::perms::group_exec);
+  const std::string run = "runuser -u nobody -- env -i HOME=/nonexistent " +
+                          install.File("bin/quenzil") + " judge";
+  EXPECT_EQ(Shell(run + " < " + message + " > /dev/null 2> " + err), 0) << Slurp(err);
+  const std::string said = Slurp(err);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_THAT(said, HasSubstr("judged with the shipped data files in " +
+                              install.File("bin/../share/quenzil/")));
 }
 
 // Delivers a message into the Inbox as a delivery agent does: written in
