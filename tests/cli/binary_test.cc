@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,6 +85,35 @@ TEST(Program, JudgesAsASystemUserWithoutAHome) {
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_THAT(said, HasSubstr("judged with the shipped data files in " +
                               install.File("bin/../share/quenzil/")));
+}
+
+// A message far larger than the filter judges streams through it: every
+// byte arrives, and the program's memory stays far below the message's size.
+TEST(Program, FilterModeStreamsALargeMessage) {
+  CliHome home;
+  const std::string in = home.home() + "/big.eml", out = home.home() + "/out.eml";
+  {
+    std::ofstream big(in, std::ios::binary);
+    big << "Subject: big\n\n";
+    const std::string line(1023, 'x');
+    for (int i = 0; i < 96 * 1024; ++i) big << line << '\n';  // 96 MiB
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    freopen(in.c_str(), "r", stdin);
+    freopen(out.c_str(), "w", stdout);
+    execl(kProgram.c_str(), "quenzil", "judge", "--filter", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int raw = 0;
+  rusage usage{};
+  ASSERT_EQ(wait4(child, &raw, 0, &usage), child);
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+  const std::string passed = Slurp(out);
+  ASSERT_TRUE(passed.starts_with("X-Quenzil-Status: Not judged (larger than 16 MiB)\n"));
+  EXPECT_TRUE(passed.substr(passed.find('\n') + 1) == Slurp(in));
+  EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "kilobytes";
 }
 
 // Delivers a message into the Inbox as a delivery agent does: written in
