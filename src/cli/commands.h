@@ -21,6 +21,8 @@ int RunEmptyJunk(const Args& args, std::ostream& out, std::ostream& err);
 int RunBan(const Args& args, std::ostream& out, std::ostream& err);
 // quenzil allow MESSAGE...: "Allow Sender" with the messages selected.
 int RunAllow(const Args& args, std::ostream& out, std::ostream& err);
+// quenzil undo: puts back what the last operation moved.
+int RunUndo(const Args& args, std::ostream& out, std::ostream& err);
 // quenzil watch: judges new mail as it arrives until a signal stops it.
 int RunWatch(const Args& args, std::ostream& out, std::ostream& err);
 // quenzil judge [--explain]: the verdict on the message on standard input

@@ -90,6 +90,12 @@ class Session {
   // kExitError when a failure was reported in a message box, else kExitOk.
   int Status();
 
+  // Learns what other mail programs moved into the junk folder (junk) or
+  // out of it into a mail folder (normal mail) since the last look, listing
+  // each on `out`; returns how many were learned. The look is taken even
+  // with learning off, so turning it on later does not learn old moves.
+  int LearnMovesOfOtherPrograms();
+
  private:
   std::ostream& out_;
   std::ostream& err_;

@@ -47,6 +47,9 @@ std::string_view PartName(TextPart part) {
 // Writes each event down as the verdict reports it.
 class Recorder : public VerdictObserver {
  public:
+  // Records from `first_learned` on (from 1) are learned phrases.
+  explicit Recorder(int first_learned) : first_learned_(first_learned) {}
+
   std::ostringstream text;
   float total = 0.0f;
   bool total_seen = false;
@@ -117,14 +120,15 @@ class Recorder : public VerdictObserver {
   void FlushHit() {
     if (!pending_) return;
     const PhraseHit& hit = *pending_;
-    text << "  " << Signed(hit.score) << (pending_times_ == 2 ? " \u00d72" : "") << "  \""
-         << hit.phrase << "\" in the " << PartName(hit.where) << " (phrase " << hit.record << ", "
-         << CategoryTitle(hit.category);
+    text << "  " << (hit.record >= first_learned_ ? "learned: " : "") << Signed(hit.score)
+         << (pending_times_ == 2 ? " \u00d72" : "") << "  \"" << hit.phrase << "\" in the "
+         << PartName(hit.where) << " (phrase " << hit.record << ", " << CategoryTitle(hit.category);
     if (hit.weight_factor) text << ", weight factor " << Shortest(*hit.weight_factor);
     text << ")\n";
     pending_.reset();
   }
 
+  int first_learned_;
   int category_ = -1;  // the category whose hits are being listed
   std::optional<PhraseHit> pending_;
   std::string pending_phrase_;  // pending_->phrase points here
@@ -144,7 +148,7 @@ std::string ScoreForPeople(float value) {
 }
 
 Explanation Explain(AddinState& s, host::Ref<host::MailItem> item) {
-  Recorder recorder;
+  Recorder recorder(s.PhraseCount - s.LearnedCount + 1);
   Explanation explanation;
   explanation.verdict = JudgeMail(s, item, &recorder);
   explanation.observed_total = recorder.total;

@@ -92,6 +92,27 @@ TEST(CleanCommand, MissingDataFilesLeaveTheFilterInactive) {
   EXPECT_EQ(home.Count(""), 1);
 }
 
+TEST(UndoCommand, PutsTheLastCleansMessagesBackUnreadAndOnlyOnce) {
+  CliHome home;
+  const std::string agenda = home.Put("", "1.a", Good("Agenda"));
+  const std::string pills = home.Put("", "2.a", Junk("Pills one"));
+  const std::string more = home.Put("", "3.a", Junk("Pills two"), true);
+  ASSERT_EQ(RunCommand({"clean", "--yes"}).status, 0);
+  ASSERT_EQ(home.Count(kJunkFolder), 2);
+
+  Outcome r = RunCommand({"undo"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Undid \"Clean Folder\": 2 messages put back.\n");
+  EXPECT_EQ(home.Count(kJunkFolder), 0);
+  // The same files as before the clean, read state included.
+  for (const std::string& path : {agenda, pills, more}) {
+    EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  }
+  r = RunCommand({"undo"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Nothing to undo.\n");
+}
+
 TEST(EmptyJunkCommand, AsksFirst) {
   CliHome home;
   home.Put(std::string(kJunkFolder), "1.a", Junk("Pills one"));
