@@ -13,10 +13,6 @@
 //   build/default/bench/cli/cli_bench [CORPUS_MAILDIRS] [benchmark flags]
 // CORPUS_MAILDIRS defaults to the source tree's bench/corpus/maildir.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,63 +20,21 @@
 #include <string>
 #include <vector>
 
+#include "../support/program_run.h"
+
 namespace {
 
+using namespace qz;
 namespace fs = std::filesystem;
 
 std::string corpus = std::string(QZ_SOURCE_DIR) + "/bench/corpus/maildir";
 const std::string kProgram = std::string(QZ_BINARY_DIR) + "/src/cli/quenzil";
 
-// A home of its own for the program, removed at the end.
-class Home {
- public:
-  Home() {
-    std::string pattern = (fs::temp_directory_path() / "quenzil-bench-XXXXXX").string();
-    root_ = mkdtemp(pattern.data()) ? pattern : "";
-  }
-  ~Home() {
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
-  }
-  const std::string& root() const { return root_; }
-  std::vector<std::string> Environment() const {
-    return {"HOME=" + root_, "XDG_CONFIG_HOME=" + root_ + "/config",
-            "XDG_DATA_HOME=" + root_ + "/data", "XDG_STATE_HOME=" + root_ + "/state",
-            "PATH=/usr/bin:/bin"};
-  }
+using bench::Home;
 
- private:
-  std::string root_;
-};
-
-// Runs the program with `args` on core 0, standard input from `input`
-// ("" for /dev/null), output thrown away. Returns its exit status, -1 when
-// it did not exit normally.
+// Runs the program with `args` in `home` (see program_run.h).
 int Run(const Home& home, std::vector<std::string> args, const std::string& input = "") {
-  std::vector<std::string> env = home.Environment();
-  args.insert(args.begin(), "quenzil");
-  const pid_t child = fork();
-  if (child == 0) {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(0, &one);
-    sched_setaffinity(0, sizeof one, &one);
-    const int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(in, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::vector<char*> argv, envp;
-    for (std::string& a : args) argv.push_back(a.data());
-    for (std::string& e : env) envp.push_back(e.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    execve(kProgram.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
-  int raw = 0;
-  waitpid(child, &raw, 0);
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return bench::RunProgram(kProgram, home, std::move(args), input);
 }
 
 // Fills `maildir` (made anew) with the messages of the corpus Maildirs

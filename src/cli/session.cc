@@ -1,5 +1,6 @@
 #include "cli/session.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -241,6 +242,12 @@ host::Ref<host::MAPIFolder> Session::CurrentFolder() {
 }
 
 int Session::Status() { return platform_.ui().failure_boxes() > 0 ? kExitError : kExitOk; }
+
+host::Ref<host::Item> FindMessage(host::maildir::MaildirHost& host, const std::string& name) {
+  struct stat st {};
+  if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return host.ItemForFile(name);
+  return host.FindByMessageId(name);
+}
 
 std::string Describe(AddinState& s, host::Ref<host::Item> item) {
   std::string sender;

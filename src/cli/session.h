@@ -106,6 +106,12 @@ class Session {
   bool started_ = false;
 };
 
+// A message named on the command line: the item of the message file at
+// `name` when such a file exists (Nothing when it is in no folder of the
+// stores), otherwise the first message whose Message-ID is `name`, with or
+// without its angle brackets.
+host::Ref<host::Item> FindMessage(host::maildir::MaildirHost& host, const std::string& name);
+
 // "Sender <address>  Subject" of a mail item, for listings; what cannot be
 // read is left out.
 std::string Describe(AddinState& s, host::Ref<host::Item> item);

@@ -107,8 +107,16 @@ void ExplorerWindow::BuildLayout() {
   items_->horizontalHeader()->setHighlightSections(false);
   items_->horizontalHeader()->setSectionResizeMode(ItemListModel::kSubject, QHeaderView::Stretch);
   items_->setColumnWidth(ItemListModel::kFrom, 240);
-  items_->setColumnWidth(ItemListModel::kReceived, 150);
-  items_->setColumnHidden(ItemListModel::kReceived, !model_.KeepsDates());
+  items_->setColumnWidth(ItemListModel::kDate, 150);
+  items_->setColumnHidden(ItemListModel::kDate, !model_.KeepsDates());
+  // Newest first by date; without dates, the folder's own order until a
+  // column header is clicked.
+  items_->horizontalHeader()->setSortIndicatorShown(true);
+  items_->horizontalHeader()->setSortIndicator(model_.KeepsDates() ? ItemListModel::kDate : -1,
+                                               Qt::DescendingOrder);
+  items_->setSortingEnabled(true);
+  list_->sort(items_->horizontalHeader()->sortIndicatorSection(),
+              items_->horizontalHeader()->sortIndicatorOrder());
   connect(items_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { SelectionChanged(); });
   connect(items_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -191,7 +199,14 @@ host::Ref<host::MAPIFolder> ExplorerWindow::CurrentFolder() {
 void ExplorerWindow::RefreshSoon() {
   if (refresh_pending_) return;
   refresh_pending_ = true;
-  QTimer::singleShot(0, this, [this] {
+  // A clean moving hundreds of messages a second raises an event for each:
+  // past the first two in a row, the list follows a few times a second, in
+  // batches. A lone change shows at once.
+  const qint64 since = last_refresh_.isValid() ? last_refresh_.elapsed() : kRefreshSpacingMs;
+  quick_refreshes_ = since < kRefreshSpacingMs ? quick_refreshes_ + 1 : 0;
+  const int wait =
+      quick_refreshes_ < 2 ? 0 : static_cast<int>(std::max<qint64>(0, kRefreshSpacingMs - since));
+  QTimer::singleShot(wait, this, [this] {
     refresh_pending_ = false;
     if (!closed_) Refresh();
   });
@@ -199,6 +214,7 @@ void ExplorerWindow::RefreshSoon() {
 
 void ExplorerWindow::Refresh() {
   if (closed_) return;
+  last_refresh_.start();
   host::Ref<host::CommandBars> bars;
   try {
     bars = model_.explorer()->CommandBars();
@@ -284,39 +300,37 @@ void ExplorerWindow::RefreshList() {
   } catch (const Failure&) {
     folder = nullptr;
   }
-  int32_t count = folder ? model_.ItemCount(folder) : 0;
-
   updating_ = true;
-  int scroll = items_->verticalScrollBar()->value();
   bool same_folder = entry_id == shown_entry_id_ && list_->folder() == folder;
-  if (!same_folder || count != list_->count()) {
-    list_->Reset(folder, count);
+  if (!same_folder) {
+    list_->Reset(folder);
     shown_entry_id_ = entry_id;
-    if (same_folder) items_->verticalScrollBar()->setValue(scroll);
-  } else {
+  } else if (!list_->Sync()) {
     list_->Invalidate();
   }
+  const int32_t count = list_->count();
 
   // The host keeps the selection; the view shows it.
-  std::vector<int32_t> selected = model_.SelectedPositions();
+  std::vector<int> rows;
+  for (int32_t position : model_.SelectedPositions()) {
+    int row = list_->RowOfPosition(position);
+    if (row >= 0) rows.push_back(row);
+  }
+  std::sort(rows.begin(), rows.end());
   QItemSelection selection;
-  for (size_t i = 0; i < selected.size();) {
+  for (size_t i = 0; i < rows.size();) {
     size_t j = i;
-    while (j + 1 < selected.size() && selected[j + 1] == selected[j] + 1) ++j;
-    int top = selected[i] - 1;
-    int bottom = selected[j] - 1;
-    if (top >= 0 && bottom < count) {
-      selection.select(list_->index(top, 0), list_->index(bottom, ItemListModel::kColumnCount - 1));
-    }
+    while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
+    selection.select(list_->index(rows[i], 0), list_->index(rows[j], ItemListModel::kColumnCount - 1));
     i = j + 1;
   }
   QItemSelectionModel* sm = items_->selectionModel();
   if (sm->selection() != selection) {
     sm->select(selection, QItemSelectionModel::ClearAndSelect);
   }
-  if (!selected.empty() && (!sm->currentIndex().isValid() ||
-                            !sm->isRowSelected(sm->currentIndex().row(), QModelIndex()))) {
-    sm->setCurrentIndex(list_->index(selected.front() - 1, 0), QItemSelectionModel::NoUpdate);
+  if (!rows.empty() && (!sm->currentIndex().isValid() ||
+                        !sm->isRowSelected(sm->currentIndex().row(), QModelIndex()))) {
+    sm->setCurrentIndex(list_->index(rows.front(), 0), QItemSelectionModel::NoUpdate);
   }
   updating_ = false;
 
@@ -342,9 +356,10 @@ void ExplorerWindow::RefreshReading() {
   int row = CurrentRow();
   host::Ref<host::MailItem> shown;
   std::string key;
-  if (row >= 0 && row < list_->count() && items_->selectionModel()->selectedRows().size() == 1) {
+  const int32_t position = list_->PositionOfRow(row);
+  if (position > 0 && items_->selectionModel()->selectedRows().size() == 1) {
     try {
-      host::Ref<host::Item> item = list_->folder()->Items()->Item(row + 1);
+      host::Ref<host::Item> item = list_->folder()->Items()->Item(position);
       if (item->Kind() == host::ItemKind::kMail) {
         shown = item->AsMailItem();
         key = shown_entry_id_ + "\n" + std::to_string(row) + "\n" + shown->Subject();
@@ -361,14 +376,14 @@ void ExplorerWindow::RefreshReading() {
     previewed_key_ = key;
     if (!shown.IsNothing() && mark_read_delay_ms_ >= 0) mark_read_->start(mark_read_delay_ms_);
   }
-  if (row < 0 || row >= list_->count()) {
+  if (position <= 0) {
     header_->clear();
     preview_->clear();
     why_->clear();
     return;
   }
   host::Ref<host::MAPIFolder> folder = list_->folder();
-  MessageView view = model_.Message(folder, row + 1);
+  MessageView view = model_.Message(folder, position);
   QString header;
   auto line = [&header](const char* label, const std::string& value) {
     if (value.empty()) return;
@@ -389,7 +404,7 @@ void ExplorerWindow::RefreshReading() {
   if (explainer_ && reading_->currentWidget() == why_) {
     std::string text;
     try {
-      text = explainer_(folder, row + 1);
+      text = explainer_(folder, position);
     } catch (const std::exception& e) {
       text = std::string("The verdict could not be explained: ") + e.what();
     }
@@ -411,7 +426,9 @@ void ExplorerWindow::SelectionChanged() {
   if (updating_) return;
   std::vector<int32_t> positions;
   for (const QModelIndex& index : items_->selectionModel()->selectedRows()) {
-    positions.push_back(index.row() + 1);
+    if (int32_t position = list_->PositionOfRow(index.row()); position > 0) {
+      positions.push_back(position);
+    }
   }
   std::sort(positions.begin(), positions.end());
   Guarded("Selection", [&] { model_.Select(positions); });

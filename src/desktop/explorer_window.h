@@ -1,6 +1,7 @@
 #ifndef QUENZIL_DESKTOP_EXPLORER_WINDOW_H_
 #define QUENZIL_DESKTOP_EXPLORER_WINDOW_H_
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <functional>
 #include <string>
@@ -56,7 +57,7 @@ class ExplorerWindow : public QMainWindow {
   // Reads everything from the host again now.
   void Refresh();
   // Refreshes once at the next turn of the event loop, however often called
-  // before that.
+  // before that, and no sooner than kRefreshSpacingMs after the last one.
   void RefreshSoon();
   // Fills the "Why?" page (which stays hidden without an explainer).
   void set_explainer(Explainer explainer);
@@ -118,6 +119,10 @@ class ExplorerWindow : public QMainWindow {
   std::vector<host::Subscription> item_add_;
   std::string shown_entry_id_;
   bool refresh_pending_ = false;
+  // Refreshes asked for by events come this far apart at least.
+  static constexpr qint64 kRefreshSpacingMs = 250;
+  QElapsedTimer last_refresh_;
+  int quick_refreshes_ = 0;  // asked for in a row, each soon after the last
   bool updating_ = false;  // the window itself is changing tree or selection
   bool closed_ = false;
   int mark_read_delay_ms_ = 1500;

@@ -38,9 +38,15 @@ struct TeachOutcome {
 // Learns each of `items` as `label`: under the lock, re-reads the state file
 // (a damaged one is kept aside, reported in a message box and learning starts
 // afresh), learns, writes the state file and then the learned phrase file
-// (each replaced whole and atomically), and leaves s's learned records the
-// ones written. Does nothing and returns zeros when learning is off. A file
-// that cannot be written fails (Failure) with the files as they were.
+// (each replaced whole and atomically; a learned phrase file damaged since it
+// was loaded is kept aside first), and leaves s's learned records the ones
+// written. Does nothing and returns zeros when learning is off. A file that
+// cannot be read or written fails (Failure), the files as they were.
+//
+// The verdicts learned from yield to the host. A Teach or Forget called from
+// such a yield (a nested event) on the same thread is made by the running
+// one, under its lock, before it writes the files; the nested call returns
+// zeros at once.
 TeachOutcome Teach(AddinState& s, const std::vector<host::Ref<host::MailItem>>& items,
                    Label label);
 

@@ -103,10 +103,10 @@ TEST_F(MaildirWindowTest, CleanFolderOnTheSampleMailboxMovesItsJunkOnDisk) {
   const int32_t before = CountIn("Inbox");
   ASSERT_EQ(before, 12);
   ASSERT_EQ(CountIn("Inbox/Junk Mail"), 0);  // made by the add-in's start-up
-  // The list shows the delivery dates the Maildir file names carry.
+  // The list shows the messages' dates, newest first.
   ItemListModel* list = window().item_model();
-  EXPECT_FALSE(window().item_view()->isColumnHidden(ItemListModel::kReceived));
-  EXPECT_EQ(list->data(list->index(0, ItemListModel::kReceived), Qt::DisplayRole)
+  EXPECT_FALSE(window().item_view()->isColumnHidden(ItemListModel::kDate));
+  EXPECT_EQ(list->data(list->index(0, ItemListModel::kDate), Qt::DisplayRole)
                 .toString()
                 .left(8)
                 .toStdString(),
@@ -126,9 +126,10 @@ TEST_F(MaildirWindowTest, CleanFolderOnTheSampleMailboxMovesItsJunkOnDisk) {
   ASSERT_EQ(rows.size(), 2);
   EXPECT_EQ(rows[0].row() + rows[1].row(), 6);
 
-  // The "Why?" page of a junk message, before it goes.
+  // The "Why?" page of a junk message, before it goes (the second
+  // delivered, second to last on the list).
   window().resize(960, 640);
-  ClickRow(1);
+  ClickRow(10);
   window().reading_pane()->setCurrentIndex(1);
   EXPECT_NE(window().why()->toPlainText().toStdString().find(">= 3.00: junk"), std::string::npos);
   Pump(20);

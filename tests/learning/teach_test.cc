@@ -257,5 +257,49 @@ TEST_F(TeachTest, AMessageThatCannotBeReadIsNamedAndTheOthersAreLearned) {
   EXPECT_EQ(StateOnDisk().corrections.size(), 1u);
 }
 
+// A correction made in an event that runs inside a yield of a running
+// Teach (the user marks another message while one is learned) is learned
+// too, by the running one: the lock is not taken twice.
+TEST_F(TeachTest, ACorrectionFromANestedEventIsMadeByTheRunningOne) {
+  // The verdict yields at each phrase it finds.
+  auto spam = Mail("Cheap watches", "replica watches for sale, cheap pills too");
+  auto ham = Mail("Project meeting", "the agenda for our project meeting on monday");
+  auto other = Mail("Meds online", "buy meds online without a prescription");
+  Teach(s, {other}, Label::kJunk);
+  TeachOutcome nested;
+  int forgotten = -1;
+  env.loop.PostAtYield(1, [&] {
+    nested = Teach(s, {ham}, Label::kNormal);
+    forgotten = Forget(s, {KeyOf(*other)});
+  });
+  const TeachOutcome outer = Teach(s, {spam}, Label::kJunk);
+  EXPECT_TRUE(env.loop.idle());
+  EXPECT_EQ(outer.learned, 1);
+  EXPECT_EQ(nested.learned, 0);  // made by the outer call, not counted here
+  EXPECT_EQ(forgotten, 0);
+  const LearnerState state = StateOnDisk();
+  EXPECT_EQ(state.corrections.size(), 2u);
+  EXPECT_TRUE(state.corrections.contains(KeyOf(*spam)));
+  EXPECT_EQ(state.corrections.at(KeyOf(*ham)).label, Label::kNormal);
+  EXPECT_FALSE(state.corrections.contains(KeyOf(*other)));
+  EXPECT_TRUE(SameRecords(ReadLearnedPhrases(dir.File(kLearnedPhraseFileName)),
+                          Learner(state).Records()));
+}
+
+// A learned file damaged after it was loaded is not overwritten without a
+// copy.
+TEST_F(TeachTest, ALearnedFileDamagedSinceTheLoadIsKeptBeforeItIsRewritten) {
+  const std::string damaged = "0.5 7 wrong category\r\n";
+  dir.Write(kLearnedPhraseFileName, damaged);
+  auto spam = Mail("Cheap watches", "replica watches for sale, the best replica prices");
+  EXPECT_EQ(Teach(s, {spam}, Label::kJunk).learned, 1);
+  const auto kept = FilesStartingWith("OrvaneLearn.Dat.damaged-");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(dir.Read(std::filesystem::path(kept[0]).filename().string()), damaged);
+  ASSERT_EQ(env.ui.boxes.size(), 1u);
+  EXPECT_NE(env.ui.boxes[0].text.find("A new one is written"), std::string::npos);
+  EXPECT_FALSE(ReadLearnedPhrases(dir.File(kLearnedPhraseFileName)).empty());
+}
+
 }  // namespace
 }  // namespace qz::learning

@@ -151,6 +151,46 @@ TEST_F(Recipes, Maildrop) {
   ExpectSorted();
 }
 
+// A spam the filter missed waits in the Inbox and a normal message it
+// junked in the junk folder; in mutt, Junk on the first and Not Junk on the
+// second move each where it belongs, and quenzil learn has taken both.
+TEST_F(Recipes, MuttJunkAndNotJunk) {
+  const std::string mutt = "/usr/bin/mutt";
+  if (access(mutt.c_str(), X_OK) != 0 || access("/usr/bin/formail", X_OK) != 0) {
+    GTEST_SKIP() << "mutt or formail (procmail) is not installed";
+  }
+  const std::string junk_folder = maildir_ + "/.INBOX.Junk Mail";
+  for (const char* sub : {"/cur", "/new", "/tmp"}) fs::create_directories(junk_folder + sub);
+  std::ofstream(maildir_ + "/cur/1.offer:2,") << kJunk;
+  std::ofstream(junk_folder + "/cur/2.agenda:2,") << kNormal;
+  const std::string rc = Recipe("# ~/.muttrc: Junk and Not Junk");
+  ASSERT_FALSE(rc.empty());
+  const std::string file = temp_.File("muttrc");
+  // Leaving a folder purges what was moved out of it, without asking.
+  std::ofstream(file) << rc << "set delete=yes quit=yes move=no mark_old=no\n";
+  const std::string keys =
+      "push \"<limit>~s Business<enter>\\ej<change-folder>=.INBOX.Junk Mail<enter>"
+      "<limit>~s Agenda<enter>\\eJ<quit>\"";
+  std::vector<std::string> env = Env();
+  env.push_back("TERM=vt100");
+  const TerminalRun run = RunOnTerminal({mutt, "-n", "-F", file, "-e", keys}, env);
+  ASSERT_TRUE(run.ended && run.status == 0)
+      << run.status << run.screen.substr(run.screen.size() > 600 ? run.screen.size() - 600 : 0);
+  EXPECT_EQ(Subjects(maildir_), std::vector<std::string>{"Agenda (forged)"});
+  EXPECT_EQ(Subjects(junk_folder), std::vector<std::string>{"Business proposal (forged)"});
+  // Each was learned, once, with the label its key gave.
+  for (const auto& [label, id] : {std::pair<std::string, std::string>{"--junk", "<offer@junk.example>"},
+                                  {"--normal", "<agenda@example.org>"}}) {
+    const std::string out = temp_.File("learn.out");
+    const int status = Finish(Start(user_, {.argv = {quenzil_, "learn", label, id},
+                                            .env = Env(),
+                                            .out = out,
+                                            .err = out}));
+    EXPECT_EQ(status, 0) << Slurp(out);
+    EXPECT_THAT(Slurp(out), testing::HasSubstr("1 was learned already")) << label;
+  }
+}
+
 // Dovecot's delivery agent with the README's configuration, its folders put
 // under the test's own.
 class SieveRecipes : public Recipes {

@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
   qz::InstallStopSignals();
   QApplication app(argc, argv);
   QApplication::setApplicationName("quenzil-desktop");
-  QApplication::setApplicationDisplayName("Quenzil");
+  // No display name: Qt would add it to every window title ("Warning —
+  // Quenzil"), and each window's title is its own caption.
   QApplication::setApplicationVersion(QUENZIL_VERSION);
   QApplication::setWindowIcon(qz::desktop::AppIcon());
   QApplication::setDesktopFileName("quenzil-desktop");

@@ -398,6 +398,12 @@ void MaildirHost::BeginOperation(std::string_view name) { core_->BeginOperation(
 void MaildirHost::EndOperation() { core_->EndOperation(); }
 void MaildirHost::JournalTaught(std::string_view key) { core_->JournalTaught(key); }
 UndoResult MaildirHost::UndoLastOperation() { return Undo(*core_); }
+Ref<MAPIFolder> MaildirHost::CameFrom(const Ref<Item>& item) {
+  auto* message = dynamic_cast<MaildirItem*>(item.shared().get());
+  if (!message) return nullptr;
+  auto from = maildir::CameFrom(*core_, *message->folder(), message->unique());
+  return from ? core_->MakeFolder(from) : nullptr;
+}
 JunkCorrections MaildirHost::FindJunkCorrections(Ref<MAPIFolder> junk) {
   return maildir::FindJunkCorrections(*core_, core_->StateOf(junk));
 }
@@ -470,6 +476,30 @@ Ref<Item> MaildirHost::ItemForFile(const std::string& path) {
     }
   }
   return nullptr;
+}
+
+std::vector<MaildirHost::ItemFile> MaildirHost::ItemFiles(const Ref<MAPIFolder>& folder) {
+  std::vector<ItemFile> files;
+  auto state = core_->StateOf(folder);
+  if (!state || state->role == FolderRole::kStore) return files;
+  try {
+    core_->Refresh(*state);
+  } catch (const Failure&) {
+    return files;
+  }
+  const std::string dir = core_->Dir(*state);
+  files.reserve(state->index.entries.size());
+  for (const FolderIndex::Entry& e : state->index.entries) {
+    files.push_back({e.unique, dir + (e.in_new ? "/new/" : "/cur/") + e.file,
+                     e.in_new || !HasFlag(ParseMessageName(e.file).flags, kFlagSeen)});
+  }
+  return files;
+}
+
+HeaderCache& MaildirHost::HeadersOf(const std::string& dir) {
+  std::unique_ptr<HeaderCache>& cache = header_caches_[dir];
+  if (!cache) cache = std::make_unique<HeaderCache>(dir, core_->ops());
+  return *cache;
 }
 
 std::string MaildirHost::ItemPath(const Ref<Item>& item) {

@@ -66,6 +66,10 @@ struct StoreState {
 
 class HostCore;
 UndoResult Undo(HostCore& core);
+// The folder the message `unique` of `folder` was moved there from, by the
+// journal; null when not known.
+std::shared_ptr<FolderState> CameFrom(HostCore& core, const FolderState& folder,
+                                      const std::string& unique);
 JunkCorrections FindJunkCorrections(HostCore& core, const std::shared_ptr<FolderState>& junk);
 
 class HostCore : public std::enable_shared_from_this<HostCore> {
