@@ -30,8 +30,7 @@ bool CheckFormat(const CommandInfo& command, const Arguments& args, std::ostream
   if (!args.Has("--format")) return true;
   const std::string format = args.Value("--format");
   if (format == "text" || format == "json") return true;
-  err << "quenzil " << command.name << ": unknown format \"" << format
-      << "\" (text or json)\n"
+  err << "quenzil " << command.name << ": unknown format \"" << format << "\" (text or json)\n"
       << UsageLine(command) << "\n";
   return false;
 }

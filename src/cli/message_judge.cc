@@ -59,7 +59,9 @@ bool Exists(const std::string& path) {
 }
 
 // The first line of a failure message box ("There was a ... Error: ...").
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
+std::string FirstLine(const std::string& text) {
+  return text.substr(0, text.find_first_of("\r\n"));
+}
 
 }  // namespace
 
@@ -114,8 +116,8 @@ bool Judge::Prepare() {
     LoadSenderLists(s);
   } catch (const Failure& failure) {
     const std::string damaged = DamagedListFile(s.DataFolder);
-    return Fail("the sender lists in " + s.DataFolder + " cannot be loaded: " +
-                (damaged.empty() ? failure.description() : damaged));
+    return Fail("the sender lists in " + s.DataFolder +
+                " cannot be loaded: " + (damaged.empty() ? failure.description() : damaged));
   }
   return true;
 }

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <system_error>
-#include <utility>
 #include <set>
+#include <system_error>
 #include <tuple>
+#include <utility>
 
 #include "engine/data_folder.h"
 #include "engine/sender_check.h"
@@ -102,8 +102,8 @@ Platform::Platform(const Arguments& args, std::ostream& err, bool unsaved_settin
 std::string Platform::unsaved_settings() const {
   auto* store = dynamic_cast<const UnsavedInMemory*>(settings_.get());
   if (!store || store->refusal().empty()) return "";
-  return "the settings in " + DefaultSettingsFolder() + " cannot be written (" +
-         store->refusal() + ")";
+  return "the settings in " + DefaultSettingsFolder() + " cannot be written (" + store->refusal() +
+         ")";
 }
 
 Services& Platform::Bind(host::Components& components,

@@ -81,8 +81,8 @@ TEST(Program, JudgesAsASystemUserWithoutAHome) {
   fs::permissions(install.path(), fs::perms::owner_all | fs::perms::others_read |
                                       fs::perms::others_exec | fs::perms::group_read |
                                       fs::perms::group_exec);
-  const std::string run = "runuser -u nobody -- env -i HOME=/nonexistent " +
-                          install.File("bin/quenzil") + " judge";
+  const std::string run =
+      "runuser -u nobody -- env -i HOME=/nonexistent " + install.File("bin/quenzil") + " judge";
   EXPECT_EQ(Shell(run + " < " + message + " > /dev/null 2> " + err), 0) << Slurp(err);
   const std::string said = Slurp(err);
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
@@ -230,20 +230,21 @@ TEST(Program, ConcurrentLearnLosesNoCorrection) {
   std::string normal_loop;
   for (int i = 0; i < kEach; ++i) {
     const std::string n = std::to_string(i);
-    const std::string spam = home.Put(
-        kJunkFolder, "j" + n,
-        MailText("Offer " + n, "replica watches and cheap meds, offer " + n, "a@shop.example",
-                 "Message-ID: <j" + n + "@example.com>\n"));
-    const std::string ham = home.Put(
-        "", "i" + n,
-        MailText("Minutes " + n, "the minutes of meeting " + n, "boss@work.example",
-                 "Message-ID: <i" + n + "@example.com>\n"));
+    const std::string spam =
+        home.Put(kJunkFolder, "j" + n,
+                 MailText("Offer " + n, "replica watches and cheap meds, offer " + n,
+                          "a@shop.example", "Message-ID: <j" + n + "@example.com>\n"));
+    const std::string ham =
+        home.Put("", "i" + n,
+                 MailText("Minutes " + n, "the minutes of meeting " + n, "boss@work.example",
+                          "Message-ID: <i" + n + "@example.com>\n"));
     junk_loop += kProgram + " learn --junk '" + spam + "' >/dev/null 2>&1 || exit 1\n";
     normal_loop += kProgram + " learn --normal '" + ham + "' >/dev/null 2>&1 || exit 1\n";
   }
   const std::string script = home.home() + "/both.sh";
-  std::ofstream(script) << "(\n" << junk_loop << ") & a=$!\n(\n" << normal_loop
-                        << ") & b=$!\nwait $a || exit 1\nwait $b || exit 1\n";
+  std::ofstream(script) << "(\n"
+                        << junk_loop << ") & a=$!\n(\n"
+                        << normal_loop << ") & b=$!\nwait $a || exit 1\nwait $b || exit 1\n";
   ASSERT_EQ(Shell("sh '" + script + "'"), 0);
 
   const learning::LearnerState state =

@@ -103,7 +103,8 @@ void MakeHomeUnusable(const CliHome& home) {
 // says so; the verdict is the one the shipped data gives in a sound home.
 TEST(ExitStatus, AnUnusableHomeJudgesWithTheShippedData) {
   const std::string shipped = std::string(QZ_SOURCE_DIR) + "/data/";
-  const std::string junk = MailText("Business proposal", "Visit our website today! Warez per "
+  const std::string junk = MailText("Business proposal",
+                                    "Visit our website today! Warez per "
                                     "month, unsolicited, for only $10, from our database.");
   const std::string normal = MailText("Agenda", "The meeting is at ten.");
   std::vector<Outcome> sound;
@@ -113,7 +114,8 @@ TEST(ExitStatus, AnUnusableHomeJudgesWithTheShippedData) {
       std::filesystem::copy_file(shipped + std::string(name), home.data().File(name),
                                  std::filesystem::copy_options::overwrite_existing);
     }
-    for (const std::string& message : {junk, normal}) sound.push_back(RunCommand({"judge"}, message));
+    for (const std::string& message : {junk, normal})
+      sound.push_back(RunCommand({"judge"}, message));
   }
   ASSERT_EQ(sound[0].status, 1) << sound[0].out;
   ASSERT_EQ(sound[1].status, 0) << sound[1].out;
@@ -170,7 +172,8 @@ TEST(ExitStatus, UsageVersionAndHelp) {
     EXPECT_THAT(r.out, HasSubstr(c.out)) << name;
     EXPECT_THAT(r.err, HasSubstr(c.err)) << name;
   }
-  EXPECT_THAT(RunCommand({"--version"}).out, ::testing::MatchesRegex("quenzil [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+  EXPECT_THAT(RunCommand({"--version"}).out,
+              ::testing::MatchesRegex("quenzil [0-9]+\\.[0-9]+\\.[0-9]+\n"));
 }
 
 // Every line of the program's help and of every command's help it lists

@@ -33,8 +33,9 @@ TEST(FilterMode, PassesEveryKindOfInputOnAndStripsForgedHeaders) {
     std::string in;
     std::string out;
   };
-  const std::string junk_headers = "X-Quenzil-Status: Yes, score=3.00 required=3.00\n"
-                                   "X-Quenzil-Junk: YES\n";
+  const std::string junk_headers =
+      "X-Quenzil-Status: Yes, score=3.00 required=3.00\n"
+      "X-Quenzil-Junk: YES\n";
   const std::string normal_header = "X-Quenzil-Status: No, score=0.00 required=3.00\n";
   const Case cases[] = {
       {"junk", "From: a@b.example\nSubject: x\n\ncheap pills\n",
@@ -45,8 +46,7 @@ TEST(FilterMode, PassesEveryKindOfInputOnAndStripsForgedHeaders) {
        "cheap pills\nX-Quenzil-Junk: kept in the body\n",
        junk_headers + "From: a@b.example\nSubject: x\n\tcontinued\n\n"
                       "cheap pills\nX-Quenzil-Junk: kept in the body\n"},
-      {"CR LF line ends",
-       "From: a@b.example\r\nX-Quenzil-Junk: YES\r\nSubject: x\r\n\r\nhello\r\n",
+      {"CR LF line ends", "From: a@b.example\r\nX-Quenzil-Junk: YES\r\nSubject: x\r\n\r\nhello\r\n",
        "X-Quenzil-Status: No, score=0.00 required=3.00\r\n"
        "From: a@b.example\r\nSubject: x\r\n\r\nhello\r\n"},
       {"an mbox From line stays first",
@@ -113,9 +113,8 @@ TEST(FilterMode, TheTestCorpusPassesThroughByteForByte) {
         } else {
           ASSERT_LE(judged.status, 1) << judged.err;
           const std::string score = judged.out.substr(judged.out.rfind(' ') + 1);
-          ASSERT_THAT(filtered.out, HasSubstr(std::string(is_junk ? "Yes" : "No") +
-                                              ", score=" + score.substr(0, score.size() - 1) +
-                                              " required=3.00"))
+          ASSERT_THAT(filtered.out, HasSubstr(std::string(is_junk ? "Yes" : "No") + ", score=" +
+                                              score.substr(0, score.size() - 1) + " required=3.00"))
               << entry.path();
         }
         ++messages;

@@ -4,6 +4,7 @@
 // Running other mail programs beside Quenzil as one mail user: the test's
 // own, or "nobody" when the test runs as the super-user (Dovecot serves no
 // mail to uid 0), with the program copied where that user can run it.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <grp.h>
@@ -11,7 +12,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
-#include <arpa/inet.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>

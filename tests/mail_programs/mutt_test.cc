@@ -43,9 +43,8 @@ std::vector<std::string> SubjectsMuttShows(const TempFolder& temp, const std::st
   std::ofstream(out).close();
   const std::string keys =
       "push \"<tag-pattern>~A<enter><tag-prefix><pipe-entry>cat >> " + out + "<enter><quit>\"";
-  const TerminalRun run =
-      RunOnTerminal({MuttProgram(), "-n", "-F", rc, "-f", folder, "-e", keys},
-                    {"TERM=vt100", "HOME=" + temp.path()});
+  const TerminalRun run = RunOnTerminal({MuttProgram(), "-n", "-F", rc, "-f", folder, "-e", keys},
+                                        {"TERM=vt100", "HOME=" + temp.path()});
   if (!run.ended || run.status != 0) {
     // The last screen tells what mutt was waiting for.
     return {"exit " + std::to_string(run.status),
@@ -93,8 +92,7 @@ TEST_P(Mutt, OpensTheFoldersAfterTheHostMovedMail) {
   const std::string junk_dir =
       root + (GetParam() == Layout::kFs ? "/INBOX/Junk Mail" : "/.INBOX.Junk Mail");
   EXPECT_EQ(SubjectsMuttShows(temp, root), (std::vector<std::string>{"Agenda", "Lunch"}));
-  EXPECT_EQ(SubjectsMuttShows(temp, junk_dir),
-            (std::vector<std::string>{"Offer", "Offer again"}));
+  EXPECT_EQ(SubjectsMuttShows(temp, junk_dir), (std::vector<std::string>{"Offer", "Offer again"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Maildir, Mutt, testing::Values(Layout::kMaildirPlusPlus, Layout::kFs),

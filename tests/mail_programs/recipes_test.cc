@@ -129,9 +129,9 @@ TEST_F(Recipes, Procmail) {
   std::ofstream(file) << rc;
   // -m: a filter of its own, which takes HOME and PATH from its arguments
   // (as the super-user it ignores the environment's).
-  DeliverBoth({"/usr/bin/procmail", "-m", "HOME=" + home_,
-               "PATH=" + install_ + "/bin:/usr/bin:/bin", file},
-              Env());
+  DeliverBoth(
+      {"/usr/bin/procmail", "-m", "HOME=" + home_, "PATH=" + install_ + "/bin:/usr/bin:/bin", file},
+      Env());
   ExpectSorted();
 }
 
@@ -169,8 +169,8 @@ TEST_F(Recipes, MuttJunkAndNotJunk) {
   // Leaving a folder purges what was moved out of it, without asking.
   std::ofstream(file) << rc << "set delete=yes quit=yes move=no mark_old=no\n";
   const std::string keys =
-      "push \"<limit>~s Business<enter>\\ej<change-folder>=.INBOX.Junk Mail<enter>"
-      "<limit>~s Agenda<enter>\\eJ<quit>\"";
+      "push \"<limit>~s Business<enter><esc>j<change-folder>=.INBOX.Junk<quote-char> "
+      "Mail<enter><limit>~s Agenda<enter><esc>J<quit>\"";
   std::vector<std::string> env = Env();
   env.push_back("TERM=vt100");
   const TerminalRun run = RunOnTerminal({mutt, "-n", "-F", file, "-e", keys}, env);
@@ -179,15 +179,13 @@ TEST_F(Recipes, MuttJunkAndNotJunk) {
   EXPECT_EQ(Subjects(maildir_), std::vector<std::string>{"Agenda (forged)"});
   EXPECT_EQ(Subjects(junk_folder), std::vector<std::string>{"Business proposal (forged)"});
   // Each was learned, once, with the label its key gave.
-  for (const auto& [label, id] : {std::pair<std::string, std::string>{"--junk", "<offer@junk.example>"},
-                                  {"--normal", "<agenda@example.org>"}}) {
-    const std::string out = temp_.File("learn.out");
-    const int status = Finish(Start(user_, {.argv = {quenzil_, "learn", label, id},
-                                            .env = Env(),
-                                            .out = out,
-                                            .err = out}));
-    EXPECT_EQ(status, 0) << Slurp(out);
-    EXPECT_THAT(Slurp(out), testing::HasSubstr("1 was learned already")) << label;
+  for (const auto& [label, id] :
+       {std::pair<std::string, std::string>{"--junk", "<offer@junk.example>"},
+        {"--normal", "<agenda@example.org>"}}) {
+    // As the user mutt ran as.
+    const TerminalRun learn = RunOnTerminal({quenzil_, "learn", label, id}, env);
+    EXPECT_EQ(learn.status, 0) << learn.screen;
+    EXPECT_THAT(learn.screen, testing::HasSubstr("1 was learned already")) << label;
   }
 }
 
