@@ -6,6 +6,7 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/json_output.h"
 #include "cli/session.h"
 #include "engine/spamscan_scan.h"
 #include "engine/verdict.h"
@@ -28,9 +29,11 @@ const CommandInfo kCommand{
     "messages moved are listed on standard output. With --dry-run the messages are judged\n"
     "and those that would move are listed with their files and verdicts; nothing moves.\n"
     "With --paths standard output has only the files of the messages moved, one a line,\n"
-    "for a pipe; the summary goes to standard error. quenzil undo takes a clean back.",
+    "for a pipe; the summary goes to standard error. quenzil undo takes a clean back.\n"
+    "Exit status: 0 cleaned, 2 failed, 3 cancelled (what was moved until then stays moved).",
     MailboxOptions({{"--dry-run", "", "list what would move to the junk folder, moving nothing"},
-                    {"--paths", "", "list only the moved messages' files on standard output"}}),
+                    {"--paths", "", "list only the moved messages' files on standard output"},
+                    FormatOption()}),
     0,
     1,
 };
@@ -77,6 +80,7 @@ int RunClean(const Args& args, std::ostream& out, std::ostream& err) {
   int status = kExitOk;
   auto parsed = ParseArguments(kCommand, args, out, err, status);
   if (!parsed) return status;
+  if (!CheckFormat(kCommand, *parsed, err)) return kExitError;
   SignalScope signals;
   Session session(*parsed, out, err);
   if (!session.Start(parsed->operands.empty() ? "" : parsed->operands[0])) return kExitError;
@@ -85,7 +89,11 @@ int RunClean(const Args& args, std::ostream& out, std::ostream& err) {
   const std::string name = folder->Name();
   const int32_t count = folder->Items()->Count();
   if (count == 0) {
-    out << "\"" << name << "\" is empty: nothing to clean.\n";
+    if (WantsJson(*parsed)) {
+      out << CleanJson({name, session.state().JunkMailFolder->Name(), 0, false, {}});
+    } else {
+      out << "\"" << name << "\" is empty: nothing to clean.\n";
+    }
     return session.Status();
   }
   host::Ref<host::CommandBarControl> button = session.Button(kCleanFolder);
@@ -121,7 +129,9 @@ int RunClean(const Args& args, std::ostream& out, std::ostream& err) {
   }
   const bool paths = parsed->Has("--paths");
   std::ostream& summary = paths ? err : out;
-  if (cancelled) {
+  if (WantsJson(*parsed)) {
+    out << CleanJson({name, junk->Name(), count, cancelled, moved});
+  } else if (cancelled) {
     summary << "Cleaning \"" << name << "\" was cancelled; " << moved.size() << " of " << count
         << (count == 1 ? " message" : " messages") << " had been moved to \"" << junk->Name()
         << "\"" << (moved.empty() ? ".\n" : ":\n");
@@ -130,7 +140,8 @@ int RunClean(const Args& args, std::ostream& out, std::ostream& err) {
         << (count == 1 ? " message" : " messages") << " moved to \"" << junk->Name() << "\""
         << (moved.empty() ? ".\n" : ":\n");
   }
-  if (paths) {
+  if (WantsJson(*parsed)) {
+  } else if (paths) {
     for (const host::Ref<host::Item>& item : moved_items) {
       const std::string path = session.host().ItemPath(item);
       if (!path.empty()) out << path << "\n";
@@ -138,7 +149,8 @@ int RunClean(const Args& args, std::ostream& out, std::ostream& err) {
   } else {
     for (const std::string& line : moved) out << "  " << line << "\n";
   }
-  return session.Status();
+  const int outcome = session.Status();
+  return outcome == kExitOk && cancelled ? kExitCancelled : outcome;
 }
 
 }  // namespace qz::cli

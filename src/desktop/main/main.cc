@@ -59,20 +59,15 @@ int main(int argc, char** argv) {
   // First of all, so that a stop asked for while the program starts is kept
   // for the moment the window can close.
   qz::InstallStopSignals();
-  QApplication app(argc, argv);
   QApplication::setApplicationName("quenzil-desktop");
-  // No display name: Qt would add it to every window title ("Warning —
-  // Quenzil"), and each window's title is its own caption.
   QApplication::setApplicationVersion(QUENZIL_VERSION);
-  QApplication::setWindowIcon(qz::desktop::AppIcon());
-  QApplication::setDesktopFileName("quenzil-desktop");
 
   QCommandLineParser parser;
   parser.setApplicationDescription(
-      "The mail window with the Quenzil spam filter. Without options it opens the Maildir "
-      "stores of ~/.config/quenzil/stores.conf, or ~/Maildir.");
-  parser.addHelpOption();
-  parser.addVersionOption();
+      "The mail window with the Quenzil spam filter. Without options it opens the\n"
+      "Maildir stores of ~/.config/quenzil/stores.conf, or ~/Maildir.");
+  const QCommandLineOption help = parser.addHelpOption();
+  const QCommandLineOption version = parser.addVersionOption();
   QCommandLineOption maildir("maildir", "Open the one Maildir <folder>.", "folder");
   QCommandLineOption demo("demo",
                           "Open a copy of the shipped sample Maildir. The mailbox, the "
@@ -88,7 +83,30 @@ int main(int argc, char** argv) {
                                 "then quit.",
                                 "file");
   parser.addOptions({maildir, demo, memory, messages, screenshot});
-  parser.process(app);
+  {
+    // The command line is taken apart before the window system is reached,
+    // so that --help, --version and a mistyped option work without a
+    // display, as in any program; a mistake exits 2, as the command line's.
+    QCoreApplication plain(argc, argv);
+    if (!parser.parse(QCoreApplication::arguments())) {
+      std::fprintf(stderr, "quenzil-desktop: %s\nTry \"quenzil-desktop --help\".\n",
+                   parser.errorText().toLocal8Bit().constData());
+      return 2;
+    }
+    if (parser.isSet(version)) {
+      std::printf("quenzil-desktop %s\n", QUENZIL_VERSION);
+      return 0;
+    }
+    if (parser.isSet(help)) {
+      std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+      return 0;
+    }
+  }
+  QApplication app(argc, argv);
+  // No display name: Qt would add it to every window title ("Warning —
+  // Quenzil"), and each window's title is its own caption.
+  QApplication::setWindowIcon(qz::desktop::AppIcon());
+  QApplication::setDesktopFileName("quenzil-desktop");
 
   const std::string shipped = qz::ShippedDataFolder();
   DesktopSession::Options options;
