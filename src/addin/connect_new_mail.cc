@@ -41,7 +41,7 @@ void Connect::myOlItems_ItemAdd(host::Ref<host::Item> item) {
     text += Decimal(f.number());
     text += kCrLf;
     text += f.description();
-    s_.env.ui.MsgBox(text, MsgBoxButtons::kOkOnly, kProductName);
+    ReportFailure(s_.env.ui, text, f);
     return Resume::kNext;
   });
   steps(2, [&] { LoadSenderLists(s_); });

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "cli/command_line.h"
@@ -54,8 +53,8 @@ int RunExplain(const Args& args, std::ostream& out, std::ostream& err) {
   struct stat st {};
   if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     std::ifstream file(name, std::ios::binary);
-    const std::string bytes(std::istreambuf_iterator<char>(file), {});
-    if (!file.good() && !file.eof()) {
+    std::string bytes;
+    if (!file.is_open() || !ReadMessageBytes(file, bytes)) {
       err << "quenzil explain: " << name << " cannot be read\n";
       return kExitError;
     }

@@ -1,7 +1,6 @@
 // quenzil judge [--explain]: the verdict on one message read from standard
 // input, for mail filters (procmail, maildrop, Sieve's execute): exit status
 // 0 not junk, 1 junk, 2 and above when it could not be judged.
-#include <iterator>
 #include <string>
 
 #include "cli/command_line.h"
@@ -33,8 +32,8 @@ int RunJudge(const Args& args, std::istream& in, std::ostream& out, std::ostream
   int status = kExitOk;
   auto parsed = ParseArguments(kCommand, args, out, err, status);
   if (!parsed) return status;
-  const std::string bytes(std::istreambuf_iterator<char>(in), {});
-  if (in.bad()) {
+  std::string bytes;
+  if (!ReadMessageBytes(in, bytes)) {
     err << "quenzil judge: standard input cannot be read\n";
     return kExitError;
   }

@@ -30,6 +30,7 @@
 #include "desktop/command_bars_view.h"
 #include "desktop/icons.h"
 #include "desktop/item_list_model.h"
+#include "platform/steps.h"
 #include "platform/failure.h"
 #include "platform/text.h"
 
@@ -40,6 +41,8 @@ namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kFolderIndexRole = Qt::UserRole;
+// How soon a close put off while an add-in handler was busy is tried again.
+constexpr int kCloseRetryMs = 50;
 
 void Flatten(const std::vector<FolderNode>& nodes, int depth, std::vector<FolderNode>& flat,
              std::vector<int>& depths) {
@@ -597,7 +600,7 @@ void ExplorerWindow::Guarded(std::string_view operation, const std::function<voi
   try {
     action();
   } catch (const Failure& f) {
-    ui_.MsgBox(ErrorText(operation, f, 0), MsgBoxButtons::kOkOnly, kProductName);
+    ReportFailure(ui_, ErrorText(operation, f, 0), f);
   } catch (const std::exception& e) {
     ui_.MsgBox(ErrorText(operation, Failure(err::kInternal, e.what()), 0), MsgBoxButtons::kOkOnly,
                kProductName);
@@ -609,6 +612,17 @@ void ExplorerWindow::closeEvent(QCloseEvent* event) {
   // until it is done.
   if (QApplication::activeModalWidget() != nullptr && !closed_) {
     event->ignore();
+    return;
+  }
+  if (!closed_ && busy && busy()) {
+    event->ignore();
+    if (!close_retry_pending_) {
+      close_retry_pending_ = true;
+      QTimer::singleShot(kCloseRetryMs, this, [this] {
+        close_retry_pending_ = false;
+        close();
+      });
+    }
     return;
   }
   event->accept();

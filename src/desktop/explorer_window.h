@@ -69,6 +69,11 @@ class ExplorerWindow : public QMainWindow {
 
   // Called after the window closed and the host was told.
   std::function<void()> on_closed;
+  // True while a handler of the add-in is waiting inside a yield (the
+  // host's message loop is being run from within add-in code). Closing then
+  // would pull the add-in away under that handler, so a close asked for
+  // meanwhile (close box, signal) is put off until it has returned.
+  std::function<bool()> busy;
 
   // Keeps the window's size and splitter positions in the INI file `path`
   // (read now; written as they change). Empty: nothing is kept.
@@ -156,6 +161,8 @@ class ExplorerWindow : public QMainWindow {
   int quick_refreshes_ = 0;  // asked for in a row, each soon after the last
   bool updating_ = false;  // the window itself is changing tree or selection
   bool closed_ = false;
+  // A close put off while busy is tried again.
+  bool close_retry_pending_ = false;
   int mark_read_delay_ms_ = 1500;
   QTimer* mark_read_ = nullptr;
   host::Ref<host::MailItem> previewed_;  // the message the timer will mark

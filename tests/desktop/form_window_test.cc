@@ -523,6 +523,20 @@ TEST(QtUiModal, MessageBoxesShowExactTextsAndReturnTheAnswer) {
   EXPECT_EQ(text, "There was a X Error: <b>bad</b>\nNumber: 5\nLine: 0");
   EXPECT_EQ(title, "Quenzil");
 
+  // A failure's details go into the box's details, its text stays as it is.
+  std::string details;
+  testing::WhenModal([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
+                     [&](QWidget* w) {
+                       auto* box = qobject_cast<QMessageBox*>(w);
+                       text = box->text().toStdString();
+                       details = box->detailedText().toStdString();
+                       box->button(QMessageBox::Ok)->click();
+                     });
+  ui.FailureBox("There was a BanClick Error: Device I/O error\r\nNumber: 57\r\nLine: 10",
+                "/data/AddBan.Dat: the disk is full", "Quenzil");
+  EXPECT_EQ(text, "There was a BanClick Error: Device I/O error\nNumber: 57\nLine: 10");
+  EXPECT_EQ(details, "/data/AddBan.Dat: the disk is full");
+
   // Escape on a Yes/No box answers No.
   testing::WhenModal([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
                      [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });

@@ -17,6 +17,7 @@
 #include <QSplitter>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
 #include <filesystem>
 #include <fstream>
@@ -170,6 +171,30 @@ TEST_F(MaildirWindowTest, NewMailIsJudgedAndMovedWhileTheWindowIsOpen) {
   EXPECT_EQ(CountIn("Inbox/Junk Mail"), junk + 1);
   EXPECT_EQ(CountIn("Inbox"), inbox);
   EXPECT_EQ(FilesIn(fs::path(root_) / "new"), 0u);
+}
+
+TEST_F(MaildirWindowTest, ClosingWhileNewMailIsJudgedWaitsForTheHandlerToReturn) {
+  Open();
+  const int32_t junk = CountIn("Inbox/Junk Mail");
+  // The close (a close box clicked, or the stop signal's watch) comes in
+  // while the add-in's new-mail handler yields: the host raises NewMail
+  // just before ItemAdd, so a timer started then fires inside the handler.
+  bool asked = false;
+  bool open_after_asking = false;
+  host::Subscription news = maildir().application()->NewMail().Subscribe([&] {
+    QTimer::singleShot(0, &window(), [&] {
+      asked = true;
+      window().close();
+      open_after_asking = window().isVisible();
+    });
+  });
+  maildir().Deliver(maildir().Inbox(1), kJunkMessage);
+  Pump(3000, [&] { return asked && !window().isVisible(); });
+  ASSERT_TRUE(asked);
+  EXPECT_TRUE(open_after_asking) << "put off while the handler ran";
+  EXPECT_FALSE(window().isVisible()) << "closed once it had returned";
+  // The handler ran to its end before the add-in was let go.
+  EXPECT_EQ(CountIn("Inbox/Junk Mail"), junk + 1);
 }
 
 TEST_F(MaildirWindowTest, MailArrivingDuringAScanIsJudgedInsideItsYields) {

@@ -23,7 +23,9 @@
 #include "desktop/memory_desktop_host.h"
 #include "engine/data_folder.h"
 #include "host/maildir/command_bar_store.h"
+#include "host/maildir/move_journal.h"
 #include "host/maildir/store_config.h"
+#include "platform/steps.h"
 #include "platform/failure.h"
 #include "platform/settings_store.h"
 #include "platform/stop_signals.h"
@@ -47,8 +49,7 @@ void AddDeliverMenu(DesktopSession& session, std::function<void()> deliver) {
     try {
       deliver();
     } catch (const qz::Failure& f) {
-      session.ui().MsgBox(qz::ErrorText("Deliver", f, 0), qz::MsgBoxButtons::kOkOnly,
-                          qz::kProductName);
+      qz::ReportFailure(session.ui(), qz::ErrorText("Deliver", f, 0), f);
     }
   });
 }
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
       qz::host::maildir::HostOptions host_options;
       host_options.stores = {{"Demo Mail", root, qz::host::maildir::Layout::kMaildirPlusPlus}};
       host_options.state_file = scratch.filePath("command-bars").toStdString();
+      host_options.journal_file = scratch.filePath("moves.journal").toStdString();
       host_options.warn = Warn;
       auto maildir_host = std::make_unique<qz::desktop::MaildirDesktopHost>(host_options);
       auto* h = maildir_host.get();
@@ -156,6 +158,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     host_options.state_file = qz::host::maildir::DefaultCommandBarStatePath();
+    host_options.journal_file = qz::host::maildir::DefaultMoveJournalPath();
     host_options.warn = Warn;
     host = std::make_unique<qz::desktop::MaildirDesktopHost>(host_options);
   }
@@ -170,7 +173,7 @@ int main(int argc, char** argv) {
   session.Start();
   // SIGTERM, SIGHUP and Ctrl-C (counted since the start) close the window
   // as its close box does, so the host shuts down and keeps its toolbar; a
-  // dialog or a run that is open is let finish first.
+  // dialog, a run or a new-mail handler that is under way is let finish first.
   QTimer stop_watch;
   bool stop = false;
   QObject::connect(&stop_watch, &QTimer::timeout, [&session, &stop] {

@@ -194,8 +194,8 @@ void frmSettings::BuildFilterSettingsPage() {
     label("lbl" + suffix, row.caption, {8, top, 140, 16});
     label("lblMin" + suffix, "Minimum", {152, top, 60, 16});
     auto& slider = Add<ui::Slider>(row.name, {216, top - 4, 240, 24}, Frame3);
-    slider.min = 0;
-    slider.max = 10;
+    slider.min = kMinWeight;
+    slider.max = kMaxWeight;
     *row.slider = &slider;
     label("lblMax" + suffix, "Maximum", {460, top, 80, 16});
     top += 36;
@@ -321,11 +321,9 @@ void frmSettings::Form_Load() {
   int part = 0;
   for (const auto& [slider, key] : WeightSliders()) {
     steps(60 + ++part, [&] {
-      // Whole positions, halves to even; a stored value outside the scale
-      // shows at its nearer end.
-      const double weight = RoundHalfEven(GetWeight(s_.env.settings, key));
-      slider->set_value(static_cast<int>(
-          std::clamp(weight, static_cast<double>(slider->min), static_cast<double>(slider->max))));
+      // The verdict weighs with the same value (GetWeight), so what the
+      // slider shows is what counts.
+      slider->set_value(GetWeight(s_.env.settings, key));
     });
   }
   part = 0;
