@@ -21,6 +21,8 @@ std::string_view DescriptionOf(int32_t number) {
     case err::kPathFileAccess: return "Path/File access error";
     case err::kPathNotFound: return "Path not found";
     case err::kObjectRequired: return "Object variable or With block variable not set";
+    case err::kInvalidFileFormat: return "Invalid file format";
+    case err::kNoPhraseTable: return "No phrase table is loaded";
     case err::kRefused: return "The operation failed because the item could not be read";
     case err::kInvalidPropertyValue: return "Invalid property value";
     case err::kCannotCreateObject: return "ActiveX component can't create object";

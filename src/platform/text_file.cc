@@ -300,6 +300,12 @@ std::string TextFileReader::ReadRawLine() {
 
 std::string TextFileReader::ReadLine() { return AnsiToUtf8(ReadRawLine()); }
 
+bool TextFileReader::RestIsEmpty() {
+  bool empty = true;
+  while (!AtEnd()) empty = ReadRawLine().empty() && empty;
+  return empty;
+}
+
 void TextFileReader::Close() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;

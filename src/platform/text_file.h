@@ -71,6 +71,10 @@ class TextFileReader {
   std::string ReadRawLine();
   // True when no line is left.
   bool AtEnd();
+  // Reads the lines left; true when every one of them is empty (or none is
+  // left), so a reader that has taken what a file announces can tell
+  // whether anything else follows.
+  bool RestIsEmpty();
   void Close();
 
  private:

@@ -20,11 +20,37 @@ int16_t ParseListCount(std::string_view line, CountLineForm form) {
   return std::max<int16_t>(0, Whole16(text));
 }
 
-ListFileReader::ListFileReader(std::string_view path, CountLineForm form) : file_(path) {
+ListFileReader::ListFileReader(std::string_view path, CountLineForm form)
+    : path_(ResolvePath(path)), file_(path_) {
   count_ = ParseListCount(file_.ReadLine(), form);
 }
 
-std::string ListFileReader::ReadEntry() { return file_.ReadLine(); }
+std::string ListFileReader::ReadEntry() {
+  if (file_.AtEnd()) {
+    RaiseWithDetail(err::kInputPastEndOfFile,
+                    path_ + " holds " + Decimal(read_) + " of the " + Decimal(count_) +
+                        " entries its first line announces");
+  }
+  ++read_;
+  return file_.ReadLine();
+}
+
+std::string KeepCopyOf(std::string_view path) {
+  const std::string original = ResolvePath(path);
+  std::string copy = original + ".bak";
+  for (int n = 2; PlainFileExists(copy); ++n) {
+    copy = original + ".bak" + std::to_string(n);
+  }
+  CopyFileWhole(original, copy);
+  return copy;
+}
+
+std::string KeptCopyNotice(std::string_view path, std::string_view copy) {
+  return std::string(path) +
+         " held lines beyond the count on its first line, which were not read. Before it was "
+         "written again, a copy of it was kept as " +
+         std::string(copy) + ".";
+}
 
 std::vector<std::string> ReadListFile(std::string_view path, CountLineForm form) {
   ListFileReader reader(path, form);
@@ -56,8 +82,15 @@ void WriteListFileDialogForm(std::string_view path, const std::vector<std::strin
   file.Commit();
 }
 
-CustomFilterFileReader::CustomFilterFileReader(std::string_view path) : file_(path) {
-  count_ = std::max<int32_t>(0, Whole32(file_.ReadLine()));
+CustomFilterFileReader::CustomFilterFileReader(std::string_view path)
+    : path_(ResolvePath(path)), file_(path_) {
+  const std::string line = file_.ReadLine();
+  const std::string_view count = TrimBlanks(line);
+  if (!IsDecimalText(count, false) || count.front() == '-') {
+    RaiseWithDetail(err::kInvalidFileFormat,
+                    path_ + ", line 1: \"" + line + "\" is not a number of filters");
+  }
+  count_ = Whole32(count);
 }
 
 CustomFilterFileReader::Filter CustomFilterFileReader::ReadFilter() {
