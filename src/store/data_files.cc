@@ -22,7 +22,14 @@ int16_t ParseListCount(std::string_view line, CountLineForm form) {
 
 ListFileReader::ListFileReader(std::string_view path, CountLineForm form)
     : path_(ResolvePath(path)), file_(path_) {
-  count_ = ParseListCount(file_.ReadLine(), form);
+  const std::string line = file_.ReadLine();
+  try {
+    count_ = ParseListCount(line, form);
+  } catch (Failure& failure) {
+    failure.AddDetail(path_ + ": the count on its first line, \"" + line +
+                      "\", is beyond the 32767 entries a list can hold");
+    throw;
+  }
 }
 
 std::string ListFileReader::ReadEntry() {
@@ -46,10 +53,8 @@ std::string KeepCopyOf(std::string_view path) {
 }
 
 std::string KeptCopyNotice(std::string_view path, std::string_view copy) {
-  return std::string(path) +
-         " held lines beyond the count on its first line, which were not read. Before it was "
-         "written again, a copy of it was kept as " +
-         std::string(copy) + ".";
+  return "A copy of " + std::string(path) + " was kept as " + std::string(copy) +
+         " before it was written again: not all of its lines were read.";
 }
 
 std::vector<std::string> ReadListFile(std::string_view path, CountLineForm form) {
@@ -60,8 +65,19 @@ std::vector<std::string> ReadListFile(std::string_view path, CountLineForm form)
   return entries;
 }
 
+namespace {
+
+void CheckListSize(std::string_view path, size_t entries) {
+  if (entries <= 32767) return;
+  RaiseWithDetail(err::kOverflow, ResolvePath(path) + " would hold " +
+                                      Decimal(static_cast<int64_t>(entries)) +
+                                      " entries; a list holds at most 32767");
+}
+
+}  // namespace
+
 void WriteListFileCommandForm(std::string_view path, const std::vector<std::string>& entries) {
-  if (entries.size() > 32767) Raise(err::kOverflow);
+  CheckListSize(path, entries.size());
   TextFileWriter file(ResolvePath(path));
   file.WriteLine(" " + Decimal(static_cast<int64_t>(entries.size())) + " ");
   for (const std::string& entry : entries) file.WriteLine(entry);
@@ -75,7 +91,7 @@ void WriteListFileDialogForm(std::string_view path, const std::vector<std::strin
       if (item != kNoAddresses) entries.push_back(item);
     }
   }
-  if (entries.size() > 32767) Raise(err::kOverflow);
+  CheckListSize(path, entries.size());
   TextFileWriter file(ResolvePath(path));
   file.WriteLine(Decimal(static_cast<int64_t>(entries.size())));
   for (std::string_view entry : entries) file.WriteLine(entry);

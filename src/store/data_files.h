@@ -85,8 +85,9 @@ std::vector<std::string> ReadListFile(std::string_view path, CountLineForm form)
 // "<name>.bak", or "<name>.bak2", "<name>.bak3", ... when that is taken, so
 // no earlier copy is lost; returns the copy's path. Fails as CopyFileWhole.
 std::string KeepCopyOf(std::string_view path);
-// The notice given when a copy was kept before a rewrite:
-// "<path> held lines beyond the count on its first line; ... kept as <copy>".
+// The notice given when a copy was kept before a rewrite: "A copy of <path>
+// was kept as <copy> before it was written again: not all of its lines were
+// read." (lines beyond its count, or a line that failed).
 std::string KeptCopyNotice(std::string_view path, std::string_view copy);
 
 // The Ban and Allow commands' writer: line 1 is the count with one blank
