@@ -7,6 +7,7 @@
 #include <unicode/unistr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -201,27 +202,31 @@ std::string Utf8ToAnsi(std::string_view text) {
   return out;
 }
 
-std::string ResolvePath(std::string_view path) {
-  std::string given(path);
-  struct stat st;
-  if (given.empty() || lstat(given.c_str(), &st) == 0) return given;  // exact spelling wins
-  std::string name = NameOf(given);
-  if (name.empty()) return given;
+std::vector<std::string> Spellings(std::string_view path) {
+  std::vector<std::string> found;
+  const std::string given(path);
+  const std::string name = NameOf(given);
+  if (name.empty()) return found;
   DIR* dir = opendir(FolderOf(given).c_str());
-  if (dir == nullptr) return given;
+  if (dir == nullptr) return found;
   const std::string folded = FoldCase(name);
-  std::string best;
+  const std::string prefix = given.substr(0, given.size() - name.size());
   while (const dirent* entry = readdir(dir)) {
     std::string candidate = entry->d_name;
     if (candidate == "." || candidate == "..") continue;
-    if (FoldCase(candidate) != folded) continue;
-    // Several spellings can exist on a case-sensitive file system; take the
-    // same one every time.
-    if (best.empty() || candidate < best) best = candidate;
+    if (FoldCase(candidate) == folded) found.push_back(prefix + candidate);
   }
   closedir(dir);
-  if (best.empty()) return given;
-  return given.substr(0, given.size() - name.size()) + best;
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::string ResolvePath(std::string_view path) {
+  // Several spellings can exist on a case-sensitive file system. Every
+  // reader and writer takes the same one, whichever spelling it asks for:
+  // the first in byte order, never the one that happens to match exactly.
+  std::vector<std::string> found = Spellings(path);
+  return found.empty() ? std::string(path) : found.front();
 }
 
 bool PlainFileExists(std::string_view path) {

@@ -44,8 +44,13 @@ bool PlainFileExists(std::string_view path);
 // File names are matched without regard to case inside their folder: when a
 // file whose name equals the last part of `path` ignoring ASCII and Unicode
 // case exists in that folder, its real path is returned; otherwise `path`
-// unchanged (so a writer creates it with the spelling given).
+// unchanged (so a writer creates it with the spelling given). When several
+// spellings exist, every call returns the same one, the first in byte order
+// ("AddBan.Dat" before "addban.dat"), whichever spelling it is given.
 std::string ResolvePath(std::string_view path);
+// Every existing spelling of `path`'s name in its folder, first in byte
+// order first (so ResolvePath's choice is the front); empty when none.
+std::vector<std::string> Spellings(std::string_view path);
 
 void CopyFileWhole(std::string_view from, std::string_view to);
 
