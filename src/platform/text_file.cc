@@ -100,6 +100,21 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A line with its breaks shown as \r and \n, for a message.
+std::string TerminalSafe(std::string_view bytes) {
+  std::string shown;
+  for (char c : bytes) {
+    if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 [[noreturn]] void MissingFolder(const std::string& folder) {
   RaiseWithDetail(err::kPathNotFound, "the folder " + folder + " does not exist");
 }
@@ -364,6 +379,14 @@ TextFileWriter::~TextFileWriter() {
 
 void TextFileWriter::WriteRawLine(std::string_view bytes) {
   if (file_ == nullptr) Raise(err::kBadFileName);
+  // Every reader ends a line at CR or LF, so a break inside a line would
+  // split its record in two and shift every record after it.
+  if (bytes.find_first_of("\r\n") != std::string_view::npos) {
+    RaiseWithDetail(err::kInvalidProcedureCall,
+                    target_ + ": the line \"" + TerminalSafe(bytes) +
+                        "\" holds a line break, which would split its record; the file was "
+                        "left as it was");
+  }
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
       std::fwrite("\r\n", 1, 2, file_) != 2) {
     throw FileFailure(errno, target_);

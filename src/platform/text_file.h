@@ -112,7 +112,9 @@ class TextFileWriter {
   TextFileWriter& operator=(const TextFileWriter&) = delete;
 
   // err::kDeviceIo when the data cannot be written (disk full);
-  // err::kBadFileName after Commit().
+  // err::kBadFileName after Commit(); err::kInvalidProcedureCall for a line
+  // holding CR or LF (it would read back as two records), so the target is
+  // left as it was unless the caller goes on and commits.
   void WriteLine(std::string_view utf8_line);
   void WriteRawLine(std::string_view bytes);
   // Bytes as they are, with no line end added.
