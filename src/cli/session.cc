@@ -176,6 +176,10 @@ bool Session::Start(std::string_view folder) {
          << "\n";
     return false;
   }
+  if (state().PhraseTableUnusable) {
+    err_ << "quenzil: no mail is judged: the phrase table did not load (see above)\n";
+    return false;
+  }
   if (state().JunkMailFolder.IsNothing()) {
     err_ << "quenzil: the filter could not start (no junk folder)\n";
     return false;

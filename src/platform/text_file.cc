@@ -8,6 +8,7 @@
 #include <unicode/unistr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -99,6 +100,21 @@ std::string NameOf(std::string_view path) {
 bool IsFolder(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A line with its breaks shown as \r and \n, for a message.
+std::string TerminalSafe(std::string_view bytes) {
+  std::string shown;
+  for (char c : bytes) {
+    if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 [[noreturn]] void MissingFolder(const std::string& folder) {
@@ -234,27 +250,31 @@ std::string Utf8ToAnsi(std::string_view text) {
   return out;
 }
 
-std::string ResolvePath(std::string_view path) {
-  std::string given(path);
-  struct stat st;
-  if (given.empty() || lstat(given.c_str(), &st) == 0) return given;  // exact spelling wins
-  std::string name = NameOf(given);
-  if (name.empty()) return given;
+std::vector<std::string> Spellings(std::string_view path) {
+  std::vector<std::string> found;
+  const std::string given(path);
+  const std::string name = NameOf(given);
+  if (name.empty()) return found;
   DIR* dir = opendir(FolderOf(given).c_str());
-  if (dir == nullptr) return given;
+  if (dir == nullptr) return found;
   const std::string folded = FoldCase(name);
-  std::string best;
+  const std::string prefix = given.substr(0, given.size() - name.size());
   while (const dirent* entry = readdir(dir)) {
     std::string candidate = entry->d_name;
     if (candidate == "." || candidate == "..") continue;
-    if (FoldCase(candidate) != folded) continue;
-    // Several spellings can exist on a case-sensitive file system; take the
-    // same one every time.
-    if (best.empty() || candidate < best) best = candidate;
+    if (FoldCase(candidate) == folded) found.push_back(prefix + candidate);
   }
   closedir(dir);
-  if (best.empty()) return given;
-  return given.substr(0, given.size() - name.size()) + best;
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::string ResolvePath(std::string_view path) {
+  // Several spellings can exist on a case-sensitive file system. Every
+  // reader and writer takes the same one, whichever spelling it asks for:
+  // the first in byte order, never the one that happens to match exactly.
+  std::vector<std::string> found = Spellings(path);
+  return found.empty() ? std::string(path) : found.front();
 }
 
 bool PlainFileExists(std::string_view path) {
@@ -369,6 +389,12 @@ std::string TextFileReader::ReadRawLine() {
 
 std::string TextFileReader::ReadLine() { return AnsiToUtf8(ReadRawLine()); }
 
+bool TextFileReader::RestIsEmpty() {
+  bool empty = true;
+  while (!AtEnd()) empty = ReadRawLine().empty() && empty;
+  return empty;
+}
+
 void TextFileReader::Close() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
@@ -422,6 +448,14 @@ TextFileWriter::~TextFileWriter() {
 
 void TextFileWriter::WriteRawLine(std::string_view bytes) {
   if (file_ == nullptr) Raise(err::kBadFileName);
+  // Every reader ends a line at CR or LF, so a break inside a line would
+  // split its record in two and shift every record after it.
+  if (bytes.find_first_of("\r\n") != std::string_view::npos) {
+    RaiseWithDetail(err::kInvalidProcedureCall,
+                    target_ + ": the line \"" + TerminalSafe(bytes) +
+                        "\" holds a line break, which would split its record; the file was "
+                        "left as it was");
+  }
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
       std::fwrite("\r\n", 1, 2, file_) != 2) {
     throw FileFailure(errno, target_);

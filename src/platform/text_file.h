@@ -44,8 +44,13 @@ bool PlainFileExists(std::string_view path);
 // File names are matched without regard to case inside their folder: when a
 // file whose name equals the last part of `path` ignoring ASCII and Unicode
 // case exists in that folder, its real path is returned; otherwise `path`
-// unchanged (so a writer creates it with the spelling given).
+// unchanged (so a writer creates it with the spelling given). When several
+// spellings exist, every call returns the same one, the first in byte order
+// ("AddBan.Dat" before "addban.dat"), whichever spelling it is given.
 std::string ResolvePath(std::string_view path);
+// Every existing spelling of `path`'s name in its folder, first in byte
+// order first (so ResolvePath's choice is the front); empty when none.
+std::vector<std::string> Spellings(std::string_view path);
 
 void CopyFileWhole(std::string_view from, std::string_view to);
 
@@ -80,6 +85,10 @@ class TextFileReader {
   std::string ReadRawLine();
   // True when no line is left.
   bool AtEnd();
+  // Reads the lines left; true when every one of them is empty (or none is
+  // left), so a reader that has taken what a file announces can tell
+  // whether anything else follows.
+  bool RestIsEmpty();
   void Close();
 
  private:
@@ -112,7 +121,9 @@ class TextFileWriter {
   TextFileWriter& operator=(const TextFileWriter&) = delete;
 
   // err::kDeviceIo when the data cannot be written (disk full);
-  // err::kBadFileName after Commit().
+  // err::kBadFileName after Commit(); err::kInvalidProcedureCall for a line
+  // holding CR or LF (it would read back as two records), so the target is
+  // left as it was unless the caller goes on and commits.
   void WriteLine(std::string_view utf8_line);
   void WriteRawLine(std::string_view bytes);
   // Bytes as they are, with no line end added.

@@ -79,6 +79,7 @@ void frmSettings::LoadFilterTree() {
       AddFilterGroup(FilterKeyCounter, filter.text, std::string(kCategoryPrefix) + category,
                      std::string(kWeightPrefix) + filter.weight);
     }
+    if (file.LinesBeyondCount()) unread_files_.emplace(kCustomFilterFileName);
   } catch (const Failure&) {
     unread_files_.emplace(kCustomFilterFileName);
     throw;

@@ -336,6 +336,8 @@ void frmSettings::LoadSenderList(ui::ListBox& list, std::string_view file_name) 
   try {
     ListFileReader file(DataFilePath(s_.DataFolder, file_name), CountLineForm::kWholeLine);
     for (int i = 0; i < file.count(); ++i) list.AddItem(file.ReadEntry());
+    // Entries the count leaves out are not shown, so saving would drop them.
+    if (file.LinesBeyondCount()) unread_files_.emplace(file_name);
   } catch (const Failure&) {
     unread_files_.emplace(file_name);
     throw;
