@@ -198,8 +198,9 @@ double Median(std::vector<double> v) {
 void JudgeBesideBogofilter() {
   const std::string bogofilter = "/usr/bin/bogofilter";
   if (access(bogofilter.c_str(), X_OK) != 0) {
-    std::printf("judge beside bogofilter: skipped, bogofilter is not installed "
-                "(bench/cli/judge-beside-bogofilter installs it)\n");
+    std::printf(
+        "judge beside bogofilter: skipped, bogofilter is not installed "
+        "(bench/cli/judge-beside-bogofilter installs it)\n");
     return;
   }
   Home home;
