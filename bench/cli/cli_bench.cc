@@ -1,4 +1,5 @@
-// The real program, timed from process start to exit, pinned to one core:
+// The real program, timed from process start to exit, pinned to one CPU (the
+// first the bench itself may run on):
 //
 //  - BM_Clean: `quenzil clean --yes` over one Inbox holding the TEST split of
 //    the public corpus (test-spam and test-ham, 2,921 messages), copied

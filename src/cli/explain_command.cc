@@ -70,13 +70,9 @@ int RunExplain(const Args& args, std::ostream& out, std::ostream& err) {
 
   // A Message-ID: the message is looked for in the stores.
   using namespace host::maildir;
-  std::vector<std::string> warnings;
   HostOptions options;
-  options.stores = parsed->Has("--maildir")
-                       ? std::vector<StoreConfig>{{"Mail", ExpandHome(parsed->Value("--maildir")),
-                                                   Layout::kAuto}}
-                       : ReadStoreConfig(DefaultStoreConfigPath(), warnings);
-  for (const std::string& warning : warnings) err << "quenzil: " << warning << "\n";
+  options.stores = CommandStores(*parsed, err);
+  if (options.stores.empty()) return kExitError;
   options.warn = [&err](const std::string& message) { err << "quenzil: " << message << "\n"; };
   MaildirHost host(std::move(options));
   host::Ref<host::Item> item = host.FindByMessageId(name);

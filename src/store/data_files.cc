@@ -26,6 +26,12 @@ ListFileReader::ListFileReader(std::string_view path, CountLineForm form) : file
 
 std::string ListFileReader::ReadEntry() { return file_.ReadLine(); }
 
+std::vector<std::string> ListFileReader::ReadRest() {
+  std::vector<std::string> lines;
+  while (!file_.AtEnd()) lines.push_back(file_.ReadLine());
+  return lines;
+}
+
 std::vector<std::string> ReadListFile(std::string_view path, CountLineForm form) {
   ListFileReader reader(path, form);
   // No reserve(count): a lying count line must not cost memory.

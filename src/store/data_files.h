@@ -63,6 +63,10 @@ class ListFileReader {
   // The next entry; err::kInputPastEndOfFile when the file ends before
   // count() entries were read.
   std::string ReadEntry();
+  // The lines after the entries read so far, to the end of the file: after
+  // count() entries, the lines the count line leaves out (an entry added by
+  // hand without raising the count), which no reader takes as entries.
+  std::vector<std::string> ReadRest();
 
  private:
   TextFileReader file_;

@@ -144,8 +144,9 @@ int main(int argc, char** argv) {
   } else {
     qz::host::maildir::HostOptions host_options;
     if (parser.isSet(maildir)) {
-      host_options.stores = {{"Mail", qz::host::maildir::ExpandHome(parser.value(maildir).toStdString()),
-                              qz::host::maildir::Layout::kAuto}};
+      host_options.stores = {
+          {"Mail", qz::host::maildir::CommandLinePath(parser.value(maildir).toStdString()),
+           qz::host::maildir::Layout::kAuto}};
     } else {
       std::vector<std::string> warnings;
       host_options.stores = qz::host::maildir::ReadStoreConfig(

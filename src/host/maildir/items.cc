@@ -218,6 +218,9 @@ Ref<ItemsPass> MaildirItems::Pass() {
       std::static_pointer_cast<ItemsPass>(std::make_shared<MaildirItemsPass>(core_, folder_)));
 }
 
+constexpr std::string_view kDeletedItemsName = "Deleted Items";
+constexpr std::string_view kTrashName = "Trash";
+
 class MaildirFolders : public Folders {
  public:
   MaildirFolders(std::shared_ptr<HostCore> core, std::shared_ptr<FolderState> parent)
@@ -233,6 +236,15 @@ class MaildirFolders : public Folders {
   Ref<MAPIFolder> Item(std::string_view name) override {
     for (auto& child : core_->Children(*parent_)) {
       if (child->name == name) return core_->MakeFolder(child);
+    }
+    // A store's "Deleted Items" is the mail system's trash: the Trash
+    // mailbox that Dovecot and mail readers use, made when it is missing,
+    // so that what is deleted here shows up there.
+    if (parent_->role == FolderRole::kStore && name == kDeletedItemsName) {
+      for (auto& child : core_->Children(*parent_)) {
+        if (child->name == kTrashName) return core_->MakeFolder(child);
+      }
+      return core_->MakeFolder(core_->AddFolder(*parent_, kTrashName));
     }
     Raise(err::kObjectNotFound);
   }
@@ -298,7 +310,8 @@ void HostCore::Refresh(FolderState& folder) {
   if (!cur_exists && !new_exists) {
     struct stat st;
     if (stat(dir.c_str(), &st) != 0) {
-      if (!Relocate(folder)) Raise(err::kHostException, "The folder " + folder.name + " no longer exists.");
+      if (!Relocate(folder))
+        Raise(err::kHostException, "The folder " + folder.name + " no longer exists.");
       dir = Dir(folder);
       cur = MTime(dir + "/cur", cur_exists);
       nw = MTime(dir + "/new", new_exists);
@@ -353,8 +366,8 @@ Ref<Item> HostCore::MakeItem(const std::shared_ptr<FolderState>& folder,
 }
 
 Ref<MAPIFolder> HostCore::MakeFolder(const std::shared_ptr<FolderState>& folder) {
-  return Ref<MAPIFolder>(
-      std::static_pointer_cast<MAPIFolder>(std::make_shared<MaildirFolder>(shared_from_this(), folder)));
+  return Ref<MAPIFolder>(std::static_pointer_cast<MAPIFolder>(
+      std::make_shared<MaildirFolder>(shared_from_this(), folder)));
 }
 
 std::shared_ptr<FolderState> HostCore::StateOf(const Ref<MAPIFolder>& folder) const {
@@ -363,8 +376,8 @@ std::shared_ptr<FolderState> HostCore::StateOf(const Ref<MAPIFolder>& folder) co
 }
 
 Ref<host::Folders> MakeStoreFolders(std::shared_ptr<HostCore> core) {
-  return Ref<host::Folders>(std::static_pointer_cast<host::Folders>(
-      std::make_shared<StoreFolders>(std::move(core))));
+  return Ref<host::Folders>(
+      std::static_pointer_cast<host::Folders>(std::make_shared<StoreFolders>(std::move(core))));
 }
 
 // --- folders -------------------------------------------------------------
@@ -381,9 +394,12 @@ Ref<host::Items> MaildirFolder::Items() {
 
 int32_t MaildirFolder::DefaultItemType() {
   switch (state_->kind) {
-    case FolderKind::kContacts: return kContactItemType;
-    case FolderKind::kCalendar: return kAppointmentItemType;
-    case FolderKind::kMail: break;
+    case FolderKind::kContacts:
+      return kContactItemType;
+    case FolderKind::kCalendar:
+      return kAppointmentItemType;
+    case FolderKind::kMail:
+      break;
   }
   return kMailItemType;
 }
@@ -462,8 +478,8 @@ void MaildirItem::SetUnRead(bool unread) {
     if (error != 0) {
       RaiseErrno(err::kHostException, "The read state could not be changed", error, Path());
     }
-    core_->ops().SyncDir(dir + "/cur");
-    if (entry_.in_new) core_->ops().SyncDir(dir + "/new");
+    core_->SyncLater(dir + "/cur");
+    if (entry_.in_new) core_->SyncLater(dir + "/new");
     EraseEntry(folder_->index, entry_);
     InsertEntry(folder_->index, next);
     core_->IndexChanged(*folder_, current);
@@ -482,8 +498,14 @@ void MaildirItem::MoveAs(Ref<MAPIFolder> destination, const std::string& unique_
     Raise(err::kHostException, "Items cannot be moved into the top of a store.");
   }
   if (dest == folder_) return;
-  if (!core_->Relocate(*dest)) Raise(err::kHostException, "The destination folder no longer exists.");
-  core_->EnsureMaildir(*dest);
+  if (!core_->Relocate(*dest))
+    Raise(err::kHostException, "The destination folder no longer exists.");
+  // Made once per run; should another program take the folder's cur/ or
+  // tmp/ away meanwhile, the rename fails and they are made again.
+  if (!dest->maildir_made) {
+    core_->EnsureMaildir(*dest);
+    dest->maildir_made = true;
+  }
   for (int attempt = 0;; ++attempt) {
     std::string unique = attempt == 0 && !unique_wanted.empty() ? unique_wanted : NewUniqueName();
     FolderIndex::Entry next{unique, CurName(unique, FlagsNow()), false};
@@ -491,9 +513,16 @@ void MaildirItem::MoveAs(Ref<MAPIFolder> destination, const std::string& unique_
     core_->JournalMove(*folder_, *dest, entry_.unique, unique, [this] { return UnRead(); });
     bool source_current = core_->IndexCurrent(*folder_);
     bool dest_current = core_->IndexCurrent(*dest);
-    int error =
-        MoveMessage(core_->ops(), Path(), to_dir + "/cur", next.file, to_dir + "/tmp");
-    if (error == ENOENT && attempt == 0 && Relocate()) continue;
+    int error = MoveMessage(core_->ops(), Path(), to_dir + "/cur", next.file, to_dir + "/tmp",
+                            core_->unsynced());
+    if (error == ENOENT && attempt == 0) {
+      struct stat st;
+      if (stat((to_dir + "/cur").c_str(), &st) != 0 || stat((to_dir + "/tmp").c_str(), &st) != 0) {
+        core_->EnsureMaildir(*dest);
+        continue;
+      }
+      if (Relocate()) continue;
+    }
     if (error == EEXIST && attempt == 0 && !unique_wanted.empty()) continue;
     // Another program took it away (deleted it, or moved it elsewhere).
     if (error == ENOENT && !IsIn(*folder_)) Raise(err::kRefused, kNoLongerInFolder);
