@@ -16,6 +16,7 @@
 #include "learning/teach.h"
 #include "platform/failure.h"
 #include "store/learned_phrases.h"
+#include "store/phrase_table.h"
 #include "store/sender_lists.h"
 
 namespace qz::eval {
@@ -29,8 +30,13 @@ double SecondsSince(Clock::time_point start) {
 
 // "Allow Sender" pressed on `item` alone in the folder shown, as a user
 // answering a junked normal message does; the lists are read again so that
-// the next verdict sees the new entry. The entries the list gained.
-int32_t AllowAuthor(cli::Session& session, host::Ref<host::Item> item) {
+// the next verdict sees the new entry. The button also teaches the message
+// as normal mail, through the learner of the files in the data folder; the
+// stream's learner has learned it already, as the program's one learner
+// would have (the same lesson again changes nothing), so its records are put
+// back. The entries the list gained.
+int32_t AllowAuthor(cli::Session& session, host::Ref<host::Item> item,
+                    const learning::Learner& learner) {
   AddinState& s = session.state();
   host::Ref<host::CommandBarControl> allow = session.Button("Allow Sender");
   if (allow.IsNothing()) throw Failure(err::kObjectRequired, "no \"Allow Sender\" button");
@@ -38,6 +44,7 @@ int32_t AllowAuthor(cli::Session& session, host::Ref<host::Item> item) {
   session.host().SetSelection({item});
   session.host().Click(allow);
   LoadSenderLists(s);
+  SetLearnedPhrases(s, learner.Records());
   return s.AllowedCount - before;
 }
 
@@ -142,7 +149,7 @@ OnlineFigures RunOnline(const std::vector<StreamMessage>& stream, const OnlineOp
         if (outcome.updated) f.update_seconds.push_back(f.learn_seconds.back());
         f.learned++;
         if (options.allow_authors && verdict.junk && !message.spam) {
-          f.authors_allowed += AllowAuthor(session, item);
+          f.authors_allowed += AllowAuthor(session, item, learner);
         }
       } catch (const Failure& e) {
         err << path << ": " << e.description() << "\n";

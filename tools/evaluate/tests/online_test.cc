@@ -148,6 +148,22 @@ TEST_F(OnlineTest, TheStreamJudgesWithTheRecordsALoadedFileGives) {
   EXPECT_TRUE(verdict.junk);
 }
 
+// The Allow Sender button teaches the message as normal mail itself, as the
+// Not Junk correction before it did: the stream's learner stays the one whose
+// records judge, so a campaign learned before the click is still caught.
+TEST_F(OnlineTest, AllowingAnAuthorKeepsWhatTheStreamLearned) {
+  const std::vector<StreamMessage> stream = Stream({
+      {"a1", "x@spam.example", "cheap watches replica", "replica watches shipped overnight", true},
+      {"n1", "News <news@shop.example>", "win a prize", "this week's prize draw", false},
+      {"a2", "y@spam.example", "cheap watches replica", "replica watches shipped overnight", true},
+  });
+  options_.allow_authors = true;
+  OnlineFigures f;
+  EXPECT_EQ(Run(stream, f), (std::vector<std::string>{"normal", "junk", "junk"}));
+  EXPECT_EQ(f.authors_allowed, 1);
+  EXPECT_EQ(f.learned, 2);
+}
+
 TEST(OnlineMedianTest, MiddleValueOrMeanOfTheTwoMiddleOnes) {
   EXPECT_EQ(Median({}), 0.0);
   EXPECT_EQ(Median({3.0}), 3.0);
