@@ -56,8 +56,7 @@ void Connect::IDTExtensibility2_OnConnection(host::Ref<host::Application> applic
   // This box shows only the number and the step, as the host's own loader
   // messages did.
   Steps steps([this](const Failure& f, int line) {
-    s_.env.ui.MsgBox(Decimal(f.number()) + std::string(kCrLf) + Decimal(line),
-                     MsgBoxButtons::kOkOnly, kProductName);
+    ReportFailure(s_.env.ui, Decimal(f.number()) + std::string(kCrLf) + Decimal(line), f);
     return Resume::kEnd;
   });
   steps(1, [&] {
@@ -93,7 +92,7 @@ void Connect::IDTExtensibility2_OnStartupComplete(host::Custom& /*custom*/) {
   if (DisablePlugin) return;
   Steps steps([this](const Failure& f, int line) {
     if (f.number() != err::kObjectRequired) {
-      s_.env.ui.MsgBox(FailureText(kStartupPrefix, f, line), MsgBoxButtons::kOkOnly, kProductName);
+      ReportFailure(s_.env.ui, FailureText(kStartupPrefix, f, line), f);
     }
     return Resume::kEnd;
   });

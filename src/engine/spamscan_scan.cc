@@ -38,7 +38,7 @@ void CheckEMailForSpam(AddinState& s, frmProgress& form) {
       refused = true;
       return Resume::kNext;
     }
-    s.env.ui.MsgBox(ErrorText("CheckEMailForSpam", f, line), MsgBoxButtons::kOkOnly, kProductName);
+    ReportFailure(s.env.ui, ErrorText("CheckEMailForSpam", f, line), f);
     return Resume::kEnd;
   });
 

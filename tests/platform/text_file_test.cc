@@ -1,11 +1,15 @@
 #include "platform/text_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -105,6 +109,70 @@ TEST(TextFileReader, OpenErrors) {
     chmod((dir / "secret.dat").c_str(), 0);
     EXPECT_EQ(FailureNumber([&] { TextFileReader r(dir / "secret.dat"); }), err::kPermissionDenied);
   }
+}
+
+TEST(FileFailure, OneReadingOfErrnoNamesTheFileAndTheCause) {
+  struct Case {
+    int error;
+    int32_t number;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {ENOENT, err::kFileNotFound, "/d/AddBan.Dat does not exist"},
+      {EACCES, err::kPermissionDenied, "permission denied for /d/AddBan.Dat"},
+      {EPERM, err::kPermissionDenied, "permission denied for /d/AddBan.Dat"},
+      {EROFS, err::kPermissionDenied,
+       "permission denied for /d/AddBan.Dat: the file system is read-only"},
+      {ENOSPC, err::kDeviceIo, "/d/AddBan.Dat: the disk is full"},
+      {EDQUOT, err::kDeviceIo, "/d/AddBan.Dat: the disk is full"},
+      {EISDIR, err::kPathFileAccess, "/d/AddBan.Dat is a folder"},
+      {EIO, err::kDeviceIo, "/d/AddBan.Dat: " + std::string(std::strerror(EIO))},
+  };
+  for (const Case& c : cases) {
+    Failure f = FileFailure(c.error, "/d/AddBan.Dat");
+    EXPECT_EQ(f.number(), c.number) << c.detail;
+    EXPECT_EQ(f.description(), DescriptionOf(c.number));  // the system's own text stays
+    EXPECT_EQ(f.detail(), c.detail);
+  }
+}
+
+TEST(FileFailure, ReadersAndWritersNameTheirFile) {
+  TempFolder dir;
+  auto detail = [](const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const Failure& f) {
+      return f.detail();
+    }
+    return std::string("(no failure)");
+  };
+  EXPECT_EQ(detail([&] { TextFileReader r(dir / "missing.dat"); }),
+            dir / "missing.dat" + " does not exist");
+  EXPECT_EQ(detail([&] { TextFileWriter w(dir / "no/such.dat"); }),
+            "the folder " + dir / "no" + " does not exist");
+  WriteBytes(dir / "short.dat", "2\r\n");
+  TextFileReader reader(dir / "short.dat");
+  reader.ReadLine();
+  EXPECT_EQ(detail([&] { reader.ReadLine(); }),
+            dir / "short.dat" + " ends too early: it holds fewer lines than it announces");
+
+  // A write the file system refuses (here: beyond the process's file size
+  // limit, as a full disk refuses it) names the file being written.
+  struct rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 1024;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const std::string written = detail([&] {
+    TextFileWriter writer(dir / "big.dat");
+    for (int i = 0; i < 200; ++i) writer.WriteLine(std::string(100, 'x'));
+    writer.Commit();
+  });
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(written, dir / "big.dat" + ": " + std::strerror(EFBIG));
+  EXPECT_FALSE(std::filesystem::exists(dir / "big.dat"));
 }
 
 TEST(AnsiCodePage, AllBytesRoundTrip) {
@@ -307,14 +375,21 @@ TEST(FileNames, MatchedWithoutRegardToCase) {
   EXPECT_EQ(ReadAll(dir / "ADDBAN.dat"), Lines{"0"});
 }
 
-TEST(FileNames, ExactSpellingIsPreferred) {
+TEST(FileNames, TwoSpellingsAreOneFileToEveryReaderAndWriter) {
   TempFolder dir;
-  WriteBytes(dir / "addban.dat", "lower\r\n");
-  WriteBytes(dir / "AddBan.Dat", "mixed\r\n");
-  EXPECT_EQ(ResolvePath(dir / "AddBan.Dat"), dir / "AddBan.Dat");
-  EXPECT_EQ(ResolvePath(dir / "addban.dat"), dir / "addban.dat");
-  // Neither spelling given: the same one every time.
-  EXPECT_EQ(ResolvePath(dir / "ADDBAN.DAT"), dir / "AddBan.Dat");
+  WriteBytes(dir / "addban.dat", "1\r\nlower\r\n");
+  WriteBytes(dir / "AddBan.Dat", "1\r\nmixed\r\n");
+  for (const char* asked : {"AddBan.Dat", "addban.dat", "ADDBAN.DAT"}) {
+    EXPECT_EQ(ResolvePath(dir / asked), dir / "AddBan.Dat") << asked;
+  }
+  EXPECT_EQ(Spellings(dir / "addban.dat"),
+            (std::vector<std::string>{dir / "AddBan.Dat", dir / "addban.dat"}));
+  EXPECT_EQ(ReadAll(dir / "addban.dat"), (Lines{"1", "mixed"}));
+  TextFileWriter writer(dir / "addban.dat");
+  writer.WriteLine("0");
+  writer.Commit();
+  EXPECT_EQ(ReadBytes(dir / "AddBan.Dat"), "0\r\n");
+  EXPECT_EQ(ReadBytes(dir / "addban.dat"), "1\r\nlower\r\n");  // left alone
 }
 
 }  // namespace
