@@ -239,7 +239,7 @@ void BM_CleanWindowAgainstCommandLine(benchmark::State& state) {
   const int messages = static_cast<int>(state.range(0));
   bench::Home home;
   home.Apply();
-  bench::PinToCore(0);
+  bench::PinToOneCpu();
   const std::string root = home.root() + "/Maildir";
   if (!FillFromCorpus(root, 10)) {
     state.SkipWithError("no corpus: run bench/corpus-tools/make-corpus first");

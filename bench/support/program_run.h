@@ -50,24 +50,35 @@ class Home {
   std::string root_;
 };
 
-// Pins the calling process (and what it starts later) to core `core`.
-inline void PinToCore(int core) {
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(core, &one);
-  sched_setaffinity(0, sizeof one, &one);
+// Pins the calling process (and what it starts later) to the first CPU of
+// its own affinity, so that `taskset -c N bench` runs on CPU N and two
+// benches side by side do not share a core. Returns that CPU, -1 when the
+// affinity cannot be read.
+inline int PinToOneCpu() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return -1;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    sched_setaffinity(0, sizeof one, &one);
+    return cpu;
+  }
+  return -1;
 }
 
-// Runs `program` with `args` in `home` on core 0, standard input from
-// `input` ("" for /dev/null), output thrown away. Returns its exit status,
-// -1 when it did not exit normally.
+// Runs `program` with `args` in `home` on one CPU of the caller's
+// (PinToOneCpu), standard input from `input` ("" for /dev/null), output
+// thrown away. Returns its exit status, -1 when it did not exit normally.
 inline int RunProgram(const std::string& program, const Home& home, std::vector<std::string> args,
                       const std::string& input = "") {
   std::vector<std::string> env = home.Environment();
   args.insert(args.begin(), std::filesystem::path(program).filename().string());
   const pid_t child = fork();
   if (child == 0) {
-    PinToCore(0);
+    PinToOneCpu();
     const int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
     const int null = open("/dev/null", O_WRONLY);
     dup2(in, 0);

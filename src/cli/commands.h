@@ -37,6 +37,12 @@ int RunLearn(const Args& args, std::ostream& out, std::ostream& err);
 // quenzil explain MESSAGE: how the verdict on a message came about.
 int RunExplain(const Args& args, std::ostream& out, std::ostream& err);
 
+// quenzil list ban|allow [add|remove ADDRESS...]: shows or edits a sender
+// list.
+int RunList(const Args& args, std::ostream& out, std::ostream& err);
+// quenzil settings [set KEY VALUE]: shows the settings or sets one.
+int RunSettings(const Args& args, std::ostream& out, std::ostream& err);
+
 // The program: `args` are the words after the program's name.
 int RunQuenzil(const Args& args, std::istream& in, std::ostream& out, std::ostream& err);
 

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "cli/command_line.h"
@@ -64,8 +63,8 @@ int RunExplain(const Args& args, std::ostream& out, std::ostream& err) {
   struct stat st {};
   if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     std::ifstream file(name, std::ios::binary);
-    const std::string bytes(std::istreambuf_iterator<char>(file), {});
-    if (!file.good() && !file.eof()) {
+    std::string bytes;
+    if (!file.is_open() || !ReadMessageBytes(file, bytes)) {
       err << "quenzil explain: " << name << " cannot be read\n";
       return kExitError;
     }
@@ -77,13 +76,9 @@ int RunExplain(const Args& args, std::ostream& out, std::ostream& err) {
 
   // A Message-ID: the message is looked for in the stores.
   using namespace host::maildir;
-  std::vector<std::string> warnings;
   HostOptions options;
-  options.stores = parsed->Has("--maildir")
-                       ? std::vector<StoreConfig>{{"Mail", ExpandHome(parsed->Value("--maildir")),
-                                                   Layout::kAuto}}
-                       : ReadStoreConfig(DefaultStoreConfigPath(), warnings);
-  for (const std::string& warning : warnings) err << "quenzil: " << warning << "\n";
+  options.stores = CommandStores(*parsed, err);
+  if (options.stores.empty()) return kExitError;
   options.warn = [&err](const std::string& message) { err << "quenzil: " << message << "\n"; };
   MaildirHost host(std::move(options));
   host::Ref<host::Item> item = host.FindByMessageId(name);

@@ -127,8 +127,8 @@ int RunJudge(const Args& args, std::istream& in, std::ostream& out, std::ostream
     }
     return Filter(*parsed, in, out, err);
   }
-  const std::string bytes(std::istreambuf_iterator<char>(in), {});
-  if (in.bad()) {
+  std::string bytes;
+  if (!ReadMessageBytes(in, bytes)) {
     err << "quenzil judge: standard input cannot be read\n";
     return kExitError;
   }

@@ -1,5 +1,6 @@
 #include "cli/message_judge.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -29,6 +30,17 @@ LooseMessage::LooseMessage(std::string_view bytes) {
   message.sender_address = parsed.sender_address;
   message.sender_name = parsed.sender_name;
   item_ = folder->Deliver(message)->AsMailItem();
+}
+
+bool ReadMessageBytes(std::istream& in, std::string& bytes, size_t limit) {
+  bytes.clear();
+  char buffer[1 << 16];
+  while (in) {
+    in.read(buffer, sizeof buffer);
+    const size_t got = static_cast<size_t>(in.gcount());
+    bytes.append(buffer, std::min(got, limit - std::min(bytes.size(), limit)));
+  }
+  return !in.bad();
 }
 
 Judge::Judge(const Arguments& args, host::Components& components,

@@ -2,6 +2,7 @@
 #define QUENZIL_CLI_MESSAGE_JUDGE_H_
 
 #include <functional>
+#include <istream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -13,6 +14,7 @@
 #include "cli/command_line.h"
 #include "cli/session.h"
 #include "engine/verdict.h"
+#include "host/maildir/message_parser.h"
 #include "engine/verdict_explanation.h"
 #include "host/memory/memory_host.h"
 
@@ -38,6 +40,13 @@ class LooseMessage {
   host::Ref<host::MailItem> item_;
   bool is_mail_ = false;
 };
+
+// The bytes of a message on `in` (standard input, a file), treated as a
+// message file in a folder is: its first `limit` bytes are kept and the rest
+// is read and dropped, so the writer of a pipe is not cut off and memory
+// stays bounded. False when `in` cannot be read.
+bool ReadMessageBytes(std::istream& in, std::string& bytes,
+                      size_t limit = host::maildir::kMaxMessageBytes);
 
 // The add-in's knowledge, loaded as for a verdict on new mail, and the
 // verdict with every failure caught: a mail filter must get an answer or one

@@ -28,6 +28,8 @@ const Entry kCommands[] = {
     {"judge", "judge the message on standard input (exit 0 not junk, 1 junk)", nullptr},
     {"explain", "show how the verdict on a message comes about", RunExplain},
     {"learn", "learn that messages are junk or normal mail", RunLearn},
+    {"list", "show or edit the ban and allow lists", RunList},
+    {"settings", "show the settings, or set a weight or an option", RunSettings},
 };
 
 void PrintProgramHelp(std::ostream& out) {

@@ -79,8 +79,9 @@ TerminalOptions Platform::Terminal(const Arguments& args, std::ostream& err) {
   TerminalOptions options;
   if (args.Has("--yes")) options.answer = Answer::kYes;
   if (args.Has("--no")) options.answer = Answer::kNo;
-  if (isatty(STDIN_FILENO)) options.keyboard = &std::cin;
+  if (isatty(STDIN_FILENO)) options.keyboard_fd = STDIN_FILENO;
   options.draw_progress = &err == &std::cerr && isatty(STDERR_FILENO);
+  if (options.draw_progress) options.terminal_fd = STDERR_FILENO;
   return options;
 }
 
@@ -141,18 +142,8 @@ bool Session::Start(std::string_view folder) {
       return false;
     }
   }
-  std::vector<std::string> warnings;
-  std::vector<StoreConfig> stores;
-  if (args_.Has("--maildir")) {
-    stores.push_back({"Mail", ExpandHome(args_.Value("--maildir")), Layout::kAuto});
-  } else {
-    stores = ReadStoreConfig(DefaultStoreConfigPath(), warnings);
-  }
-  for (const std::string& warning : warnings) err_ << "quenzil: " << warning << "\n";
-  if (stores.empty()) {
-    err_ << "quenzil: no mail store is configured\n";
-    return false;
-  }
+  std::vector<StoreConfig> stores = CommandStores(args_, err_);
+  if (stores.empty()) return false;
   HostOptions options;
   options.stores = stores;
   options.state_file = DefaultCommandBarStatePath();
@@ -183,6 +174,10 @@ bool Session::Start(std::string_view folder) {
   if (!connect_ || connect_->disable_plugin()) {
     err_ << "quenzil: the filter is inactive: its data files were not found in " << AddinFolder()
          << "\n";
+    return false;
+  }
+  if (state().PhraseTableUnusable) {
+    err_ << "quenzil: no mail is judged: the phrase table did not load (see above)\n";
     return false;
   }
   if (state().JunkMailFolder.IsNothing()) {
@@ -247,6 +242,25 @@ host::Ref<host::Item> FindMessage(host::maildir::MaildirHost& host, const std::s
   struct stat st {};
   if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return host.ItemForFile(name);
   return host.FindByMessageId(name);
+}
+
+std::vector<host::maildir::StoreConfig> CommandStores(const Arguments& args, std::ostream& err) {
+  using namespace host::maildir;
+  if (args.Has("--maildir")) {
+    std::string root = CommandLinePath(args.Value("--maildir"));
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    struct stat st {};
+    if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      err << "quenzil: there is no Maildir at " << root << "\n";
+      return {};
+    }
+    return {{"Mail", root, Layout::kAuto}};
+  }
+  std::vector<std::string> warnings;
+  std::vector<StoreConfig> stores = ReadStoreConfig(DefaultStoreConfigPath(), warnings);
+  for (const std::string& warning : warnings) err << "quenzil: " << warning << "\n";
+  if (stores.empty()) err << "quenzil: no mail store is configured\n";
+  return stores;
 }
 
 std::string Describe(AddinState& s, host::Ref<host::Item> item) {

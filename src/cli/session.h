@@ -12,6 +12,7 @@
 #include "cli/terminal_loop.h"
 #include "cli/terminal_ui.h"
 #include "host/maildir/maildir_host.h"
+#include "host/maildir/store_config.h"
 #include "platform/settings_store.h"
 #include "platform/shell.h"
 #include "store/state.h"
@@ -111,6 +112,11 @@ class Session {
 // stores), otherwise the first message whose Message-ID is `name`, with or
 // without its angle brackets.
 host::Ref<host::Item> FindMessage(host::maildir::MaildirHost& host, const std::string& name);
+
+// The stores a command works on: the one Maildir of --maildir PATH (relative
+// to the working folder), or those of the configuration file. Empty, with
+// the reason on `err`, when --maildir names no folder or none is configured.
+std::vector<host::maildir::StoreConfig> CommandStores(const Arguments& args, std::ostream& err);
 
 // "Sender <address>  Subject" of a mail item, for listings; what cannot be
 // read is left out.

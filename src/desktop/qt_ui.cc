@@ -149,6 +149,15 @@ int TitleBarWidth(const QString& title) {
 }
 
 MsgBoxResult QtUi::MsgBox(std::string_view text, MsgBoxButtons buttons, std::string_view title) {
+  return Show(text, buttons, title, {});
+}
+
+void QtUi::FailureBox(std::string_view text, std::string_view details, std::string_view title) {
+  Show(text, MsgBoxButtons::kOkOnly, title, details);
+}
+
+MsgBoxResult QtUi::Show(std::string_view text, MsgBoxButtons buttons, std::string_view title,
+                        std::string_view details) {
   QString body = Q(text);
   body.replace("\r\n", "\n").replace('\r', '\n');
   QMessageBox box(Owner());
@@ -157,6 +166,7 @@ MsgBoxResult QtUi::MsgBox(std::string_view text, MsgBoxButtons buttons, std::str
   box.setText(body);
   // The system's boxes carry no icon: none of them asks for one.
   box.setIcon(QMessageBox::NoIcon);
+  if (!details.empty()) box.setDetailedText(Q(details));
   if (buttons == MsgBoxButtons::kYesNo) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::Yes);

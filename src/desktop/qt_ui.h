@@ -38,6 +38,9 @@ class QtUi : public Ui {
   // No). The box is at least as wide as its title needs (TitleBarWidth).
   MsgBoxResult MsgBox(std::string_view text, MsgBoxButtons buttons,
                       std::string_view title) override;
+  // An OK box as MsgBox's, with `details` in its details area.
+  void FailureBox(std::string_view text, std::string_view details,
+                  std::string_view title) override;
   // "Desc (*.ext)|*.ext|Other (*.a;*.b)|*.a;*.b" becomes Qt's name filters.
   // Open asks for an existing file; Save asks for a name and does not ask
   // about replacing (the system's own steps decide).
@@ -59,6 +62,8 @@ class QtUi : public Ui {
 
  private:
   QWidget* Owner() const;
+  MsgBoxResult Show(std::string_view text, MsgBoxButtons buttons, std::string_view title,
+                    std::string_view details);
 
   QPointer<QWidget> main_window_;
   double scale_;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "cli/message_judge.h"
 #include "cli_test_env.h"
@@ -69,6 +70,20 @@ TEST(JudgeCommand, BrokenMessagesAreJudgedOnWhatCanBeRead) {
     EXPECT_THAT(r.status, ::testing::AnyOf(0, 1)) << name << ": " << r.err;
     EXPECT_THAT(r.out, ::testing::AnyOf(StartsWith("junk "), StartsWith("not junk "))) << name;
   }
+}
+
+TEST(JudgeCommand, StandardInputIsCutAtTheMessageCapAndReadToItsEnd) {
+  // The cap is a parameter only so that this test need not send 256 MB.
+  const std::string message = MailText("Agenda", std::string(5000, 'x') + " cheap pills");
+  std::istringstream in(message);
+  std::string bytes;
+  ASSERT_TRUE(cli::ReadMessageBytes(in, bytes, 1000));
+  EXPECT_EQ(bytes, message.substr(0, 1000));
+  EXPECT_TRUE(in.eof());  // the rest was read, so a pipe's writer is not cut off
+
+  std::istringstream whole(message);
+  ASSERT_TRUE(cli::ReadMessageBytes(whole, bytes));
+  EXPECT_EQ(bytes, message);
 }
 
 TEST(JudgeCommand, ExplainShowsTheWayToTheVerdict) {

@@ -25,10 +25,12 @@
 #include "host/maildir/command_bar_store.h"
 #include "host/maildir/move_journal.h"
 #include "host/maildir/store_config.h"
+#include "platform/steps.h"
 #include "platform/failure.h"
 #include "platform/settings_store.h"
 #include "platform/stop_signals.h"
 #include "platform/text.h"
+#include "platform/user_folders.h"
 
 namespace {
 
@@ -47,8 +49,7 @@ void AddDeliverMenu(DesktopSession& session, std::function<void()> deliver) {
     try {
       deliver();
     } catch (const qz::Failure& f) {
-      session.ui().MsgBox(qz::ErrorText("Deliver", f, 0), qz::MsgBoxButtons::kOkOnly,
-                          qz::kProductName);
+      qz::ReportFailure(session.ui(), qz::ErrorText("Deliver", f, 0), f);
     }
   });
 }
@@ -164,9 +165,9 @@ int main(int argc, char** argv) {
   } else {
     qz::host::maildir::HostOptions host_options;
     if (parser.isSet(maildir)) {
-      host_options.stores = {{"Mail",
-                              qz::host::maildir::ExpandHome(parser.value(maildir).toStdString()),
-                              qz::host::maildir::Layout::kAuto}};
+      host_options.stores = {
+          {"Mail", qz::host::maildir::CommandLinePath(parser.value(maildir).toStdString()),
+           qz::host::maildir::Layout::kAuto}};
     } else {
       std::vector<std::string> warnings;
       host_options.stores =
@@ -183,6 +184,9 @@ int main(int argc, char** argv) {
     host = std::make_unique<qz::desktop::MaildirDesktopHost>(host_options);
   }
   options.shipped_data_folder = shipped;
+  options.window_state_file = parser.isSet(demo)
+                                  ? scratch.filePath("window.ini").toStdString()
+                                  : qz::DefaultSettingsFolder() + "/window.ini";
 
   DesktopSession session(std::move(host), options);
   session.AddAddIn([](qz::Services& services) { return qz::ConnectRegistration(services); });
@@ -190,7 +194,7 @@ int main(int argc, char** argv) {
   session.Start();
   // SIGTERM, SIGHUP and Ctrl-C (counted since the start) close the window
   // as its close box does, so the host shuts down and keeps its toolbar; a
-  // dialog or a run that is open is let finish first.
+  // dialog, a run or a new-mail handler that is under way is let finish first.
   QTimer stop_watch;
   bool stop = false;
   QObject::connect(&stop_watch, &QTimer::timeout, [&session, &stop] {

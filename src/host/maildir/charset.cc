@@ -14,10 +14,9 @@ namespace {
 
 // windows-1252 for 0x80..0x9F; the rest of the code page is Latin-1.
 constexpr char16_t kHighControls[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 void AppendWindows1252(unsigned char byte, std::string& out) {
   if (byte >= 0x80 && byte < 0xA0) {
@@ -37,9 +36,10 @@ std::string Normalize(std::string_view charset) {
 }
 
 bool IsWesternSingleByte(const std::string& cs) {
-  static const char* const kNames[] = {
-      "us-ascii", "ascii", "iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "latin-1",
-      "l1", "windows-1252", "cp1252", "x-cp1252", "ansi_x3.4-1968", "iso-ir-100", "cp819"};
+  static const char* const kNames[] = {"us-ascii",     "ascii",  "iso-8859-1", "iso8859-1",
+                                       "iso_8859-1",   "latin1", "latin-1",    "l1",
+                                       "windows-1252", "cp1252", "x-cp1252",   "ansi_x3.4-1968",
+                                       "iso-ir-100",   "cp819"};
   for (const char* name : kNames) {
     if (cs == name) return true;
   }
@@ -85,25 +85,41 @@ bool ConvertWithIcu(std::string_view bytes, const std::string& charset, std::str
 
 }  // namespace
 
+// Both converters copy runs of ASCII (nearly all of most mail) whole
+// rather than a character at a time.
 std::string Windows1252ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 8);
-  for (char c : bytes) AppendWindows1252(static_cast<unsigned char>(c), out);
+  size_t run = 0;  // start of the ASCII not yet copied
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) continue;
+    out.append(bytes.substr(run, i - run));
+    AppendWindows1252(c, out);
+    run = i + 1;
+  }
+  out.append(bytes.substr(run));
   return out;
 }
 
 std::string RepairUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
+  size_t run = 0;  // start of the valid text not yet copied
   size_t i = 0;
   while (i < bytes.size()) {
-    size_t start = i;
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t start = i;
     if (DecodeUtf8(bytes, i) < 0) {
+      out.append(bytes.substr(run, start - run));
       AppendWindows1252(static_cast<unsigned char>(bytes[start]), out);
-    } else {
-      out.append(bytes.substr(start, i - start));
+      run = i;
     }
   }
+  out.append(bytes.substr(run));
   return out;
 }
 

@@ -375,6 +375,12 @@ std::shared_ptr<FolderState> HostCore::AddFolder(const FolderState& parent,
   return StateFor(store, FolderRole::kFolder, std::move(path));
 }
 
+void HostCore::SyncPending() {
+  std::set<std::string> dirs;
+  dirs.swap(unsynced_);
+  for (const std::string& dir : dirs) ops_->SyncDir(dir);
+}
+
 void HostCore::EnsureMaildir(const FolderState& folder) {
   const std::string dir = Dir(folder);
   mkdir(dir.c_str(), 0700);

@@ -273,8 +273,8 @@ void Arrive(HostCore& core, const std::shared_ptr<FolderState>& inbox, const std
     core.Warn("a new message could not be moved to cur/: " + std::string(std::strerror(error)));
     return;
   } else {
-    core.ops().SyncDir(dir + "/cur");
-    core.ops().SyncDir(dir + "/new");
+    core.SyncLater(dir + "/cur");
+    core.SyncLater(dir + "/new");
     EraseEntry(inbox->index, FolderIndex::Entry{parsed.unique, name, true});
     InsertEntry(inbox->index, entry);
     core.IndexChanged(*inbox, current);
@@ -297,6 +297,7 @@ MaildirHost::~MaildirHost() {
   // The add-ins and the objects they hold go first; then the cycles between
   // the core and its application and explorer are broken.
   core_->loaded.clear();
+  core_->SyncPending();
   core_->explorer.Release();
   core_->application.Release();
   if (core_->inotify_fd >= 0) close(core_->inotify_fd);
@@ -365,6 +366,7 @@ void MaildirHost::ShutDown() {
     });
   }
   core_->loaded.clear();
+  core_->SyncPending();
 }
 
 void MaildirHost::Click(Ref<CommandBarControl> control) {
@@ -392,6 +394,7 @@ void MaildirHost::Click(Ref<CommandBarControl> control) {
   BeginOperation(control->Caption());
   Guarded(*core_, "a Click handler", [&] { control->Click().Raise(control, cancel_default); });
   EndOperation();
+  core_->SyncPending();
 }
 
 void MaildirHost::BeginOperation(std::string_view name) { core_->BeginOperation(name); }
@@ -543,8 +546,10 @@ Ref<Item> MaildirHost::Deliver(Ref<MAPIFolder> folder, std::string_view message)
   std::string name;
   int error = DeliverMessage(core_->ops(), message, dir + "/tmp", dir + "/new", name);
   if (error != 0) {
-    Raise(err::kHostException, std::string("The message could not be delivered: ") +
-                                   std::strerror(error));
+    Failure failure(err::kHostException,
+                    std::string("The message could not be delivered: ") + std::strerror(error));
+    failure.AddDetail(FileFailure(error, dir).detail());
+    throw failure;
   }
   FolderIndex::Entry entry{name, name, true};
   InsertEntry(state->index, entry);
@@ -599,6 +604,7 @@ void MaildirHost::ProcessPendingEvents() {
     core_->EndOperation();
     ReadInotify(*core_);
   }
+  core_->SyncPending();
 }
 
 }  // namespace qz::host::maildir

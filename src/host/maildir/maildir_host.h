@@ -69,11 +69,18 @@
 // message moved by the host raises ItemAdd on its destination only; files
 // other programs put straight into cur/ raise nothing.
 //
+// Passes. Items::Pass lists the folder once and holds a lock on the hidden
+// file kPassLockName in the folder's directory (flock) for as long as the
+// pass lives, so that a second pass over the folder, by this or any other
+// program taking the same lock, is refused while the first runs.
+//
 // Command bars persist in the host's state file (command_bar_store.h).
 // Add-ins are registered by ProgId and loaded as the host starts; a click on
 // a button goes to the button's Click subscribers after the add-in its
 // OnAction "!<ProgId>" names has been loaded.
 namespace qz::host::maildir {
+
+inline constexpr std::string_view kPassLockName = ".quenzil-clean.lock";
 
 class HostCore;
 

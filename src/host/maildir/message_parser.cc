@@ -345,10 +345,6 @@ ParsedMessage ParseArray(GByteArray* array, FolderKind folder) {
   return out;
 }
 
-// Beyond this a message is judged on its first part only: no mail text
-// lies that deep, and the size must fit GMime's 32-bit arrays.
-constexpr size_t kMaxMessageBytes = size_t{256} << 20;
-
 // Reads the file (up to `limit` bytes) into a new array; errno on failure.
 // Only regular files are read: a pipe or a device where a message should be
 // would block or never end.

@@ -45,7 +45,12 @@ struct ParsedMessage {
 //  - everything else: ItemKind::kMail.
 ParsedMessage ParseMessage(std::string_view bytes, FolderKind folder);
 
-// Reads and parses the file at `path`. Returns 0, or the errno value of the
+// The most of a message that is read: beyond it a message is judged on what
+// came before (no mail text lies that deep, and the size must fit GMime's
+// 32-bit arrays). Files in a folder and messages on standard input alike.
+inline constexpr size_t kMaxMessageBytes = size_t{256} << 20;
+
+// Reads and parses the file at `path` (its first kMaxMessageBytes). Returns 0, or the errno value of the
 // failed read (ENOENT when it vanished, EACCES when it cannot be read).
 int ParseMessageFile(const std::string& path, FolderKind folder, ParsedMessage& out);
 

@@ -170,6 +170,28 @@ TEST(Folders, LookupsFailWithTheHostsNumbers) {
   }
 }
 
+// "Deleted Items" of a store is its Trash mailbox, made when missing; a
+// folder really named so is taken first. Below the store the name is
+// nothing special.
+TEST_P(Layouts, DeletedItemsIsTheTrash) {
+  const LayoutCase& c = GetParam();
+  MaildirFixture f(c.layout);
+  const std::string trash = f.root + (c.layout == Layout::kFs ? "/Trash" : "/.Trash");
+  Ref<MAPIFolder> deleted = f.StoreFolders()->Item("Deleted Items");
+  EXPECT_EQ(deleted->Name(), "Trash");
+  EXPECT_TRUE(Exists(trash + "/cur"));
+  EXPECT_EQ(f.StoreFolders()->Item("Deleted Items")->EntryID(), deleted->EntryID());
+  EXPECT_EQ(Names(f.StoreFolders()), (std::vector<std::string>{"Inbox", "Trash"}));
+  try {
+    f.Inbox()->Folders()->Item("Deleted Items");
+    ADD_FAILURE();
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), err::kObjectNotFound);
+  }
+  Ref<MAPIFolder> named = f.StoreFolders()->Add("Deleted Items");
+  EXPECT_EQ(f.StoreFolders()->Item("Deleted Items")->EntryID(), named->EntryID());
+}
+
 TEST(Folders, EntryIdFollowsARenameOrMoveByAnotherProgram) {
   MaildirFixture f(Layout::kMaildirPlusPlus);
   Ref<MAPIFolder> junk = f.Inbox()->Folders()->Add("Junk Mail");
