@@ -76,8 +76,9 @@ int main(int argc, char** argv) {
                           "thrown away at exit.");
   QCommandLineOption memory("memory",
                             "With --demo: keep the demo mailbox in memory instead of on disk.");
-  QCommandLineOption messages("messages", "With --demo --memory: also fill the Inbox with <n> "
-                                          "generated messages.",
+  QCommandLineOption messages("messages",
+                              "With --demo --memory: also fill the Inbox with <n> "
+                              "generated messages.",
                               "n", "0");
   QCommandLineOption screenshot("screenshot",
                                 "Save an image of the window to <file> once it has started, "
@@ -147,7 +148,8 @@ int main(int argc, char** argv) {
       auto maildir_host = std::make_unique<qz::desktop::MaildirDesktopHost>(host_options);
       auto* h = maildir_host.get();
       // Each delivery is the next sample message again, as if sent anew.
-      QStringList samples = QDir(QString::fromStdString(sample + "/cur")).entryList(QDir::Files, QDir::Name);
+      QStringList samples =
+          QDir(QString::fromStdString(sample + "/cur")).entryList(QDir::Files, QDir::Name);
       auto next = std::make_shared<int>(0);
       deliver = [h, samples, sample, next] {
         if (samples.isEmpty()) return;
@@ -168,8 +170,8 @@ int main(int argc, char** argv) {
            qz::host::maildir::Layout::kAuto}};
     } else {
       std::vector<std::string> warnings;
-      host_options.stores = qz::host::maildir::ReadStoreConfig(
-          qz::host::maildir::DefaultStoreConfigPath(), warnings);
+      host_options.stores =
+          qz::host::maildir::ReadStoreConfig(qz::host::maildir::DefaultStoreConfigPath(), warnings);
       for (const std::string& w : warnings) Warn(w);
     }
     if (host_options.stores.empty()) {
@@ -204,8 +206,8 @@ int main(int argc, char** argv) {
     const QString file = parser.value(screenshot);
     QTimer::singleShot(300, &app, [&session, file] {
       // The image's folder is made when it is not there yet.
-      const bool saved = QDir().mkpath(QFileInfo(file).absolutePath()) &&
-                         session.window().grab().save(file);
+      const bool saved =
+          QDir().mkpath(QFileInfo(file).absolutePath()) && session.window().grab().save(file);
       if (!saved) Warn("cannot save " + file.toStdString());
       session.window().close();
       QCoreApplication::exit(saved ? 0 : 1);
