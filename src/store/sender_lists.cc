@@ -4,6 +4,7 @@
 
 #include "platform/failure.h"
 #include "platform/text.h"
+#include "platform/text_file.h"
 #include "platform/ui.h"
 #include "store/data_files.h"
 
@@ -39,7 +40,8 @@ void LoadSenderLists(AddinState& s) {
       ReadEntries(DataFilePath(s.DataFolder, kContactFileName), false, unread);
   if (allowed.size() + contacts.size() > 32767) {
     RaiseWithDetail(err::kOverflow,
-                    "the allow list and the contact list hold " +
+                    ResolvePath(DataFilePath(s.DataFolder, kAllowFileName)) + " and " +
+                        ResolvePath(DataFilePath(s.DataFolder, kContactFileName)) + " hold " +
                         Decimal(static_cast<int64_t>(allowed.size() + contacts.size())) +
                         " entries together; at most 32767 are allowed");
   }
