@@ -56,8 +56,9 @@ void LoadSenderLists(AddinState& s) {
   // new message.
   for (const std::string& path : unread) {
     if (!s.ReportedListFiles.insert(path).second) continue;
-    s.env.ui.MsgBox(path + " holds lines beyond the count on its first line; only the entries "
-                           "that count names are used. Correct the count to use them all.",
+    s.env.ui.MsgBox(path +
+                        " holds lines beyond the count on its first line; only the entries "
+                        "that count names are used. Correct the count to use them all.",
                     MsgBoxButtons::kOkOnly, "Quenzil 1.5");
   }
 }

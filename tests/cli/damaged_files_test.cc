@@ -50,8 +50,8 @@ enum class Verdicts {
 
 struct DamageCase {
   std::string name;
-  std::string file;   // a data file's name, or "Quenzil.ini" for the settings file
-  std::string bytes;  // what the file holds; a folder stands in its place when "/"
+  std::string file;     // a data file's name, or "Quenzil.ini" for the settings file
+  std::string bytes;    // what the file holds; a folder stands in its place when "/"
   std::string command;  // "clean", "ban" or "allow"
   Verdicts verdicts;
   std::string named;  // what the messages must name; the file's path when empty
@@ -79,16 +79,14 @@ std::vector<DamageCase> Cases() {
        Verdicts::kNone},
       {"phrase count line empty", orvane, Scrambled({"", "cheap pills", "3", "8"}), "clean",
        Verdicts::kNone},
-      {"phrase count beyond 16 bits", orvane, Scrambled({"2000000000"}), "clean",
-       Verdicts::kNone},
+      {"phrase count beyond 16 bits", orvane, Scrambled({"2000000000"}), "clean", Verdicts::kNone},
       {"phrase file random bytes", orvane, Noise(1, 4000), "clean", Verdicts::kNone},
       {"phrase count smaller than its records", orvane,
-       Scrambled({"1", "cheap pills", "3", "8", "meeting", "-9", "0"}), "clean",
-       Verdicts::kNone},
+       Scrambled({"1", "cheap pills", "3", "8", "meeting", "-9", "0"}), "clean", Verdicts::kNone},
       {"phrase byte below the offset", orvane, Scrambled({"1"}) + "\x02\r\n", "clean",
        Verdicts::kNone},
-      {"phrase score not a number", orvane, Scrambled({"1", "cheap pills", "three", "8"}),
-       "clean", Verdicts::kNone},
+      {"phrase score not a number", orvane, Scrambled({"1", "cheap pills", "three", "8"}), "clean",
+       Verdicts::kNone},
       {"phrase category not a number", orvane, Scrambled({"1", "cheap pills", "3", "eight"}),
        "clean", Verdicts::kNone},
       {"phrase category beyond 16 bits", orvane, Scrambled({"1", "cheap pills", "3", "99999"}),
@@ -101,8 +99,7 @@ std::vector<DamageCase> Cases() {
       {"custom file empty", cust, "", "clean", Verdicts::kNone},
       {"custom count garbage", cust, "garbage\r\nx\r\n1\r\n1\r\n", "clean", Verdicts::kNone},
       {"custom count negative", cust, "-5\r\n", "clean", Verdicts::kNone},
-      {"custom count with a fraction", cust, "1.5\r\nx\r\n1\r\n1\r\n", "clean",
-       Verdicts::kNone},
+      {"custom count with a fraction", cust, "1.5\r\nx\r\n1\r\n1\r\n", "clean", Verdicts::kNone},
       {"custom file short", cust, "2\r\nx\r\n1\r\n1\r\n", "clean", Verdicts::kNone},
       {"custom table beyond 32767 records", cust, "32767\r\n", "clean", Verdicts::kNone},
       {"custom file random bytes", cust, Noise(2, 4000), "clean", Verdicts::kNone},
@@ -112,8 +109,8 @@ std::vector<DamageCase> Cases() {
       {"ban count beyond 16 bits", "AddBan.Dat", List("99999", 2), "clean", Verdicts::kNone},
       {"allow list short", "AddAllow.Dat", List("2", 1), "clean", Verdicts::kNone},
       {"contact list short", "AddContact.Dat", List("5", 2), "clean", Verdicts::kNone},
-      {"allowed total beyond 32767", "AddContact.Dat", many_contacts, "clean", Verdicts::kNone,
-       "", "AddAllow.Dat", many_contacts},
+      {"allowed total beyond 32767", "AddContact.Dat", many_contacts, "clean", Verdicts::kNone, "",
+       "AddAllow.Dat", many_contacts},
       // Lines beyond a list's count: read as the count says, named, and kept
       // in a copy before any rewrite.
       {"ban count smaller than its lines, clean", "AddBan.Dat", List(" 5 ", 50), "clean",
@@ -123,8 +120,8 @@ std::vector<DamageCase> Cases() {
       {"ban count smaller than its lines, ban", "AddBan.Dat", List(" 5 ", 50), "ban",
        Verdicts::kAny},
       {"ban count not a number, ban", "AddBan.Dat", List("lots", 10), "ban", Verdicts::kAny},
-      {"ban list random bytes, ban", "AddBan.Dat", Noise(3, 2000) + "\r\n" + List("x", 3),
-       "ban", Verdicts::kAny},
+      {"ban list random bytes, ban", "AddBan.Dat", Noise(3, 2000) + "\r\n" + List("x", 3), "ban",
+       Verdicts::kAny},
       {"allow count smaller than its lines, allow", "AddAllow.Dat", List("2", 9), "allow",
        Verdicts::kAny},
       {"allow count not a number, allow", "AddAllow.Dat", List("", 4), "allow", Verdicts::kAny},
