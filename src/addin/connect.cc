@@ -7,6 +7,7 @@
 #include "platform/failure.h"
 #include "platform/steps.h"
 #include "platform/text.h"
+#include "platform/text_file.h"
 #include "platform/ui.h"
 #include "store/phrase_table.h"
 #include "store/settings_keys.h"
@@ -68,6 +69,8 @@ void Connect::IDTExtensibility2_OnConnection(host::Ref<host::Application> applic
     s_.DataFilesMissing = false;
     LocateDataFolder(s_);
     if (s_.DataFilesMissing) DisablePlugin = true;
+    // What a rewrite killed half-way left behind is of no use to anyone.
+    if (!s_.DataFilesMissing) SweepAbandonedTempFiles(s_.DataFolder);
   });
   steps(4, [&] {
     if (DisablePlugin) steps.End();

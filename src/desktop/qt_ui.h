@@ -34,7 +34,8 @@ class QtUi : public Ui {
   void ShowModal(ui::Form& form) override;
   void ShowModeless(ui::Form& form) override;
   // Text as given (CR LF becomes a line break, no markup), the title as the
-  // caption; OK, or Yes and No (Escape and the close box answer No).
+  // caption, no icon; OK, or Yes and No (Escape and the close box answer
+  // No). The box is at least as wide as its title needs (TitleBarWidth).
   MsgBoxResult MsgBox(std::string_view text, MsgBoxButtons buttons,
                       std::string_view title) override;
   // An OK box as MsgBox's, with `details` in its details area.
@@ -74,6 +75,9 @@ class QtUi : public Ui {
 // whose description lacks its patterns gets them added in parentheses; ";"
 // between patterns becomes a blank.
 QStringList NameFiltersOf(std::string_view filter);
+
+// The width a window needs for `title` to show in full in its title bar.
+int TitleBarWidth(const QString& title);
 
 // The scale at which form geometry fits the application's font: 1 for the
 // standard desktop font, more for larger ones, never less than 1.

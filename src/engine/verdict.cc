@@ -19,20 +19,50 @@
 
 namespace qz {
 
-// One phrase table prepared for scoring: per category, its phrases lower-cased
-// in one matcher, with their scores in table order. It copies what it needs,
-// so a table replaced while a verdict yields does not change that verdict.
+// One phrase table prepared for scoring: per category, its phrases with
+// their scores in table order, and one matcher over every phrase lower-cased.
+// It copies what it needs, so a table replaced while a verdict yields does
+// not change that verdict.
 struct PreparedPhraseTable {
   struct Category {
     std::vector<float> scores;         // score of the category's j-th phrase in table order
     std::vector<int> records;          // its position in the table, from 1
     std::vector<std::string> phrases;  // its text as the table holds it
-    std::unique_ptr<PhraseMatcher> matcher;
   };
+  // A phrase found: its category and its place j in that category.
+  using Hit = std::pair<int16_t, uint32_t>;
+
+  // The phrases found in `text` (not yet lower-cased), sorted. A verdict
+  // searches the same subject and body once per category, so the last
+  // search of each `slot` (0 body, 1 subject) is kept and a text equal to
+  // it is not searched again. The result is valid until the next Search.
+  const std::vector<Hit>& Search(const std::string& text, int slot) const {
+    LastSearch& last = last_[slot];
+    if (last.valid && last.text == text) return last.hits;
+    std::vector<uint32_t> found;
+    matcher->Find(LowerCase(text), found);
+    last.hits.clear();
+    for (uint32_t pattern : found) last.hits.push_back(hit_of[pattern]);
+    std::sort(last.hits.begin(), last.hits.end());
+    last.text = text;
+    last.valid = true;
+    return last.hits;
+  }
+
   uint64_t version = 0;
   const PhraseRecord* source = nullptr;
   size_t source_size = 0;
   std::map<int16_t, Category> categories;
+  std::unique_ptr<PhraseMatcher> matcher;
+  std::vector<Hit> hit_of;  // of the matcher's pattern p
+
+ private:
+  struct LastSearch {
+    bool valid = false;
+    std::string text;
+    std::vector<Hit> hits;
+  };
+  mutable LastSearch last_[2];
 };
 
 namespace {
@@ -44,18 +74,17 @@ std::shared_ptr<const PreparedPhraseTable> Prepare(const AddinState& s) {
   prepared->source_size = s.PhraseTable.size();
   const size_t count =
       std::min(s.PhraseTable.size(), static_cast<size_t>(std::max<int16_t>(0, s.PhraseCount)));
-  std::map<int16_t, std::vector<std::string>> phrases;
+  std::vector<std::string> patterns;
   for (size_t i = 0; i < count; ++i) {
     const PhraseRecord& record = s.PhraseTable[i];
-    phrases[record.Category].push_back(LowerCase(record.Phrase));
     PreparedPhraseTable::Category& category = prepared->categories[record.Category];
+    patterns.push_back(LowerCase(record.Phrase));
+    prepared->hit_of.emplace_back(record.Category, static_cast<uint32_t>(category.scores.size()));
     category.scores.push_back(record.Score);
     category.records.push_back(static_cast<int>(i + 1));
     category.phrases.push_back(record.Phrase);
   }
-  for (auto& [id, category] : prepared->categories) {
-    category.matcher = std::make_unique<PhraseMatcher>(phrases[id]);
-  }
+  prepared->matcher = std::make_unique<PhraseMatcher>(patterns);
   return prepared;
 }
 
@@ -94,21 +123,23 @@ float ScorePhrases(AddinState& s, host::Ref<host::MailItem> item, int16_t catego
     }
   });
   steps(2, [&] { subject = item->Subject(); });
-  steps(3, [&] {
-    subject = LowerCase(subject);
-    body = LowerCase(body);
-  });
+  // The texts are lower-cased by the search (LowerCase cannot fail).
   steps(4, [&] { table = PreparedFor(s); });
   steps(5, [&] {
     auto it = table->categories.find(category);
     if (it == table->categories.end()) return;
     const PreparedPhraseTable::Category& phrases = it->second;
-    std::vector<uint32_t> in_body;
-    std::vector<uint32_t> in_subject;
-    phrases.matcher->Find(body, in_body);
-    phrases.matcher->Find(subject, in_subject);
-    std::sort(in_body.begin(), in_body.end());
-    std::sort(in_subject.begin(), in_subject.end());
+    // Copied out: a nested verdict in the yields below searches again.
+    auto of_category = [category](const std::vector<PreparedPhraseTable::Hit>& hits) {
+      auto [from, to] =
+          std::equal_range(hits.begin(), hits.end(), PreparedPhraseTable::Hit{category, 0},
+                           [](const auto& a, const auto& b) { return a.first < b.first; });
+      std::vector<uint32_t> places;
+      for (auto h = from; h != to; ++h) places.push_back(h->second);
+      return places;
+    };
+    const std::vector<uint32_t> in_body = of_category(table->Search(body, 0));
+    const std::vector<uint32_t> in_subject = of_category(table->Search(subject, 1));
     // One hit: the addition, the observer, then the yield.
     auto hit = [&](uint32_t j, TextPart where) {
       sum = AddSingle(sum, phrases.scores[j]);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <random>
 
 #include "platform/failure.h"
@@ -118,6 +120,37 @@ std::string TerminalSafe(std::string_view bytes) {
 [[noreturn]] void MissingFolder(const std::string& folder) {
   RaiseWithDetail(err::kPathNotFound, "the folder " + folder + " does not exist");
 }
+
+// The writer's temporary name for `name`: hidden, with the writer's process
+// id, a counter and a random number (hex), so that writers never collide
+// and a sweep can tell whose file it is (ParseTempName).
+std::string TempName(std::string_view name, std::string_view suffix) {
+  return "." + std::string(name) + "." + std::string(suffix) + ".tmp";
+}
+
+bool IsHex(std::string_view text) {
+  return !text.empty() && text.size() <= 16 &&
+         text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// The writer's process id from a name TempName made; -1 for any other name.
+long ParseTempName(std::string_view file) {
+  constexpr std::string_view kTmp = ".tmp";
+  if (file.size() < 2 || file[0] != '.' || !file.ends_with(kTmp)) return -1;
+  std::string_view rest = file.substr(1, file.size() - 1 - kTmp.size());
+  std::string_view hex[3];
+  for (int i = 2; i >= 0; --i) {
+    size_t dot = rest.rfind('.');
+    if (dot == std::string_view::npos) return -1;
+    hex[i] = rest.substr(dot + 1);
+    rest = rest.substr(0, dot);
+    if (!IsHex(hex[i])) return -1;
+  }
+  if (rest.empty() || hex[0].size() > 8) return -1;  // no name, or no pid
+  return std::stol(std::string(hex[0]), nullptr, 16);
+}
+
+bool ProcessAlive(long pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
 
 std::string RandomSuffix() {
   static std::atomic<uint64_t> counter{0};
@@ -252,6 +285,42 @@ bool PlainFileExists(std::string_view path) {
   return stat(resolved.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::string KeepFileAside(std::string_view path, std::string_view label) {
+  const std::string from = ResolvePath(path);
+  struct stat st;
+  if (from.empty() || lstat(from.c_str(), &st) != 0) Raise(err::kFileNotFound);
+  const time_t now = time(nullptr);
+  struct tm utc;
+  gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+  const std::string base = from + "." + std::string(label) + "-" + stamp;
+  for (int n = 1; n < 1000; ++n) {
+    const std::string to = n == 1 ? base : base + "-" + std::to_string(n);
+    // link() fails on an existing name, so nothing is ever replaced; the
+    // original name goes only once the kept copy exists.
+    if (link(from.c_str(), to.c_str()) == 0) {
+      if (unlink(from.c_str()) != 0) {
+        int error = errno;
+        unlink(to.c_str());
+        Raise(error == EACCES || error == EPERM || error == EROFS ? err::kPermissionDenied
+                                                                  : err::kDeviceIo);
+      }
+      return to;
+    }
+    if (errno == EEXIST) continue;
+    // A file system without hard links: rename, having made sure the name
+    // is free.
+    struct stat taken;
+    if (lstat(to.c_str(), &taken) == 0) continue;
+    if (rename(from.c_str(), to.c_str()) == 0) return to;
+    int error = errno;
+    if (error == EACCES || error == EPERM || error == EROFS) Raise(err::kPermissionDenied);
+    Raise(err::kDeviceIo);
+  }
+  Raise(err::kDeviceIo);
+}
+
 // ---------------------------------------------------------------------------
 // TextFileReader
 
@@ -349,7 +418,7 @@ TextFileWriter::TextFileWriter(std::string_view path) {
   const std::string prefix = target_.substr(0, target_.size() - name.size());
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
-    temp_ = prefix + "." + name + "." + RandomSuffix() + ".tmp";
+    temp_ = prefix + TempName(name, RandomSuffix());
     // 0666 lets the umask decide, as for any new file.
     fd = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) break;
@@ -421,6 +490,28 @@ void TextFileWriter::Commit() {
     close(dir);
     if (rc != 0 && error == EIO) throw FileFailure(error, FolderOf(target_));
   }
+}
+
+int SweepAbandonedTempFiles(std::string_view folder) {
+  constexpr time_t kAbandonedSeconds = 60 * 60;
+  std::string dir(folder);
+  if (dir.empty()) return 0;
+  if (dir.back() != '/') dir += '/';
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return 0;
+  const time_t now = time(nullptr);
+  int removed = 0;
+  while (dirent* e = readdir(d)) {
+    const long pid = ParseTempName(e->d_name);
+    if (pid < 0) continue;
+    const std::string path = dir + e->d_name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const bool old = now - st.st_mtime > kAbandonedSeconds;
+    if ((old || !ProcessAlive(pid)) && unlink(path.c_str()) == 0) ++removed;
+  }
+  closedir(d);
+  return removed;
 }
 
 void CopyFileWhole(std::string_view from, std::string_view to) {

@@ -54,6 +54,15 @@ std::vector<std::string> Spellings(std::string_view path);
 
 void CopyFileWhole(std::string_view from, std::string_view to);
 
+// Keeps a file that cannot be used out of the way without losing it: renames
+// `path` (resolved by ResolvePath) to the same name followed by "." + `label`
+// + "-" + the time in UTC as YYYYMMDD-HHMMSS (a "-2", "-3", ... after it when
+// that name is taken), in the same folder, and returns the new path. An
+// existing file is never replaced. err::kFileNotFound when `path` does not
+// exist, err::kPermissionDenied when the folder cannot be written,
+// err::kDeviceIo otherwise; the file then stays where it was.
+std::string KeepFileAside(std::string_view path, std::string_view label);
+
 // Reads a text file line by line. A line ends at CR LF, at a lone CR, or
 // (on this platform, where editors write it) at a lone LF. The last line may
 // lack a line end. An empty file has no lines.
@@ -128,6 +137,15 @@ class TextFileWriter {
   std::string target_;
   std::string temp_;
 };
+
+// Removes the temporary files TextFileWriter left in `folder` when its
+// process was killed during a rewrite: only files named exactly as the
+// writer names them (".NAME.PID.N.R.tmp", the last three in hex), and only
+// those whose writing process is gone or which were last written more than
+// an hour ago (no rewrite takes that long). A writer at work in another
+// process keeps its file. Anything else in the folder is never touched;
+// failures are ignored. Returns the number of files removed.
+int SweepAbandonedTempFiles(std::string_view folder);
 
 // Copies the file `from` byte for byte to `to`, replacing `to` whole as
 // TextFileWriter does. Fails as TextFileReader's constructor does for `from`

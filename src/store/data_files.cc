@@ -57,6 +57,12 @@ std::string KeptCopyNotice(std::string_view path, std::string_view copy) {
          " before it was written again: not all of its lines were read.";
 }
 
+std::vector<std::string> ListFileReader::ReadRest() {
+  std::vector<std::string> lines;
+  while (!file_.AtEnd()) lines.push_back(file_.ReadLine());
+  return lines;
+}
+
 std::vector<std::string> ReadListFile(std::string_view path, CountLineForm form) {
   ListFileReader reader(path, form);
   // No reserve(count): a lying count line must not cost memory.

@@ -63,6 +63,10 @@ class ListFileReader {
   // The next entry; err::kInputPastEndOfFile when the file ends before
   // count() entries were read (the detail names the file and the count).
   std::string ReadEntry();
+  // The lines after the entries read so far, to the end of the file: after
+  // count() entries, the lines the count line leaves out (an entry added by
+  // hand without raising the count), which no reader takes as entries.
+  std::vector<std::string> ReadRest();
   // After count() entries: true when lines that are not empty follow them,
   // entries written by hand that the count leaves out (a count line smaller
   // than the list, or not a number). A rewrite from what was read would drop

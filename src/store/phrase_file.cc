@@ -75,6 +75,31 @@ PhraseRecord PhraseFileReader::ReadRecord() {
   return record;
 }
 
+std::string UnscramblableCharacter(std::string_view utf8) {
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t start = i;
+    const int32_t code_point = DecodeUtf8(utf8, i);
+    const std::string_view character = utf8.substr(start, i - start);
+    if (code_point < 0) {
+      return "the byte " + Decimal(static_cast<unsigned char>(utf8[start])) + " is not UTF-8 text";
+    }
+    const std::string bytes = Utf8ToAnsi(character);
+    if (AnsiToUtf8(bytes) != character) {
+      return "the character \"" + std::string(character) + "\" is not in the code page " +
+             AnsiCodePage();
+    }
+    for (char byte : bytes) {
+      const int code = static_cast<unsigned char>(byte);
+      if (code > 255 - kPhraseLineOffset) {
+        return "the character \"" + std::string(character) + "\" (code " + Decimal(code) + " in " +
+               AnsiCodePage() + ") cannot be scrambled: the highest code that can is " +
+               Decimal(255 - kPhraseLineOffset);
+      }
+    }
+  }
+  return "";
+}
+
 void PhraseFileReader::ExpectEnd() {
   if (!file_.RestIsEmpty()) {
     Damaged("lines follow the last of the " + Decimal(count_) +
@@ -85,12 +110,10 @@ void PhraseFileReader::ExpectEnd() {
 namespace {
 
 std::string ScrambledLine(std::string_view utf8) {
-  std::string bytes = Utf8ToAnsi(utf8);
-  if (!IsValidUtf8(utf8) || AnsiToUtf8(bytes) != utf8) {
-    Raise(err::kInvalidProcedureCall,
-          "The code page cannot hold every character of \"" + std::string(utf8) + "\"");
+  if (std::string problem = UnscramblableCharacter(utf8); !problem.empty()) {
+    Raise(err::kInvalidProcedureCall, "\"" + std::string(utf8) + "\": " + problem);
   }
-  return EncodePhraseLine(bytes);
+  return EncodePhraseLine(Utf8ToAnsi(utf8));
 }
 
 }  // namespace
@@ -134,7 +157,8 @@ std::vector<PhraseLines> ReadPhraseFileLines(std::string_view path) {
     records.push_back(std::move(record));
   }
   if (!file.AtEnd()) {
-    Raise(err::kInvalidProcedureCall, "Lines follow the last of the " + Decimal(count) + " records");
+    Raise(err::kInvalidProcedureCall,
+          "Lines follow the last of the " + Decimal(count) + " records");
   }
   return records;
 }
@@ -166,6 +190,13 @@ std::vector<PhraseLines> ReadPlainPhraseFile(std::string_view path) {
     if (!IsDecimalText(record.category, false) || record.category.size() > 6 ||
         std::stoi(record.category) < -32768 || std::stoi(record.category) > 32767) {
       BadLine(number, "the category \"" + record.category + "\" is not a 16-bit whole number");
+    }
+    // Checked here, where the line is known, rather than only when the file
+    // is written.
+    for (const std::string* field : {&record.score, &record.category, &record.phrase}) {
+      if (std::string problem = UnscramblableCharacter(*field); !problem.empty()) {
+        BadLine(number, problem);
+      }
     }
     records.push_back(std::move(record));
   }

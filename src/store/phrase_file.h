@@ -67,6 +67,11 @@ struct PhraseLines {
   std::string category;
 };
 
+// Why `utf8` cannot be a line of a phrase file, naming the first character
+// that cannot be (one the code page lacks, or whose code-page byte is above
+// 255 - K, such as "ü" in Windows-1252); the empty text when it can.
+std::string UnscramblableCharacter(std::string_view utf8);
+
 // Writes a phrase file: the count line and three scrambled lines per record,
 // the texts converted from UTF-8 to the code page. err::kOverflow for more
 // than 32767 records; err::kInvalidProcedureCall (nothing written) for a
@@ -88,7 +93,8 @@ std::vector<PhraseLines> ReadPhraseFileLines(std::string_view path);
 // are comments. ReadPlainPhraseFile checks it strictly and fails with
 // err::kInvalidProcedureCall and a description naming the line ("Line 7:
 // ...") when a record has not three fields, the phrase has blanks at its
-// ends, or the score or the category is not such a number.
+// ends, the score or the category is not such a number, or a field holds a
+// character that cannot be scrambled (UnscramblableCharacter).
 std::vector<PhraseLines> ReadPlainPhraseFile(std::string_view path);
 // Writes the plain form: every line of `comment` (may be empty) as a comment
 // line starting with "# ", then one line per record. The phrases must not

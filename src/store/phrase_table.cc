@@ -11,6 +11,7 @@
 #include "platform/ui.h"
 #include "store/categories.h"
 #include "store/data_files.h"
+#include "store/learned_phrases.h"
 #include "store/phrase_file.h"
 
 namespace qz {
@@ -115,7 +116,12 @@ void LoadPhraseTable(AddinState& s) {
     if (!keep) s.PhraseTableUnusable = Failure(err::kNoPhraseTable).AddDetail(explained.detail());
     throw explained;
   }
+  std::vector<PhraseRecord> learned =
+      LoadLearnedPhrases(s, kMaxPhraseRecords - static_cast<int>(table.size()));
+  const auto learned_count = static_cast<int16_t>(learned.size());
+  for (PhraseRecord& record : learned) table.push_back(std::move(record));
   SetPhraseTable(s, std::move(table));
+  s.LearnedCount = learned_count;
   if (built_in == 0 && !s.EmptyPhraseFileReported) {
     s.EmptyPhraseFileReported = true;
     s.env.ui.MsgBox("The phrase file " + ResolvePath(DataFilePath(s.DataFolder, kPhraseFileName)) +

@@ -21,6 +21,12 @@ double GetQzFlag(SettingsStore& store, std::string_view key) {
   return Number(GetQzSetting(store, key));
 }
 
+bool LearningEnabled(SettingsStore& store) {
+  const std::string stored = GetQzSetting(store, keys::kLearning);
+  const std::string_view text = TrimBlanks(stored);
+  return text.empty() || Number(text) != 0;
+}
+
 int WeightOfText(std::string_view stored) {
   double value = 0;
   try {

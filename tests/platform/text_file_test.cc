@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -233,6 +237,77 @@ TEST(TextFileWriter, FailingWriterLeavesTheOldFile) {
   } catch (const Failure&) {
   }
   EXPECT_EQ(ReadBytes(dir / "list.dat"), "old\r\n");
+}
+
+// A process id no process has: a child that has ended and been reaped.
+pid_t EndedProcess() {
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
+}
+
+std::string Hex(long value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%lx", value);
+  return text;
+}
+
+TEST(SweepAbandonedTempFiles, RemovesOnlyTheWritersOwnLeftoversWhoseWriterIsGone) {
+  TempFolder dir;
+  const std::string ended = Hex(EndedProcess());
+  const std::string alive = Hex(getpid());
+  struct Case {
+    std::string name;
+    bool old;  // last written two hours ago
+    bool removed;
+  };
+  const Case cases[] = {
+      {".AddBan.Dat." + ended + ".0.3fa2c1.tmp", false, true},   // killed mid-rewrite
+      {".Quenzil.ini." + ended + ".1c.a.tmp", false, true},
+      {".AddBan.Dat." + alive + ".2.77.tmp", false, false},      // a writer at work
+      {".AddBan.Dat." + alive + ".3.78.tmp", true, true},        // no rewrite takes hours
+      // Other programs' files, however old.
+      {".AddBan.Dat.tmp", true, false},
+      {"AddBan.Dat." + ended + ".0.1.tmp", true, false},          // not hidden
+      {".AddBan.Dat.swp", true, false},
+      {".AddBan.Dat." + ended + ".zz.1.tmp", true, false},        // not hex
+      {"." + ended + ".0.1.tmp", true, false},                    // no file name
+      {".AddBan.Dat." + ended + ".0.1.tmp~", true, false},
+      {"AddBan.Dat", true, false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.path() + "/" + c.name;
+    WriteBytes(path, "3\r\n");
+    if (c.old) {
+      struct timespec times[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+  }
+  // A folder named like a leftover is no leftover.
+  const std::string folder = dir.path() + "/.AddAllow.Dat." + ended + ".0.1.tmp";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+
+  int expected = 0;
+  for (const Case& c : cases) expected += c.removed ? 1 : 0;
+  EXPECT_EQ(SweepAbandonedTempFiles(dir.path()), expected);
+  for (const Case& c : cases) {
+    EXPECT_EQ(access((dir.path() + "/" + c.name).c_str(), F_OK) != 0, c.removed) << c.name;
+  }
+  EXPECT_EQ(access(folder.c_str(), F_OK), 0);
+  EXPECT_EQ(SweepAbandonedTempFiles(dir.path() + "/no-such-folder"), 0);
+}
+
+TEST(SweepAbandonedTempFiles, KeepsWhatAWriterAtWorkHasOpen) {
+  TempFolder dir;
+  const std::string target = dir.path() + "/AddBan.Dat";
+  TextFileWriter writer(target);
+  writer.WriteLine("1");
+  EXPECT_EQ(SweepAbandonedTempFiles(dir.path()), 0);
+  writer.WriteLine("a@example.com");
+  writer.Commit();
+  EXPECT_EQ(ReadAll(target), (Lines{"1", "a@example.com"}));
 }
 
 TEST(CopyFileWhole, CopiesEveryByteAndFailsWithoutTouchingTheTarget) {
