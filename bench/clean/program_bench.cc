@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/program_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -34,20 +36,6 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kProgram = std::string(QZ_BINARY_DIR) + "/src/cli/quenzil";
 
-void PinToOneCpu() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (!CPU_ISSET(cpu, &allowed)) continue;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    sched_setaffinity(0, sizeof one, &one);
-    std::printf("pinned to CPU %d\n", cpu);
-    return;
-  }
-}
 
 std::vector<std::string> CorpusFiles(const std::string& corpus) {
   std::vector<std::string> files;
@@ -131,7 +119,7 @@ int main(int argc, char** argv) {
                  corpus.c_str());
     return 2;
   }
-  PinToOneCpu();
+  std::printf("pinned to CPU %d\n", qz::bench::PinToOneCpu());
   g_mime_init();
   const std::vector<std::string> files = CorpusFiles(corpus);
   std::string pattern = (fs::temp_directory_path() / "quenzil-clean-bench-XXXXXX").string();

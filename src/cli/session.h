@@ -31,12 +31,17 @@ class Platform {
  public:
   // `args` supplies --yes / --no. Questions are asked on standard input when
   // it is a terminal, and the progress bar is drawn when `err` is standard
-  // error on a terminal.
-  Platform(const Arguments& args, std::ostream& err);
+  // error on a terminal. With `unsaved_settings_in_memory`, a setting the
+  // settings file refuses to take is kept in memory for the rest of the run
+  // instead of failing (see unsaved_settings()).
+  Platform(const Arguments& args, std::ostream& err, bool unsaved_settings_in_memory = false);
 
   TerminalUi& ui() { return ui_; }
   TerminalLoop& loop() { return loop_; }
   SettingsStore& settings() { return *settings_; }
+  // Where the settings file is, and why a write to it failed ("" when every
+  // write went through); only with unsaved_settings_in_memory.
+  std::string unsaved_settings() const;
 
   // The add-in's services over these and a host's `components` and
   // application (which must outlive them). Made once; later calls return
@@ -86,6 +91,12 @@ class Session {
   // kExitError when a failure was reported in a message box, else kExitOk.
   int Status();
 
+  // Learns what other mail programs moved into the junk folder (junk) or
+  // out of it into a mail folder (normal mail) since the last look, listing
+  // each on `out`; returns how many were learned. The look is taken even
+  // with learning off, so turning it on later does not learn old moves.
+  int LearnMovesOfOtherPrograms();
+
  private:
   std::ostream& out_;
   std::ostream& err_;
@@ -95,6 +106,12 @@ class Session {
   Connect* connect_ = nullptr;  // owned by the host
   bool started_ = false;
 };
+
+// A message named on the command line: the item of the message file at
+// `name` when such a file exists (Nothing when it is in no folder of the
+// stores), otherwise the first message whose Message-ID is `name`, with or
+// without its angle brackets.
+host::Ref<host::Item> FindMessage(host::maildir::MaildirHost& host, const std::string& name);
 
 // The stores a command works on: the one Maildir of --maildir PATH (relative
 // to the working folder), or those of the configuration file. Empty, with

@@ -257,6 +257,14 @@ MsgBoxResult TerminalUi::MsgBox(std::string_view text, MsgBoxButtons buttons,
   return answer;
 }
 
+void TerminalUi::FailureBox(std::string_view text, std::string_view details,
+                            std::string_view title) {
+  MsgBox(text, MsgBoxButtons::kOkOnly, title);
+  if (details.empty()) return;
+  err_ << "  " << TerminalText(details) << "\n" << std::flush;
+  boxes_.back().details = std::string(details);
+}
+
 std::optional<std::string> TerminalUi::FileDialog(FileDialogMode mode, std::string_view filter) {
   EndLine();
   if (options_.keyboard_fd < 0) {

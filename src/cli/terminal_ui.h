@@ -68,6 +68,9 @@ class TerminalUi : public Ui {
   void ShowModeless(ui::Form& form) override;
   MsgBoxResult MsgBox(std::string_view text, MsgBoxButtons buttons,
                       std::string_view title) override;
+  // The box as MsgBox prints it, then the details on a line of their own.
+  void FailureBox(std::string_view text, std::string_view details,
+                  std::string_view title) override;
   std::optional<std::string> FileDialog(FileDialogMode mode, std::string_view filter) override;
 
   // Clicks the enabled button captioned "Cancel" of the topmost form shown
@@ -86,6 +89,7 @@ class TerminalUi : public Ui {
     std::string title;
     std::string text;
     MsgBoxResult answer;
+    std::string details = {};
   };
   const std::vector<Box>& boxes() const { return boxes_; }
 

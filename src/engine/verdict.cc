@@ -181,6 +181,9 @@ float GetPhraseScore(AddinState& s, host::Ref<host::MailItem> item, int16_t cate
 }
 
 Verdict JudgeMail(AddinState& s, host::Ref<host::MailItem> item, VerdictObserver* observer) {
+  // Without the phrases every message would come out "not junk 0": no
+  // verdict rather than a wrong one.
+  if (s.PhraseTableUnusable) throw *s.PhraseTableUnusable;
   Verdict v;
   v.sender = CheckSender(s, item, observer);
   float total = static_cast<float>(v.sender);
@@ -199,7 +202,7 @@ Verdict JudgeMail(AddinState& s, host::Ref<host::MailItem> item, VerdictObserver
   float running = v.CategoryScore[kFirstCategory];
   for (size_t k = 0; k < kWeightedOrder.size(); ++k) {
     const int16_t id = kWeightedOrder[k];
-    const double weight = GetWeight(s.env.settings, *WeightKeyOf(id));
+    const double weight = GetWeight(s.env.settings, *WeightKeyOf(id));  // as the dialog shows it
     const double factor = (weight * 0.2) * 1.4;
     const float score = ScorePhrases(s, item, id, observer, factor, failed);
     v.CategoryScore[id] = ToSingle(static_cast<double>(score) * (weight * 0.2) * 1.4);

@@ -9,6 +9,7 @@ namespace qz::test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 std::string Junk(std::string_view subject, std::string_view from = "pills@junk.example") {
@@ -61,6 +62,19 @@ TEST(CleanCommand, DryRunListsWhatWouldMoveAndMovesNothing) {
     EXPECT_TRUE(std::filesystem::exists(path)) << path;  // not moved, not even flagged
   }
   EXPECT_EQ(home.Count(kJunkFolder), 0);
+}
+
+TEST(CleanCommand, WithPathsListsTheMovedFilesAloneForAPipe) {
+  CliHome home;
+  home.Put("", "1.a", Good("Agenda"));
+  home.Put("", "2.a", Junk("Pills one"));
+  Outcome r = RunCommand({"clean", "--paths"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("Cleaned \"Inbox\": 1 of 2 messages moved"));
+  ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+  const std::string path = r.out.substr(0, r.out.size() - 1);
+  EXPECT_THAT(path, HasSubstr(std::string(kJunkFolder) + "/cur/"));
+  EXPECT_TRUE(std::filesystem::exists(path)) << path;
 }
 
 TEST(CleanCommand, AnotherFolderByPath) {
@@ -130,6 +144,27 @@ TEST(CleanCommand, MissingDataFilesLeaveTheFilterInactive) {
   EXPECT_EQ(r.status, 2);
   EXPECT_THAT(r.err, HasSubstr("the filter is inactive"));
   EXPECT_EQ(home.Count(""), 1);
+}
+
+TEST(UndoCommand, PutsTheLastCleansMessagesBackUnreadAndOnlyOnce) {
+  CliHome home;
+  const std::string agenda = home.Put("", "1.a", Good("Agenda"));
+  const std::string pills = home.Put("", "2.a", Junk("Pills one"));
+  const std::string more = home.Put("", "3.a", Junk("Pills two"), true);
+  ASSERT_EQ(RunCommand({"clean", "--yes"}).status, 0);
+  ASSERT_EQ(home.Count(kJunkFolder), 2);
+
+  Outcome r = RunCommand({"undo"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Undid \"Clean Folder\": 2 messages put back.\n");
+  EXPECT_EQ(home.Count(kJunkFolder), 0);
+  // The same files as before the clean, read state included.
+  for (const std::string& path : {agenda, pills, more}) {
+    EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  }
+  r = RunCommand({"undo"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Nothing to undo.\n");
 }
 
 TEST(EmptyJunkCommand, AsksFirst) {
@@ -205,6 +240,49 @@ TEST(SenderCommands, BanByPathAndAllowByMessageId) {
   EXPECT_EQ(home.data().Read(kBanFileName), banned);
 }
 
+TEST(MarkCommands, JunkAndNotJunkTeachMoveAndUndoTakesBothBack) {
+  CliHome home;
+  const std::string missed =
+      home.Put("", "1.a", Good("Quarterly figures", "Ann <ann@work.example>", "q@work.example"));
+  home.Put(".Lists", "2.a", Junk("Pills in a list"));
+  ASSERT_EQ(RunCommand({"clean", "Lists"}).status, 0);
+  ASSERT_EQ(home.Count(kJunkFolder), 1);
+
+  // Junk: the message goes to the junk folder, and the lesson is kept.
+  Outcome r = RunCommand({"junk", missed});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Junk: learned 1 message, moved 1 message.\n");
+  EXPECT_EQ(home.Count(""), 0);
+  EXPECT_EQ(home.Count(kJunkFolder), 2);
+  EXPECT_TRUE(home.data().Exists("OrvaneLearn.Dat"));
+  r = RunCommand({"explain", "q@work.example"});
+  EXPECT_THAT(r.out, HasSubstr("learned")) << r.out;
+
+  // Undo puts it back and forgets the lesson.
+  r = RunCommand({"undo"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Undid \"Junk\": 1 message put back.\nForgot what 1 message had taught.\n");
+  EXPECT_TRUE(std::filesystem::exists(missed));
+  EXPECT_THAT(RunCommand({"explain", "q@work.example"}).out, Not(HasSubstr("learned")));
+
+  // Not Junk: the list's junk goes back to the list it was judged in.
+  std::string junked;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(home.maildir() + "/" + std::string(kJunkFolder) + "/cur")) {
+    junked = entry.path();
+  }
+  r = RunCommand({"not-junk", junked});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Not junk: learned 1 message, moved 1 message.\n");
+  EXPECT_EQ(home.Count(".Lists"), 1);
+  EXPECT_EQ(home.Count(kJunkFolder), 0);
+
+  // A message that is not there is named, and the status says so.
+  r = RunCommand({"junk", "<nowhere@example>"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr("<nowhere@example>: no such message"));
+}
+
 TEST(SenderCommands, Refusals) {
   CliHome home;
   home.Put("", "1.a", Good("Agenda", "a@a.example", "a@a"));
@@ -233,9 +311,15 @@ TEST(SenderCommands, Refusals) {
 }
 
 TEST(ProgramHelp, EveryCommandExplainsItself) {
-  for (const char* name : {"clean", "empty-junk", "ban", "allow", "watch", "judge", "explain"}) {
+  for (const char* name :
+       {"clean", "empty-junk", "ban", "allow", "watch", "judge", "explain", "learn"}) {
     Outcome r = RunCommand({name, "--help"});
     EXPECT_EQ(r.status, 0) << name;
+    // Options and their help fit a terminal of 80 columns.
+    const size_t options = r.out.find("\nOptions:\n");
+    ASSERT_NE(options, std::string::npos) << name;
+    std::istringstream lines(r.out.substr(std::string_view(name) == "learn" ? 0 : options));
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
     EXPECT_THAT(r.out, StartsWith("usage: quenzil " + std::string(name))) << name;
     EXPECT_THAT(r.out, HasSubstr("--help")) << name;
     r = RunCommand({name, "--bogus"});

@@ -20,9 +20,11 @@
 #include "engine/frm_files_browse.h"
 #include "engine/frm_progress.h"
 #include "engine/spamscan_scan.h"
+#include "platform/failure.h"
 #include "platform/message_loop.h"
 #include "platform/settings_store.h"
 #include "platform/shell.h"
+#include "platform/steps.h"
 #include "platform/stop_signals.h"
 #include "platform/text.h"
 #include "store/phrase_table.h"
@@ -87,6 +89,18 @@ TEST(TerminalUi, BoxesAndAnswers) {
             "Quenzil: There was a X Error: boom\nNumber: 5\nLine: 2\n"
             "Quenzil 1.5: Sorry, you cannot ban more than 20 addresses at once.\n");
   EXPECT_EQ(ui.failure_boxes(), 1);  // the notice is no failure
+
+  // A failure's details follow its own text on a line of their own; the text
+  // stays exactly the system's.
+  err.str("");
+  ReportFailure(ui, "There was a BanClick Error: Device I/O error\r\nNumber: 57\r\nLine: 10",
+                Failure(err::kDeviceIo).AddDetail("/data/AddBan.Dat: the disk is full"));
+  EXPECT_EQ(err.str(),
+            "Quenzil: There was a BanClick Error: Device I/O error\nNumber: 57\nLine: 10\n"
+            "  /data/AddBan.Dat: the disk is full\n");
+  EXPECT_EQ(ui.boxes().back().text,
+            "There was a BanClick Error: Device I/O error\r\nNumber: 57\r\nLine: 10");
+  EXPECT_EQ(ui.failure_boxes(), 2);
 }
 
 // The data folder dialog asks for its folder on the keyboard, again while the

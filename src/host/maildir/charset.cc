@@ -123,12 +123,183 @@ std::string RepairUtf8(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+// Names real mail gives charsets that ICU does not know by that name, and
+// charsets whose superset is what such mail is written in.
+struct Alias {
+  const char* name;
+  const char* icu;  // "" : no charset at all
+};
+constexpr Alias kAliases[] = {
+    {"chinesebig5", "big5"},    {"x-x-big5", "big5"},         {"cn-big5", "big5"},
+    {"gb2312", "gbk"},          {"euc-cn", "gbk"},            {"gb2312_charset", "gbk"},
+    {"x-gbk", "gbk"},           {"chinese", "gbk"},           {"euc-kr", "windows-949"},
+    {"ks_c_5601", "windows-949"}, {"ks_c_5601-1987", "windows-949"},
+    {"x-windows-949", "windows-949"}, {"x-euc-tw", "euc-tw"}, {"x-windows-874", "windows-874"},
+    {"unicode-1-1-utf-7", "utf-7"}, {"x-unicode-2-0-utf-7", "utf-7"},
+    {"x-sjis", "shift_jis"},    {"x-mac-roman", "macintosh"}, {"default", ""},
+    {"default_charset", ""},    {"unknown-8bit", ""},         {"x-unknown", ""},
+    {"x-user-defined", ""},     {"unknown", ""},
+};
+
+// The charset name to give ICU for `cs` (normalized): aliases resolved, and
+// "3d" taken off a name that a quoted-printable "=3D" was left in front of.
+std::string Resolve(std::string cs) {
+  if (cs.size() > 2 && cs.compare(0, 2, "3d") == 0) cs.erase(0, 2);
+  if (size_t star = cs.find('*'); star != std::string::npos) cs.erase(star);  // RFC 2231 language
+  for (const Alias& alias : kAliases) {
+    if (cs == alias.name) return alias.icu;
+  }
+  return cs;
+}
+
+bool IsUtf8Name(const std::string& cs) { return cs.empty() || cs == "utf-8" || cs == "utf8"; }
+
+}  // namespace
+
+std::string CharsetForIcu(std::string_view charset) { return Resolve(Normalize(charset)); }
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The bytes of an encoded word's text; false when it is not one.
+bool DecodeWordText(char encoding, std::string_view text, std::string& out) {
+  out.clear();
+  if (encoding == 'Q' || encoding == 'q') {
+    for (size_t i = 0; i < text.size(); ++i) {
+      char c = text[i];
+      if (c == '_') {
+        out += ' ';
+      } else if (c == '=' && i + 2 < text.size() + 0 && HexValue(text[i + 1]) >= 0 &&
+                 HexValue(text[i + 2]) >= 0) {
+        out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+        i += 2;
+      } else {
+        out += c;
+      }
+    }
+    return true;
+  }
+  if (encoding != 'B' && encoding != 'b') return false;
+  uint32_t bits = 0;
+  int count = 0;
+  for (char c : text) {
+    int v;
+    if (c >= 'A' && c <= 'Z') v = c - 'A';
+    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') v = c - '0' + 52;
+    else if (c == '+') v = 62;
+    else if (c == '/') v = 63;
+    else if (c == '=') break;
+    else return false;
+    bits = (bits << 6) | static_cast<uint32_t>(v);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out += static_cast<char>((bits >> count) & 0xFF);
+    }
+  }
+  return true;
+}
+
+// One encoded word "=?charset?e?text?=" at the start of `s`: its length, 0
+// when there is none.
+size_t EncodedWord(std::string_view s, std::string& charset, std::string& bytes) {
+  if (s.size() < 8 || s[0] != '=' || s[1] != '?') return 0;
+  size_t q1 = s.find('?', 2);
+  if (q1 == std::string_view::npos || q1 + 2 >= s.size() || s[q1 + 2] != '?') return 0;
+  size_t end = s.find("?=", q1 + 3);
+  if (end == std::string_view::npos) return 0;
+  std::string_view text = s.substr(q1 + 3, end - q1 - 3);
+  if (text.find_first_of(" \t") != std::string_view::npos) return 0;
+  charset = std::string(s.substr(2, q1 - 2));
+  if (!DecodeWordText(s[q1 + 1], text, bytes)) return 0;
+  return end + 2;
+}
+
+}  // namespace
+
+std::string DecodeHeaderText(std::string_view raw, std::string_view fallback_charset) {
+  std::string text;  // unfolded: the line breaks go, the blanks after them stay
+  text.reserve(raw.size());
+  for (char c : raw) {
+    if (c != '\r' && c != '\n') text += c;
+  }
+  const std::string fallback = CharsetForIcu(fallback_charset);
+  std::string out;
+  std::string literal;       // text between encoded words
+  std::string word_charset;  // encoded words of one charset in a row are
+  std::string word_bytes;    // decoded together: a character may span two
+  bool in_word_run = false;
+  auto flush_word = [&] {
+    if (in_word_run) out += DecodeToUtf8(word_bytes, word_charset);
+    word_bytes.clear();
+    in_word_run = false;
+  };
+  auto flush_literal = [&] {
+    // Raw 8-bit text is UTF-8 when it is valid UTF-8, else read in the
+    // message's own charset, as its body is.
+    if (IsValidUtf8(literal) || IsUtf8Name(fallback)) {
+      out += RepairUtf8(literal);
+    } else {
+      out += DecodeToUtf8(literal, fallback);
+    }
+    literal.clear();
+  };
+  for (size_t i = 0; i < text.size();) {
+    std::string charset, bytes;
+    if (size_t n = EncodedWord(std::string_view(text).substr(i), charset, bytes); n > 0) {
+      if (in_word_run && literal.find_first_not_of(" \t") == std::string::npos) {
+        literal.clear();  // blanks between two encoded words are no text
+        if (Normalize(charset) != Normalize(word_charset)) {
+          flush_word();
+        }
+      } else {
+        flush_word();
+        flush_literal();
+      }
+      word_charset = charset;
+      word_bytes += bytes;
+      in_word_run = true;
+      i += n;
+      continue;
+    }
+    const char c = text[i++];
+    if (in_word_run && (c == ' ' || c == '\t')) {
+      literal += c;
+      continue;
+    }
+    if (in_word_run) {
+      std::string blanks = std::move(literal);
+      literal.clear();
+      flush_word();
+      literal = std::move(blanks);
+    }
+    literal += c;
+  }
+  if (in_word_run) {
+    std::string blanks = std::move(literal);
+    literal.clear();
+    flush_word();
+    literal = std::move(blanks);
+  }
+  flush_literal();
+  return out;
+}
+
 std::string DecodeToUtf8(std::string_view bytes, std::string_view charset) {
   std::string cs = Normalize(charset);
   if (IsWesternSingleByte(cs)) return Windows1252ToUtf8(bytes);
-  if (cs.empty() || cs == "utf-8" || cs == "utf8") return RepairUtf8(bytes);
-  // gb2312 mail is written in its superset in practice.
-  if (cs == "gb2312" || cs == "euc-cn") cs = "gbk";
+  cs = Resolve(std::move(cs));
+  if (IsWesternSingleByte(cs)) return Windows1252ToUtf8(bytes);
+  if (IsUtf8Name(cs)) return RepairUtf8(bytes);
   std::string out;
   if (ConvertWithIcu(bytes, cs, out)) return RepairUtf8(out);
   return RepairUtf8(bytes);

@@ -40,6 +40,7 @@ class ForwardingMailItem : public MailItem {
   std::string Subject() override { return target_->Subject(); }
   std::string Body() override { return target_->Body(); }
   std::string HTMLBody() override { return target_->HTMLBody(); }
+  std::string MessageId() override { return target_->MessageId(); }
   void SetUnRead(bool unread) override { target_->SetUnRead(unread); }
   bool UnRead() override { return target_->UnRead(); }
   void Move(Ref<MAPIFolder> destination) override { target_->Move(std::move(destination)); }
@@ -56,6 +57,7 @@ class ForwardingItems : public Items {
   Ref<host::Item> Item(int32_t position) override { return target_->Item(position); }
   void Remove(int32_t position) override { target_->Remove(position); }
   Event<Ref<host::Item>>& ItemAdd() override { return target_->ItemAdd(); }
+  Ref<ItemsPass> Pass() override { return target_->Pass(); }
   const Ref<Items>& target() const { return target_; }
 
  private:

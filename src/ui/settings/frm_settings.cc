@@ -301,11 +301,9 @@ void frmSettings::Form_Load() {
   int part = 0;
   for (const auto& [slider, key] : WeightSliders()) {
     steps(60 + ++part, [&] {
-      // Whole positions, halves to even; a stored value outside the scale
-      // shows at its nearer end.
-      const double weight = RoundHalfEven(GetWeight(s_.env.settings, key));
-      slider->set_value(static_cast<int>(
-          std::clamp(weight, static_cast<double>(slider->min), static_cast<double>(slider->max))));
+      // The verdict weighs with the same value (GetWeight), so what the
+      // slider shows is what counts.
+      slider->set_value(GetWeight(s_.env.settings, key));
     });
   }
   part = 0;
@@ -338,6 +336,8 @@ void frmSettings::LoadSenderList(ui::ListBox& list, std::string_view file_name) 
   try {
     ListFileReader file(DataFilePath(s_.DataFolder, file_name), CountLineForm::kWholeLine);
     for (int i = 0; i < file.count(); ++i) list.AddItem(file.ReadEntry());
+    // Entries the count leaves out are not shown, so saving would drop them.
+    if (file.LinesBeyondCount()) unread_files_.emplace(file_name);
   } catch (const Failure&) {
     unread_files_.emplace(file_name);
     throw;

@@ -18,9 +18,10 @@ struct Field {
   std::string_view caption;
 };
 
-// A weight slider's scale, in whole steps.
-inline constexpr int kMinWeight = 0;
-inline constexpr int kMaxWeight = 10;
+// A weight slider's scale, in whole steps: the store's (kMinWeight and
+// kMaxWeight of store/settings_keys.h), which the verdict holds weights to.
+using qz::kMaxWeight;
+using qz::kMinWeight;
 
 // The sliders of the "Filter Settings" page, in keys::kWeightKeys order.
 inline constexpr std::array<Field, 7> kWeightFields = {{

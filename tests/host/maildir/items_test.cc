@@ -204,9 +204,11 @@ TEST(Items, FilesThatCannotBeReadAreRefusedWith287) {
   if (geteuid() != 0) {
     EXPECT_EQ(FailureNumber([&] { secret->AsMailItem(); }), err::kRefused);
   }
-  // Moving what is gone fails and leaves nothing anywhere.
+  // Moving or marking what is gone is refused as reading it is, and leaves
+  // nothing anywhere.
   Ref<MAPIFolder> junk = f.Inbox()->Folders()->Add("Junk Mail");
-  EXPECT_EQ(FailureNumber([&] { vanishing->Move(junk); }), err::kHostException);
+  EXPECT_EQ(FailureNumber([&] { vanishing->Move(junk); }), err::kRefused);
+  EXPECT_EQ(FailureNumber([&] { vanishing->AsMailItem(); }), err::kRefused);
   EXPECT_EQ(junk->Items()->Count(), 0);
 }
 
