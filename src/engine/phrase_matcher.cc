@@ -51,15 +51,18 @@ size_t CeilLog2(size_t n) {
 class GramCounts {
  public:
   explicit GramCounts(size_t most) {
-    const size_t bits = std::clamp<size_t>(CeilLog2(most * 4 + 1), 10, 20);
+    const size_t bits = std::clamp<size_t>(CeilLog2(most * 2 + 1), 10, 20);
     counts_.assign(size_t{1} << bits, 0);
     mask_ = counts_.size() - 1;
   }
-  void Add(uint64_t gram) { ++counts_[Mix(gram) & mask_]; }
+  void Add(uint64_t gram) {
+    uint16_t& count = counts_[Mix(gram) & mask_];
+    if (count != UINT16_MAX) ++count;
+  }
   uint32_t Count(uint64_t gram) const { return counts_[Mix(gram) & mask_]; }
 
  private:
-  std::vector<uint32_t> counts_;
+  std::vector<uint16_t> counts_;  // small, so that it stays in cache
   uint64_t mask_ = 0;
 };
 
