@@ -48,8 +48,12 @@ MoveJournal::MoveJournal(std::string path) : path_(std::move(path)) {}
 
 bool MoveJournal::Append(const std::string& line, std::string* problem) {
   if (path_.empty()) return false;
-  MakeParentFolders(path_);
   int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  // Its folder is made the first time only: a clean appends a line per move.
+  if (fd < 0 && errno == ENOENT) {
+    MakeParentFolders(path_);
+    fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  }
   if (fd < 0) {
     if (problem) *problem = path_ + ": " + std::strerror(errno);
     return false;
