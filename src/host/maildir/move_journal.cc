@@ -137,7 +137,9 @@ void MoveJournal::CompactIfLarge() {
   struct stat st;
   if (stat(path_.c_str(), &st) != 0 || st.st_size < kCompactBytes) return;
   std::vector<JournalOperation> operations = Read();
-  const size_t keep = std::min<size_t>(operations.size(), kKeptOperations);
+  // Large operations can keep it large: rewritten only when that drops one.
+  if (operations.size() <= static_cast<size_t>(kKeptOperations)) return;
+  const size_t keep = kKeptOperations;
   try {
     TextFileWriter out(path_);
     for (size_t i = operations.size() - keep; i < operations.size(); ++i) {
