@@ -217,7 +217,16 @@ std::string AnsiToUtf8(std::string_view bytes) {
   std::string out;
   if (CurrentCodePage().own_table) {
     out.reserve(bytes.size() + bytes.size() / 8);
-    for (char b : bytes) AppendUtf8(CodePoint1252(static_cast<unsigned char>(b)), out);
+    // Runs of ASCII, nearly all of every data file, are copied whole.
+    size_t run = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const auto b = static_cast<unsigned char>(bytes[i]);
+      if (b < 0x80) continue;
+      out.append(bytes.substr(run, i - run));
+      AppendUtf8(CodePoint1252(b), out);
+      run = i + 1;
+    }
+    out.append(bytes.substr(run));
     return out;
   }
   Converter converter;
