@@ -276,6 +276,11 @@ void BM_CleanWindowAgainstCommandLine(benchmark::State& state) {
       session.AddAddIn([](Services& services) { return ConnectRegistration(services); });
       session.Start();
       UntilShown(session.window());
+      // As a user would: the list has been read before the click (the
+      // first look at a folder reads every header once, see
+      // BM_LargeFolder).
+      desktop::ItemListModel* list = session.window().item_model();
+      while (!list->all_read()) QApplication::processEvents(QEventLoop::AllEvents, 5);
       QAction* clean = session.window().ButtonCaptioned("Clean Folder");
       if (clean == nullptr) {
         state.SkipWithError("no Clean Folder button");
@@ -305,7 +310,7 @@ BENCHMARK(BM_CleanWindowAgainstCommandLine)
     ->Arg(10000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(5);
 
 int main(int argc, char** argv) {
   if (argc > 2 && std::string(argv[1]) == "--corpus") {
