@@ -48,6 +48,7 @@ DesktopSession::DesktopSession(std::unique_ptr<DesktopHost> host, Options option
         return ExplainVerdict(*settings_, host_->components(), item->AsMailItem());
       });
   window_->on_closed = [this] { ShutDown(); };
+  window_->set_state_file(options.window_state_file);
   window_->busy = [this] { return loop_.depth() > 0; };
 }
 

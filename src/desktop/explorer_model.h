@@ -79,6 +79,9 @@ class ExplorerModel {
   virtual void Click(const host::Ref<host::CommandBarControl>& control) = 0;
   // The window closes: the explorer's Close is raised.
   virtual void CloseWindow() = 0;
+  // The user asks for new mail now (F5): mail the host has seen arriving
+  // is handed out at once. The default has nothing to check.
+  virtual void CheckMail() {}
 
   // Display data; none of these throws. What cannot be read stays empty and
   // is marked (readable false, note).

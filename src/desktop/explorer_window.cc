@@ -7,6 +7,12 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
+#include <QStyle>
+#include <QToolBar>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -79,6 +85,8 @@ ExplorerWindow::ExplorerWindow(ExplorerModel& model, Ui& ui, QWidget* parent)
   bars_ = new CommandBarsView(
       *this, [this](const host::Ref<host::CommandBarControl>& c) { ClickControl(c); });
   BuildLayout();
+  BuildCommands();
+  FitToScreen();
   model_.OnChanged([this] { RefreshSoon(); });
   Refresh();
 }
@@ -151,12 +159,12 @@ void ExplorerWindow::BuildLayout() {
   reading_->setTabVisible(1, false);
   connect(reading_, &QTabWidget::currentChanged, this, [this] { RefreshReading(); });
 
-  auto* right = new QSplitter(Qt::Vertical);
+  auto* right = reading_split_ = new QSplitter(Qt::Vertical);
   right->addWidget(items_);
   right->addWidget(reading_);
   right->setStretchFactor(0, 3);
   right->setStretchFactor(1, 2);
-  auto* main = new QSplitter(Qt::Horizontal);
+  auto* main = main_split_ = new QSplitter(Qt::Horizontal);
   main->addWidget(folders_);
   main->addWidget(right);
   main->setStretchFactor(1, 1);
@@ -164,6 +172,145 @@ void ExplorerWindow::BuildLayout() {
   setCentralWidget(main);
   status_ = new QLabel;
   statusBar()->addWidget(status_, 1);
+  items_->setFocus();
+}
+
+void ExplorerWindow::BuildCommands() {
+  delete_ = new QAction(QStringLiteral("&Delete"), this);
+  delete_->setObjectName("Delete");
+  delete_->setShortcut(QKeySequence::Delete);
+  delete_->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+  delete_->setToolTip(QStringLiteral("Move the selected messages to the Trash (Delete)"));
+  connect(delete_, &QAction::triggered, this, [this] { DeleteSelected(); });
+  check_mail_ = new QAction(QStringLiteral("Check &Mail"), this);
+  check_mail_->setObjectName("CheckMail");
+  check_mail_->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
+  check_mail_->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+  check_mail_->setToolTip(QStringLiteral("Check for new mail (F5, Ctrl+R)"));
+  connect(check_mail_, &QAction::triggered, this, [this] { CheckMail(); });
+  auto* quit = new QAction(QStringLiteral("&Quit"), this);
+  quit->setObjectName("Quit");
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  connect(quit, &QAction::triggered, this, [this] { close(); });
+
+  // The window's own bar: the add-ins' bars (command_bars_view.h) stay
+  // apart and as the add-ins made them. Commands that correct the filter
+  // (Junk, Not Junk) belong after the separator.
+  mail_bar_ = new QToolBar(QStringLiteral("Mail"), this);
+  mail_bar_->setObjectName("MailToolbar");
+  mail_bar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  mail_bar_->addAction(check_mail_);
+  mail_bar_->addAction(delete_);
+  mail_bar_->addSeparator();
+  addToolBar(Qt::TopToolBarArea, mail_bar_);
+  insertToolBarBreak(mail_bar_);
+
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  file->addAction(check_mail_);
+  file->addSeparator();
+  file->addAction(quit);
+  QMenu* message = menuBar()->addMenu(QStringLiteral("&Message"));
+  message->addAction(delete_);
+}
+
+void ExplorerWindow::FitToScreen() {
+  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  // Room for the window manager's frame around the window.
+  constexpr int kFrame = 40;
+  QSize size = this->size().boundedTo(QSize(area.width() - kFrame, area.height() - kFrame));
+  size = size.expandedTo(minimumSizeHint().boundedTo(area.size()));
+  resize(size);
+  QRect frame(pos(), size + QSize(kFrame, kFrame));
+  if (!area.contains(frame)) {
+    move(area.left() + std::max(0, (area.width() - frame.width()) / 2),
+         area.top() + std::max(0, (area.height() - frame.height()) / 2));
+  }
+}
+
+void ExplorerWindow::set_state_file(const std::string& path) {
+  state_file_ = path;
+  if (state_file_.empty()) return;
+  QSettings state(QString::fromStdString(state_file_), QSettings::IniFormat);
+  if (state.contains("window/size")) resize(state.value("window/size").toSize());
+  if (state.contains("window/folders")) main_split_->restoreState(state.value("window/folders").toByteArray());
+  if (state.contains("window/reading")) {
+    reading_split_->restoreState(state.value("window/reading").toByteArray());
+  }
+  FitToScreen();
+  if (save_state_ == nullptr) {
+    save_state_ = new QTimer(this);
+    save_state_->setSingleShot(true);
+    save_state_->setInterval(500);
+    connect(save_state_, &QTimer::timeout, this, [this] {
+      QSettings out(QString::fromStdString(state_file_), QSettings::IniFormat);
+      out.setValue("window/size", size());
+      out.setValue("window/folders", main_split_->saveState());
+      out.setValue("window/reading", reading_split_->saveState());
+    });
+    connect(main_split_, &QSplitter::splitterMoved, this, [this] { SaveStateSoon(); });
+    connect(reading_split_, &QSplitter::splitterMoved, this, [this] { SaveStateSoon(); });
+  }
+}
+
+void ExplorerWindow::SaveStateSoon() {
+  if (save_state_ != nullptr) save_state_->start();
+}
+
+void ExplorerWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (isVisible()) SaveStateSoon();
+}
+
+host::Ref<host::MAPIFolder> ExplorerWindow::TrashFolder() {
+  // The store of the folder shown: the top-level folder it sits under.
+  host::Ref<host::Folders> stores = model_.application()->Session()->Folders();
+  host::Ref<host::MAPIFolder> store = stores->Item(1);
+  const std::string shown = shown_entry_id_;
+  for (const FolderNode& node : model_.FolderTree()) {
+    std::vector<const FolderNode*> stack = {&node};
+    while (!stack.empty()) {
+      const FolderNode* n = stack.back();
+      stack.pop_back();
+      if (n->entry_id == shown) store = node.folder;
+      for (const FolderNode& child : n->children) stack.push_back(&child);
+    }
+  }
+  host::Ref<host::Folders> folders = store->Folders();
+  for (int32_t i = 1; i <= folders->Count(); ++i) {
+    host::Ref<host::MAPIFolder> folder = folders->Item(i);
+    if (LowerCase(folder->Name()) == "trash") return folder;
+  }
+  return folders->Add("Trash");
+}
+
+void ExplorerWindow::DeleteSelected() {
+  host::Ref<host::MAPIFolder> folder = CurrentFolder();
+  std::vector<int32_t> positions = model_.SelectedPositions();
+  if (!folder || positions.empty()) return;
+  Guarded("Delete", [&] {
+    host::Ref<host::MAPIFolder> trash = TrashFolder();
+    host::Ref<host::Items> items = folder->Items();
+    std::vector<host::Ref<host::Item>> chosen;
+    for (int32_t p : positions) chosen.push_back(items->Item(p));
+    if (trash->EntryID() == folder->EntryID()) {
+      if (ui_.MsgBox("Delete the selected messages for good?", MsgBoxButtons::kYesNo,
+                     kProductName) != MsgBoxResult::kYes) {
+        return;
+      }
+      // From the last, so that the positions before it stay.
+      for (auto it = positions.rbegin(); it != positions.rend(); ++it) items->Remove(*it);
+      return;
+    }
+    for (const host::Ref<host::Item>& item : chosen) item->Move(trash);
+  });
+  Refresh();
+}
+
+void ExplorerWindow::CheckMail() {
+  Guarded("Check Mail", [this] { model_.CheckMail(); });
+  Refresh();
 }
 
 void ExplorerWindow::set_explainer(Explainer explainer) {

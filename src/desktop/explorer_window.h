@@ -14,6 +14,7 @@
 
 class QAction;
 class QLabel;
+class QSplitter;
 class QTabWidget;
 class QTableView;
 class QTextBrowser;
@@ -74,6 +75,19 @@ class ExplorerWindow : public QMainWindow {
   // meanwhile (close box, signal) is put off until it has returned.
   std::function<bool()> busy;
 
+  // Keeps the window's size and splitter positions in the INI file `path`
+  // (read now; written as they change). Empty: nothing is kept.
+  void set_state_file(const std::string& path);
+
+  // The user's commands, as the window's toolbar and keys run them.
+  //
+  // Moves the selected items into the store's trash folder ("Trash",
+  // made when missing); in the trash folder itself, removes them for good
+  // after asking.
+  void DeleteSelected();
+  // Checks for new mail and reads the host again.
+  void CheckMail();
+
   // The parts, for tests and screenshots.
   QTreeWidget* folder_view() const { return folders_; }
   QTableView* item_view() const { return items_; }
@@ -83,6 +97,10 @@ class ExplorerWindow : public QMainWindow {
   QTabWidget* reading_pane() const { return reading_; }
   QLabel* message_header() const { return header_; }
   QToolBar* ToolBarNamed(std::string_view name) const;
+  // The window's own toolbar (Delete, Check Mail), beside the add-ins'.
+  QToolBar* mail_toolbar() const { return mail_bar_; }
+  QAction* delete_action() const { return delete_; }
+  QAction* check_mail_action() const { return check_mail_; }
   // The toolbar action of the first button captioned `caption`, or null.
   QAction* ButtonCaptioned(std::string_view caption) const;
   // The tree line of the folder with this entry id, or null.
@@ -90,9 +108,15 @@ class ExplorerWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void BuildLayout();
+  void BuildCommands();
+  // Fits the window into the screen's available area.
+  void FitToScreen();
+  void SaveStateSoon();
+  host::Ref<host::MAPIFolder> TrashFolder();
   void RefreshFolders();
   void RefreshList();
   void RefreshReading();
@@ -116,6 +140,13 @@ class ExplorerWindow : public QMainWindow {
   QTextBrowser* preview_ = nullptr;
   QTextBrowser* why_ = nullptr;
   QLabel* status_ = nullptr;
+  QToolBar* mail_bar_ = nullptr;
+  QAction* delete_ = nullptr;
+  QAction* check_mail_ = nullptr;
+  QSplitter* main_split_ = nullptr;
+  QSplitter* reading_split_ = nullptr;
+  std::string state_file_;
+  QTimer* save_state_ = nullptr;
 
   // The tree as last drawn: entry id, name and unread count per line, in
   // tree order, to redraw it only when it changed.

@@ -291,7 +291,7 @@ int32_t ItemListModel::PositionOfRow(int row) const {
 }
 
 int ItemListModel::RowOfPosition(int32_t position) const {
-  if (position < 1 || position > count()) return -1;
+  if (position < 1 || position > static_cast<int32_t>(row_of_.size())) return -1;
   return row_of_[static_cast<size_t>(position - 1)];
 }
 

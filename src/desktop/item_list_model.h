@@ -49,7 +49,7 @@ class ItemListModel : public QAbstractTableModel {
   void Invalidate();
 
   const host::Ref<host::MAPIFolder>& folder() const { return folder_; }
-  int32_t count() const { return static_cast<int32_t>(lines_.size()); }
+  int32_t count() const { return static_cast<int32_t>(order_.size()); }
   // The host position (from 1) of view row `row`, and back; 0 and -1 when
   // out of range.
   int32_t PositionOfRow(int row) const;

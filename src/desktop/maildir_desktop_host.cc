@@ -133,6 +133,8 @@ void MaildirExplorerModel::CloseWindow() {
   host_.CloseExplorer();
 }
 
+void MaildirExplorerModel::CheckMail() { host_.ProcessPendingEvents(); }
+
 std::vector<std::string> MaildirExplorerModel::ItemKeys(const host::Ref<host::MAPIFolder>& folder) {
   std::vector<std::string> keys;
   listing_ = Listing{};

@@ -36,6 +36,7 @@ class MaildirExplorerModel : public ExplorerModel {
   std::vector<int32_t> SelectedPositions() override;
   void Click(const host::Ref<host::CommandBarControl>& control) override;
   void CloseWindow() override;
+  void CheckMail() override;
   ItemRow Row(const host::Ref<host::MAPIFolder>& folder, int32_t position) override;
   std::vector<std::string> ItemKeys(const host::Ref<host::MAPIFolder>& folder) override;
   void RowsRead(const host::Ref<host::MAPIFolder>& folder) override;

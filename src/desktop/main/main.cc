@@ -30,6 +30,7 @@
 #include "platform/settings_store.h"
 #include "platform/stop_signals.h"
 #include "platform/text.h"
+#include "platform/user_folders.h"
 
 namespace {
 
@@ -163,6 +164,9 @@ int main(int argc, char** argv) {
     host = std::make_unique<qz::desktop::MaildirDesktopHost>(host_options);
   }
   options.shipped_data_folder = shipped;
+  options.window_state_file = parser.isSet(demo)
+                                  ? scratch.filePath("window.ini").toStdString()
+                                  : qz::DefaultSettingsFolder() + "/window.ini";
 
   DesktopSession session(std::move(host), options);
   session.AddAddIn([](qz::Services& services) { return qz::ConnectRegistration(services); });

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "host/maildir/tab_fields.h"
 #include "platform/failure.h"
 #include "platform/number.h"
 #include "platform/text.h"
@@ -19,22 +20,6 @@ namespace {
 
 constexpr char kFileName[] = ".quenzil-headers";
 constexpr char kFirstLine[] = "quenzil-headers 1";
-
-// Tabs and line breaks would split a line of the file: they become blanks.
-void AppendField(std::string& out, std::string_view text) {
-  for (char c : text) out += (c == '\t' || c == '\n' || c == '\r') ? ' ' : c;
-}
-
-std::vector<std::string_view> SplitTabs(std::string_view line) {
-  std::vector<std::string_view> fields;
-  size_t start = 0;
-  for (;;) {
-    size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
-    if (tab == std::string_view::npos) return fields;
-    start = tab + 1;
-  }
-}
 
 }  // namespace
 
@@ -62,7 +47,7 @@ void HeaderCache::Load() {
       continue;
     }
     // A line cut short (a crash while writing, an edit by hand) is passed.
-    std::vector<std::string_view> fields = SplitTabs(line);
+    std::vector<std::string> fields = Fields(line);
     if (fields.size() != 4 || fields[0].empty() || nl == std::string_view::npos) continue;
     if (!IsValidUtf8(fields[2]) || !IsValidUtf8(fields[3])) continue;
     Entry entry;
@@ -71,9 +56,9 @@ void HeaderCache::Load() {
     } catch (const Failure&) {
       continue;
     }
-    entry.summary.sender = std::string(fields[2]);
-    entry.summary.subject = std::string(fields[3]);
-    entries_[std::string(fields[0])] = std::move(entry);
+    entry.summary.sender = std::move(fields[2]);
+    entry.summary.subject = std::move(fields[3]);
+    entries_[std::move(fields[0])] = std::move(entry);
   }
 }
 
@@ -104,13 +89,13 @@ void HeaderCache::Save(bool prune) {
   std::string out = std::string(kFirstLine) + "\n";
   out.reserve(entries_.size() * 96);
   for (const auto& [unique, entry] : entries_) {
-    AppendField(out, unique);
+    out += Escape(unique);
     out += '\t';
     out += Decimal(entry.summary.date);
     out += '\t';
-    AppendField(out, entry.summary.sender);
+    out += Escape(entry.summary.sender);
     out += '\t';
-    AppendField(out, entry.summary.subject);
+    out += Escape(entry.summary.subject);
     out += '\n';
   }
   // Written beside and renamed over, so that a reader never sees half.
