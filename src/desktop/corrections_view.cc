@@ -225,7 +225,7 @@ host::AddInRegistration CorrectionsView::Track(host::AddInRegistration registrat
   return registration;
 }
 
-AddinState* CorrectionsView::State() {
+AddinState* CorrectionsView::filter_state() {
   Connect* filter = *connect_;
   if (filter == nullptr || filter->disable_plugin()) return nullptr;
   AddinState& s = filter->state();
@@ -238,7 +238,7 @@ bool CorrectionsView::Ready() {
     Say(QStringLiteral("The filter is busy: try again when it has finished."));
     return false;
   }
-  if (State() == nullptr) {
+  if (filter_state() == nullptr) {
     Say(QStringLiteral("The filter is not running."));
     return false;
   }
@@ -267,7 +267,7 @@ void CorrectionsView::MarkSelected(bool junk) {
     Say(what + QStringLiteral(": no message is selected."));
     return;
   }
-  AddinState& s = *State();
+  AddinState& s = *filter_state();
   host::maildir::MaildirHost& host = *host_;
   const learning::MessagePlaces places{
       [&host](host::Ref<host::Item> item) { return host.FolderOf(item); },
@@ -294,7 +294,7 @@ void CorrectionsView::MarkSelected(bool junk) {
 
 void CorrectionsView::Undo() {
   if (!Ready()) return;
-  AddinState& s = *State();
+  AddinState& s = *filter_state();
   acting_ = true;
   host::maildir::UndoResult undone;
   QString problem;
@@ -375,7 +375,7 @@ bool CorrectionsView::CanDrop(const QMimeData& data, const host::Ref<host::MAPIF
 
 bool CorrectionsView::Drop(const QMimeData& data, const host::Ref<host::MAPIFolder>& target) {
   if (!CanDrop(data, target) || !Ready()) return false;
-  AddinState& s = *State();
+  AddinState& s = *filter_state();
   std::vector<host::Ref<host::Item>> items = ItemsOf(data);
   const bool into_junk = SameFolder(target, s.JunkMailFolder);
   // Out of the junk folder into a mail folder says "not junk"; into the
@@ -458,7 +458,7 @@ int CorrectionsView::LearnMovesOfOtherPrograms() {
       QApplication::activeModalWidget() != nullptr) {
     return 0;
   }
-  AddinState* s = State();
+  AddinState* s = filter_state();
   if (s == nullptr) return 0;
   acting_ = true;
   int as_junk = 0;
@@ -503,7 +503,7 @@ int CorrectionsView::LearnMovesOfOtherPrograms() {
 
 void CorrectionsView::SummarizeClick(const std::string& caption,
                                      const std::function<void()>& click) {
-  AddinState* s = State();
+  AddinState* s = filter_state();
   const bool clean = caption == kCleanFolder;
   if (s == nullptr || (!clean && caption != kBanSender && caption != kAllowSender)) {
     click();
@@ -542,7 +542,7 @@ void CorrectionsView::SummarizeClick(const std::string& caption,
   click();
   watching.clear();
   // The add-in may have gone meanwhile (the window closed under the click).
-  if (AddinState* still = State(); still == s) s->scan_observer = observer_before;
+  if (AddinState* still = filter_state(); still == s) s->scan_observer = observer_before;
 
   const Arrivals* most = nullptr;
   for (const Arrivals& a : arrivals) {

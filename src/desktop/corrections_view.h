@@ -88,6 +88,10 @@ class CorrectionsView : public QObject {
   // Shows the folder and messages the last summary links to.
   void ShowSummarized();
 
+  // The filter add-in's state while it runs with a junk folder; null
+  // otherwise.
+  AddinState* filter_state();
+
   QAction* junk_action() const { return junk_; }
   QAction* not_junk_action() const { return not_junk_; }
   QAction* undo_action() const { return undo_; }
@@ -97,8 +101,6 @@ class CorrectionsView : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The add-in's state while it runs with a junk folder; null otherwise.
-  AddinState* State();
   // Whether a correction may run now; says why not in the status bar.
   bool Ready();
   void BuildActions();

@@ -1,0 +1,184 @@
+// The user's corrections in the mail window over Maildir folders on disk:
+// Junk and Not Junk by key, Undo, dragging messages onto folders, moves
+// made by other mail programs, and the summary after a clean.
+
+#include "desktop/corrections_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMimeData>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "desktop/desktop_session.h"
+#include "desktop/item_list_model.h"
+#include "desktop/maildir_desktop_host.h"
+#include "desktop/memory_desktop_host.h"
+#include "engine/verdict.h"
+#include "platform/settings_store.h"
+#include "platform/shell.h"
+#include "qt_app.h"
+#include "store/data_files.h"
+#include "store/learned_phrases.h"
+#include "support/data_folder.h"
+#include "support/temp_folder.h"
+
+namespace qz::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Pump;
+
+constexpr const char* kAgenda = "Meeting agenda for Thursday";  // normal by the phrases below
+constexpr const char* kGift = "You have won a free gift!";      // junk by them
+
+class CorrectionsViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = temp_.File("Maildir");
+    std::string error;
+    ASSERT_TRUE(CopySampleMailbox(std::string(QZ_SOURCE_DIR) + "/data/sample-maildir", root_, error))
+        << error;
+  }
+  void TearDown() override {
+    testing::CloseAllModals();
+    session_.reset();
+  }
+
+  void Open() {
+    host::maildir::HostOptions host_options;
+    host_options.stores = {{"Demo Mail", root_, host::maildir::Layout::kMaildirPlusPlus}};
+    host_options.state_file = temp_.File("command-bars");
+    host_options.journal_file = temp_.File("moves.journal");
+    auto host = std::make_unique<MaildirDesktopHost>(std::move(host_options));
+    host_ = host.get();
+    DesktopSession::Options options;
+    options.settings = &settings_;
+    options.shell = &shell_;
+    options.addin_folder = temp_.File("quenzil") + "/";
+    options.shipped_data_folder = data_.folder();
+    session_ = std::make_unique<DesktopSession>(std::move(host), options);
+    view_ = AddFilterAddIn(*session_, &host_->maildir_host());
+    session_->Start();
+    window().set_mark_read_delay(-1);
+    Pump(100);
+    ASSERT_NE(view_->filter_state(), nullptr);
+  }
+  void Close() {
+    session_.reset();
+    view_ = nullptr;
+    host_ = nullptr;
+  }
+
+  host::maildir::MaildirHost& maildir() { return host_->maildir_host(); }
+  ExplorerWindow& window() { return session_->window(); }
+  AddinState& state() { return *view_->filter_state(); }
+  std::string Status() { return view_->status()->text().toStdString(); }
+  int32_t CountIn(const char* path) {
+    host::Ref<host::MAPIFolder> folder = maildir().FindFolder(path);
+    return folder.IsNothing() ? -1 : folder->Items()->Count();
+  }
+  static int FilesIn(const fs::path& dir) {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(dir)) n += e.is_regular_file() ? 1 : 0;
+    return n;
+  }
+  std::string Junk() { return maildir().FolderDirectory(state().JunkMailFolder); }
+
+  // Shows the folder at `path` and selects its message with `subject` by
+  // clicking its line; the message's file.
+  std::string SelectMessage(const char* path, const std::string& subject) {
+    window().folder_view()->setCurrentItem(window().FolderItem(maildir().FindFolder(path)->EntryID()));
+    Pump(20);
+    ItemListModel* list = window().item_model();
+    for (int row = 0; row < list->rowCount(); ++row) {
+      if (list->data(list->index(row, ItemListModel::kSubject), Qt::DisplayRole).toString().toStdString() != subject) {
+        continue;
+      }
+      QTableView* view = window().item_view();
+      QRect rect = view->visualRect(list->index(row, ItemListModel::kSubject));
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+      host::Ref<host::Item> item = maildir().FindFolder(path)->Items()->Item(list->PositionOfRow(row));
+      return maildir().ItemPath(item);
+    }
+    ADD_FAILURE() << "no message \"" << subject << "\" in " << path;
+    return "";
+  }
+  bool JudgedJunk(const std::string& file) {
+    return JudgeMail(state(), maildir().ItemForFile(file)->AsMailItem()).junk;
+  }
+  // The file of the message with `subject` in `folder`; "" when none.
+  std::string FileOf(const host::Ref<host::MAPIFolder>& folder, const std::string& subject) {
+    host::Ref<host::Items> items = folder->Items();
+    for (int32_t i = 1; i <= items->Count(); ++i) {
+      if (items->Item(i)->AsMailItem()->Subject() == subject) return maildir().ItemPath(items->Item(i));
+    }
+    return "";
+  }
+  // Drops `data` on the tree line of the folder at `path`, as the mouse
+  // would: the drag enters, moves over the line and is dropped.
+  bool DropOn(const QMimeData& data, const char* path) {
+    QTreeWidget* tree = window().folder_view();
+    QTreeWidgetItem* line = window().FolderItem(maildir().FindFolder(path)->EntryID());
+    const QPointF at = tree->visualItemRect(line).center();
+    QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(tree->viewport(), &enter);
+    QDragMoveEvent move(at.toPoint(), Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(tree->viewport(), &move);
+    if (!move.isAccepted()) return false;
+    QDropEvent drop(at, Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(tree->viewport(), &drop);
+    return drop.isAccepted();
+  }
+
+  test::TempFolder temp_;
+  test::TestDataFolder data_{{{"free gift", "3", "8"}, {"make money fast", "3", "8"}}};
+  std::string root_;
+  MemorySettingsStore settings_;
+  RecordingShell shell_;
+  MaildirDesktopHost* host_ = nullptr;
+  CorrectionsView* view_ = nullptr;
+  std::unique_ptr<DesktopSession> session_;
+};
+
+TEST_F(CorrectionsViewTest, JunkAndNotJunkByKeyTeachMoveAndCtrlZTakesThemBack) {
+  Open();
+  const std::string agenda = SelectMessage("Inbox", kAgenda);
+  ASSERT_FALSE(agenda.empty());
+  ASSERT_FALSE(JudgedJunk(agenda));
+  ASSERT_EQ(state().LearnedCount, 0);
+
+  // J: into the junk folder, marked read, learned; the verdict follows.
+  QTest::keyClick(window().item_view(), Qt::Key_J);
+  EXPECT_EQ(Status(), "Junk: learned 1 message, moved 1 message.");
+  EXPECT_FALSE(fs::exists(agenda));
+  const std::string junked = FileOf(state().JunkMailFolder, kAgenda);
+  ASSERT_FALSE(junked.empty());
+  EXPECT_EQ(CountIn("Inbox"), 11);
+  EXPECT_GT(state().LearnedCount, 0);
+  EXPECT_TRUE(fs::exists(state().DataFolder + std::string(kLearnedPhraseFileName)));
+  EXPECT_TRUE(JudgedJunk(junked));
+
+  // Ctrl+Z: back in the Inbox under its old name, and the lesson forgotten.
+  QTest::keyClick(window().item_view(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Status(), "Undid \"Junk\": 1 message put back. Forgot what 1 message had taught.");
+  EXPECT_TRUE(fs::exists(agenda));
+  EXPECT_EQ(FilesIn(Junk() + "/cur") + FilesIn(Junk() + "/new"), 0);
+  EXPECT_EQ(state().LearnedCount, 0);
+  EXPECT_FALSE(JudgedJunk(agenda));
+  QTest::keyClick(window().item_view(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Status(), "Nothing to undo.");
+}
+
+}  // namespace
+}  // namespace qz::desktop
