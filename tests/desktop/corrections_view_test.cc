@@ -180,5 +180,50 @@ TEST_F(CorrectionsViewTest, JunkAndNotJunkByKeyTeachMoveAndCtrlZTakesThemBack) {
   EXPECT_EQ(Status(), "Nothing to undo.");
 }
 
+TEST_F(CorrectionsViewTest, CleanIsSummedUpAndShiftJPutsAJunkedMessageBackWhereItWasJudged) {
+  Open();
+  QAction* clean = window().ButtonCaptioned("Clean Folder");
+  ASSERT_NE(clean, nullptr);
+  QTest::mouseClick(window().ToolBarNamed("Quenzil")->widgetForAction(clean), Qt::LeftButton);
+  Pump(3000, [&] { return CountIn("Inbox/Junk Mail") == 2; });
+  ASSERT_EQ(CountIn("Inbox/Junk Mail"), 2);
+  EXPECT_EQ(Status(),
+            "Clean Folder: 12 messages judged, 2 moved to \"Junk Mail\". <a href=\"show\">Show "
+            "them</a>");
+
+  // The link shows the junk folder with the two messages selected.
+  Q_EMIT view_->status()->linkActivated("show");
+  Pump(20);
+  EXPECT_EQ(window().folder_view()->currentItem(),
+            window().FolderItem(state().JunkMailFolder->EntryID()));
+  EXPECT_EQ(window().item_view()->selectionModel()->selectedRows().size(), 2);
+
+  // Shift+J on one of them: learned as normal, back in the Inbox. (The
+  // window is active again once the progress window has gone, as a window
+  // manager makes it.)
+  window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+  SelectMessage("Inbox/Junk Mail", kGift);
+  const int before = state().LearnedCount;
+  QTest::keyClick(window().item_view(), Qt::Key_J, Qt::ShiftModifier);
+  EXPECT_EQ(Status(), "Not junk: learned 1 message, moved 1 message.");
+  EXPECT_EQ(CountIn("Inbox/Junk Mail"), 1);
+  EXPECT_EQ(CountIn("Inbox"), 11);
+  const std::string gift = FileOf(maildir().Inbox(), kGift);
+  ASSERT_FALSE(gift.empty());
+  EXPECT_GT(state().LearnedCount, before);
+  EXPECT_FALSE(JudgedJunk(gift));
+
+  // Undo takes back the Not Junk only; a second one the clean.
+  QTest::keyClick(window().item_view(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Status(), "Undid \"Not Junk\": 1 message put back. Forgot what 1 message had taught.");
+  EXPECT_EQ(CountIn("Inbox/Junk Mail"), 2);
+  EXPECT_EQ(state().LearnedCount, before);
+  view_->undo_action()->trigger();  // the Edit menu's entry
+  EXPECT_EQ(Status(), "Undid \"Clean Folder\": 2 messages put back.");
+  EXPECT_EQ(CountIn("Inbox"), 12);
+  EXPECT_EQ(CountIn("Inbox/Junk Mail"), 0);
+}
+
 }  // namespace
 }  // namespace qz::desktop
