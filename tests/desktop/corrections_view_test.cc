@@ -97,9 +97,22 @@ class CorrectionsViewTest : public ::testing::Test {
 
   // Shows the folder at `path` and selects its message with `subject` by
   // clicking its line; the message's file.
-  std::string SelectMessage(const char* path, const std::string& subject) {
+  void ShowFolder(const char* path) {
     window().folder_view()->setCurrentItem(window().FolderItem(maildir().FindFolder(path)->EntryID()));
     Pump(20);
+  }
+  // Clean Folder on the Inbox, done when `junk` messages are in the junk
+  // folder.
+  void CleanInbox(int junk) {
+    ShowFolder("Inbox");
+    QAction* clean = window().ButtonCaptioned("Clean Folder");
+    ASSERT_NE(clean, nullptr);
+    QTest::mouseClick(window().ToolBarNamed("Quenzil")->widgetForAction(clean), Qt::LeftButton);
+    Pump(3000, [&] { return CountIn("Inbox/Junk Mail") == junk; });
+    ASSERT_EQ(CountIn("Inbox/Junk Mail"), junk);
+  }
+  std::string SelectMessage(const char* path, const std::string& subject) {
+    ShowFolder(path);
     ItemListModel* list = window().item_model();
     for (int row = 0; row < list->rowCount(); ++row) {
       if (list->data(list->index(row, ItemListModel::kSubject), Qt::DisplayRole).toString().toStdString() != subject) {
@@ -182,11 +195,7 @@ TEST_F(CorrectionsViewTest, JunkAndNotJunkByKeyTeachMoveAndCtrlZTakesThemBack) {
 
 TEST_F(CorrectionsViewTest, CleanIsSummedUpAndShiftJPutsAJunkedMessageBackWhereItWasJudged) {
   Open();
-  QAction* clean = window().ButtonCaptioned("Clean Folder");
-  ASSERT_NE(clean, nullptr);
-  QTest::mouseClick(window().ToolBarNamed("Quenzil")->widgetForAction(clean), Qt::LeftButton);
-  Pump(3000, [&] { return CountIn("Inbox/Junk Mail") == 2; });
-  ASSERT_EQ(CountIn("Inbox/Junk Mail"), 2);
+  CleanInbox(2);
   EXPECT_EQ(Status(),
             "Clean Folder: 12 messages judged, 2 moved to \"Junk Mail\". <a href=\"show\">Show "
             "them</a>");
@@ -223,6 +232,71 @@ TEST_F(CorrectionsViewTest, CleanIsSummedUpAndShiftJPutsAJunkedMessageBackWhereI
   EXPECT_EQ(Status(), "Undid \"Clean Folder\": 2 messages put back.");
   EXPECT_EQ(CountIn("Inbox"), 12);
   EXPECT_EQ(CountIn("Inbox/Junk Mail"), 0);
+}
+
+TEST_F(CorrectionsViewTest, DroppingMessagesOnAFolderMovesThemAndCorrectsAtTheJunkFolder) {
+  Open();
+  // Into the junk folder: a Junk correction.
+  const std::string agenda = SelectMessage("Inbox", kAgenda);
+  std::unique_ptr<QMimeData> data = view_->SelectedMimeData();
+  ASSERT_NE(data, nullptr);
+  // Not onto the folder the message is in, nor onto the store's own line.
+  EXPECT_FALSE(DropOn(*data, "Inbox"));
+  EXPECT_FALSE(DropOn(*data, "Demo Mail"));
+  EXPECT_TRUE(fs::exists(agenda));
+  ASSERT_TRUE(DropOn(*data, "Inbox/Junk Mail"));
+  EXPECT_EQ(Status(), "Moved 1 message to \"Junk Mail\", learned 1 message as junk.");
+  EXPECT_FALSE(fs::exists(agenda));
+  EXPECT_EQ(CountIn("Inbox/Junk Mail"), 1);
+  EXPECT_GT(state().LearnedCount, 0);
+  const std::string junked = FileOf(state().JunkMailFolder, kAgenda);
+  EXPECT_TRUE(JudgedJunk(junked));
+  // The data names files: once they moved, it names nothing.
+  EXPECT_FALSE(DropOn(*data, "Sent Items"));
+
+  // Out of it into the trash: moved, but that says nothing about the mail.
+  const int learned = state().LearnedCount;
+  SelectMessage("Inbox/Junk Mail", kAgenda);
+  ASSERT_TRUE(DropOn(*view_->SelectedMimeData(), "Deleted Items"));
+  EXPECT_EQ(Status(), "Moved 1 message to \"Deleted Items\".");
+  EXPECT_EQ(state().LearnedCount, learned);
+
+  // Undo puts it back into the junk folder; the drop before is next.
+  QTest::keyClick(window().item_view(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Status(), "Undid \"Move Messages\": 1 message put back.");
+  QTest::keyClick(window().item_view(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Status(),
+            "Undid \"Move Messages\": 1 message put back. Forgot what 1 message had taught.");
+  EXPECT_TRUE(fs::exists(agenda));
+  EXPECT_EQ(state().LearnedCount, 0);
+
+  // Out of the junk folder into a mail folder: a Not Junk correction,
+  // though it goes elsewhere than where it was judged.
+  CleanInbox(2);
+  SelectMessage("Inbox/Junk Mail", kGift);
+  ASSERT_TRUE(DropOn(*view_->SelectedMimeData(), "Sent Items"));
+  EXPECT_EQ(Status(), "Moved 1 message to \"Sent Items\", learned 1 message as not junk.");
+  EXPECT_EQ(CountIn("Sent Items"), 1);
+  EXPECT_FALSE(JudgedJunk(FileOf(maildir().FindFolder("Sent Items"), kGift)));
+}
+
+TEST_F(CorrectionsViewTest, APressOnOneOfSeveralSelectedLinesKeepsThemForADrag) {
+  Open();
+  QTableView* list = window().item_view();
+  list->selectionModel()->select(
+      QItemSelection(list->model()->index(0, 0), list->model()->index(2, ItemListModel::kColumnCount - 1)),
+      QItemSelectionModel::ClearAndSelect);
+  ASSERT_EQ(list->selectionModel()->selectedRows().size(), 3);
+  const QPoint on_second = list->visualRect(list->model()->index(1, ItemListModel::kSubject)).center();
+  QTest::mousePress(list->viewport(), Qt::LeftButton, {}, on_second);
+  EXPECT_EQ(list->selectionModel()->selectedRows().size(), 3);
+  std::unique_ptr<QMimeData> data = view_->SelectedMimeData();
+  ASSERT_NE(data, nullptr);
+  // Released without a drag: that line alone, as a click chooses it.
+  QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, on_second);
+  QModelIndexList rows = list->selectionModel()->selectedRows();
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0].row(), 1);
 }
 
 }  // namespace
