@@ -217,7 +217,7 @@ host::AddInRegistration CorrectionsView::Track(host::AddInRegistration registrat
       host::maildir::MaildirHost* host = host_;
       filter->state().taught_observer = [host](const std::string& key) { host->JournalTaught(key); };
       // Moves made while nothing of ours ran, once the start-up is done.
-      QTimer::singleShot(0, this, [this] { LearnMovesOfOtherPrograms(); });
+      QTimer::singleShot(0, this, [this] { LearnAtStart(); });
     }
     return std::unique_ptr<host::IDTExtensibility2>(
         std::make_unique<TrackedAddIn>(std::move(addin), slot));
@@ -234,7 +234,7 @@ AddinState* CorrectionsView::filter_state() {
 
 bool CorrectionsView::Ready() {
   if (host_ == nullptr) return false;
-  if (acting_ || (window_.busy && window_.busy())) {
+  if (Busy()) {
     Say(QStringLiteral("The filter is busy: try again when it has finished."));
     return false;
   }
@@ -452,12 +452,24 @@ bool CorrectionsView::Drop(const QMimeData& data, const host::Ref<host::MAPIFold
   return moved > 0;
 }
 
-int CorrectionsView::LearnMovesOfOtherPrograms() {
-  // Not inside a handler's yield, not under a box a correction shows.
-  if (host_ == nullptr || acting_ || (window_.busy && window_.busy()) ||
-      QApplication::activeModalWidget() != nullptr) {
-    return 0;
+bool CorrectionsView::Busy() {
+  // Inside a handler's yield, or under a box a correction or the add-in
+  // shows.
+  return acting_ || (window_.busy && window_.busy()) ||
+         QApplication::activeModalWidget() != nullptr;
+}
+
+void CorrectionsView::LearnAtStart() {
+  if (Busy()) {
+    // The add-in's start-up may still be yielding: a little later.
+    QTimer::singleShot(kStartRetryMs, this, [this] { LearnAtStart(); });
+    return;
   }
+  LearnMovesOfOtherPrograms();
+}
+
+int CorrectionsView::LearnMovesOfOtherPrograms() {
+  if (host_ == nullptr || Busy()) return 0;
   AddinState* s = filter_state();
   if (s == nullptr) return 0;
   acting_ = true;

@@ -54,6 +54,8 @@ class CorrectionsView : public QObject {
  public:
   // How often the junk folder is looked at for other programs' moves.
   static constexpr int kLearnIntervalMs = 2000;
+  // How soon the look at start is tried again while the add-in is busy.
+  static constexpr int kStartRetryMs = 100;
   // The type of the data a drag of messages carries: their files.
   static constexpr const char* kMimeType = "application/x-quenzil-message-files";
 
@@ -103,6 +105,8 @@ class CorrectionsView : public QObject {
  private:
   // Whether a correction may run now; says why not in the status bar.
   bool Ready();
+  bool Busy();
+  void LearnAtStart();
   void BuildActions();
   void Say(const QString& html);
   std::vector<host::Ref<host::Item>> SelectedItems();

@@ -27,6 +27,7 @@
 #include "engine/verdict.h"
 #include "platform/settings_store.h"
 #include "platform/shell.h"
+#include "desktop_fixture.h"
 #include "qt_app.h"
 #include "store/data_files.h"
 #include "store/learned_phrases.h"
@@ -297,6 +298,68 @@ TEST_F(CorrectionsViewTest, APressOnOneOfSeveralSelectedLinesKeepsThemForADrag) 
   QModelIndexList rows = list->selectionModel()->selectedRows();
   ASSERT_EQ(rows.size(), 1);
   EXPECT_EQ(rows[0].row(), 1);
+}
+
+TEST_F(CorrectionsViewTest, MovesOfAnotherMailProgramAreLearnedOnceWhileOpenAndAtTheNextStart) {
+  Open();
+  // The filter's own move into the junk folder is no one's correction.
+  SelectMessage("Inbox", "Sunday lunch");
+  QTest::keyClick(window().item_view(), Qt::Key_J);
+  const int own = state().LearnedCount;
+  ASSERT_GT(own, 0);
+  EXPECT_EQ(view_->LearnMovesOfOtherPrograms(), 0);
+
+  // Another program moves a message into it: a plain rename into cur/.
+  const std::string agenda = FileOf(maildir().Inbox(), kAgenda);
+  const std::string junked = Junk() + "/cur/" + fs::path(agenda).filename().string();
+  fs::rename(agenda, junked);
+  Pump(3 * CorrectionsView::kLearnIntervalMs, [&] { return state().LearnedCount > own; });
+  EXPECT_EQ(Status(), "Learned what another mail program moved: 1 message as junk.");
+  EXPECT_TRUE(JudgedJunk(junked));
+  const int learned = state().LearnedCount;
+  EXPECT_EQ(view_->LearnMovesOfOtherPrograms(), 0);  // once
+  Pump(CorrectionsView::kLearnIntervalMs + 200);
+  EXPECT_EQ(state().LearnedCount, learned);
+
+  // Moved back out of it while nothing of ours ran: learned at the start.
+  Close();
+  fs::rename(junked, root_ + "/cur/" + fs::path(agenda).filename().string());
+  Open();
+  Pump(1000, [&] { return !Status().empty(); });
+  EXPECT_EQ(Status(), "Learned what another mail program moved: 1 message as not junk.");
+  EXPECT_FALSE(JudgedJunk(FileOf(maildir().Inbox(), kAgenda)));
+}
+
+TEST(CorrectionsViewMemoryTest, WithoutMailOnDiskTheCorrectionsAreDisabledAndHarmless) {
+  test::TempFolder temp;
+  testing::DesktopDataFolder data;
+  MemorySettingsStore settings;
+  RecordingShell shell;
+  DesktopSession::Options options;
+  options.settings = &settings;
+  options.shell = &shell;
+  options.addin_folder = temp.File("quenzil") + "/";
+  options.shipped_data_folder = data.folder();
+  DesktopSession session(std::make_unique<MemoryDesktopHost>(), options);
+  CorrectionsView* view = AddFilterAddIn(session, nullptr);
+  session.Start();
+  Pump(50);
+  for (QAction* action : {view->junk_action(), view->not_junk_action(), view->undo_action()}) {
+    EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+  }
+  session.window().item_view()->selectRow(0);
+  QTest::keyClick(session.window().item_view(), Qt::Key_J);
+  view->MarkSelected(true);
+  view->Undo();
+  EXPECT_EQ(view->LearnMovesOfOtherPrograms(), 0);
+  EXPECT_EQ(view->SelectedMimeData(), nullptr);
+  EXPECT_EQ(view->status()->text().toStdString(), "");
+  // The add-in's own buttons work as before.
+  QAction* clean = session.window().ButtonCaptioned("Clean Folder");
+  ASSERT_NE(clean, nullptr);
+  clean->trigger();
+  Pump(50);
+  testing::CloseAllModals();
 }
 
 }  // namespace
