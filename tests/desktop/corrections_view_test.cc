@@ -31,6 +31,7 @@
 #include "qt_app.h"
 #include "store/data_files.h"
 #include "store/learned_phrases.h"
+#include "store/settings_keys.h"
 #include "support/data_folder.h"
 #include "support/temp_folder.h"
 
@@ -233,6 +234,47 @@ TEST_F(CorrectionsViewTest, CleanIsSummedUpAndShiftJPutsAJunkedMessageBackWhereI
   EXPECT_EQ(Status(), "Undid \"Clean Folder\": 2 messages put back.");
   EXPECT_EQ(CountIn("Inbox"), 12);
   EXPECT_EQ(CountIn("Inbox/Junk Mail"), 0);
+}
+
+TEST_F(CorrectionsViewTest, BanAndAllowSenderAreSummedUpAndUndoneWithWhatTheyTaught) {
+  Open();
+  SaveQzSetting(settings_, keys::kShowDialog, "1");  // no confirmation
+  SaveQzSetting(settings_, keys::kMoveBanned, "1");
+  SaveQzSetting(settings_, keys::kMoveAllowed, "1");
+  auto click = [&](const char* caption) {
+    QAction* button = window().ButtonCaptioned(caption);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(window().ToolBarNamed("Quenzil")->widgetForAction(button), Qt::LeftButton);
+    Pump(20);
+  };
+
+  SelectMessage("Inbox", kAgenda);
+  click("Ban Sender");
+  EXPECT_EQ(Status(),
+            "Ban Sender: 1 message moved to \"Junk Mail\". <a href=\"show\">Show them</a>");
+  EXPECT_EQ(CountIn("Inbox/Junk Mail"), 1);
+  EXPECT_GT(state().LearnedCount, 0);
+  // The lesson is taken back with the move.
+  QTest::keyClick(window().item_view(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Status(), "Undid \"Ban Sender\": 1 message put back. Forgot what 1 message had taught.");
+  EXPECT_EQ(CountIn("Inbox"), 12);
+  EXPECT_EQ(state().LearnedCount, 0);
+
+  SelectMessage("Inbox", kAgenda);
+  click("Ban Sender");
+  SelectMessage("Inbox/Junk Mail", kAgenda);
+  click("Allow Sender");
+  EXPECT_EQ(Status(), "Allow Sender: 1 message moved to \"Inbox\". <a href=\"show\">Show them</a>");
+  EXPECT_EQ(CountIn("Inbox/Junk Mail"), 0);
+  QTest::keyClick(window().item_view(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Status(), "Undid \"Allow Sender\": 1 message put back. Forgot what 1 message had taught.");
+  EXPECT_EQ(CountIn("Inbox/Junk Mail"), 1);
+
+  // Nothing moved: said so, with nothing to show.
+  SaveQzSetting(settings_, keys::kMoveBanned, "0");
+  SelectMessage("Inbox", "Sunday lunch");
+  click("Ban Sender");
+  EXPECT_EQ(Status(), "Ban Sender: no message moved.");
 }
 
 TEST_F(CorrectionsViewTest, DroppingMessagesOnAFolderMovesThemAndCorrectsAtTheJunkFolder) {
