@@ -264,7 +264,9 @@ void CorrectionsView::MarkSelected(bool junk) {
   std::vector<host::Ref<host::Item>> items = SelectedItems();
   const QString what = junk ? QStringLiteral("Junk") : QStringLiteral("Not junk");
   if (items.empty()) {
+    // A message that left the folder since it was chosen is selected no more.
     Say(what + QStringLiteral(": no message is selected."));
+    window_.Refresh();
     return;
   }
   AddinState& s = *filter_state();

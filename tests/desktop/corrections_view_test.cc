@@ -4,6 +4,7 @@
 
 #include "desktop/corrections_view.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -193,6 +194,30 @@ TEST_F(CorrectionsViewTest, JunkAndNotJunkByKeyTeachMoveAndCtrlZTakesThemBack) {
   EXPECT_FALSE(JudgedJunk(agenda));
   QTest::keyClick(window().item_view(), Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Status(), "Nothing to undo.");
+}
+
+TEST_F(CorrectionsViewTest, GoneMessagesAreReportedAndChangeNothing) {
+  Open();
+  // Deleted by another program while selected: Junk finds nothing to do.
+  const std::string agenda = SelectMessage("Inbox", kAgenda);
+  fs::remove(agenda);
+  QTest::keyClick(window().item_view(), Qt::Key_J);
+  ASSERT_EQ(CountIn("Inbox"), 11);
+  EXPECT_EQ(Status(), "Junk: no message is selected.");
+  EXPECT_EQ(state().LearnedCount, 0);
+  EXPECT_EQ(FilesIn(Junk() + "/cur") + FilesIn(Junk() + "/new"), 0);
+
+  // Deleted after it was junked: undo names it.
+  SelectMessage("Inbox", "Sunday lunch");
+  QTest::keyClick(window().item_view(), Qt::Key_J);
+  const std::string junked = FileOf(state().JunkMailFolder, "Sunday lunch");
+  const std::string unique = fs::path(junked).filename().string().substr(
+      0, fs::path(junked).filename().string().find(':'));
+  fs::remove(junked);
+  QTest::keyClick(window().item_view(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Status(), "Undid \"Junk\": 0 messages put back. Forgot what 1 message had taught. "
+                      "Not found, left as it is: " + unique + ".");
+  EXPECT_EQ(state().LearnedCount, 0);
 }
 
 TEST_F(CorrectionsViewTest, CleanIsSummedUpAndShiftJPutsAJunkedMessageBackWhereItWasJudged) {
