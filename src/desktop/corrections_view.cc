@@ -117,7 +117,8 @@ class TrackedAddIn : public host::IDTExtensibility2 {
   std::shared_ptr<Connect*> slot_;
 };
 
-void FlattenFolders(const std::vector<FolderNode>& nodes, std::vector<host::Ref<host::MAPIFolder>>& out) {
+void FlattenFolders(const std::vector<FolderNode>& nodes,
+                    std::vector<host::Ref<host::MAPIFolder>>& out) {
   for (const FolderNode& node : nodes) {
     out.push_back(node.folder);
     FlattenFolders(node.children, out);
@@ -163,7 +164,8 @@ void CorrectionsView::BuildActions() {
   junk_->setObjectName("Junk");
   junk_->setShortcut(QKeySequence(Qt::Key_J));
   junk_->setIcon(style->standardIcon(QStyle::SP_MessageBoxCritical));
-  junk_->setToolTip(QStringLiteral("Move the selected messages to the junk folder and learn they are junk (J)"));
+  junk_->setToolTip(
+      QStringLiteral("Move the selected messages to the junk folder and learn they are junk (J)"));
   connect(junk_, &QAction::triggered, this, [this] { MarkSelected(true); });
   not_junk_ = new QAction(QStringLiteral("&Not Junk"), &window_);
   not_junk_->setObjectName("NotJunk");
@@ -183,7 +185,8 @@ void CorrectionsView::BuildActions() {
   connect(undo_, &QAction::triggered, this, [this] { Undo(); });
   for (QAction* action : {junk_, not_junk_, undo_}) {
     action->setEnabled(host_ != nullptr);
-    if (host_ == nullptr) action->setToolTip(QStringLiteral("Only for mail kept in Maildir folders"));
+    if (host_ == nullptr)
+      action->setToolTip(QStringLiteral("Only for mail kept in Maildir folders"));
     window_.addAction(action);  // the keys work wherever the focus is
   }
 
@@ -215,7 +218,9 @@ host::AddInRegistration CorrectionsView::Track(host::AddInRegistration registrat
     *slot = filter;
     if (host_ != nullptr) {
       host::maildir::MaildirHost* host = host_;
-      filter->state().taught_observer = [host](const std::string& key) { host->JournalTaught(key); };
+      filter->state().taught_observer = [host](const std::string& key) {
+        host->JournalTaught(key);
+      };
       // Moves made while nothing of ours ran, once the start-up is done.
       QTimer::singleShot(0, this, [this] { LearnAtStart(); });
     }
@@ -280,14 +285,15 @@ void CorrectionsView::MarkSelected(bool junk) {
   try {
     Operation operation(host, junk ? "Junk" : "Not Junk");
     MovingScope moving(s);
-    outcome = junk ? learning::MarkAsJunk(s, items, places)
-                   : learning::MarkAsNormal(s, items, places);
+    outcome =
+        junk ? learning::MarkAsJunk(s, items, places) : learning::MarkAsNormal(s, items, places);
   } catch (const Failure& failure) {
     problem = QStringLiteral(" ") + Q(failure.description()).toHtmlEscaped();
   }
   acting_ = false;
   QString text = what + QStringLiteral(": learned ") + Messages(outcome.taught.learned);
-  if (outcome.taught.known > 0) text += QStringLiteral(" (%1 known already)").arg(outcome.taught.known);
+  if (outcome.taught.known > 0)
+    text += QStringLiteral(" (%1 known already)").arg(outcome.taught.known);
   text += QStringLiteral(", moved ") + Messages(outcome.moved) + QStringLiteral(".");
   if (!learning::LearningEnabled(s)) text += QStringLiteral(" Learning is off.");
   Say(text + problem + Lines(outcome.taught.failed) + Lines(outcome.failed));
@@ -304,7 +310,8 @@ void CorrectionsView::Undo() {
     undone = host_->UndoLastOperation();
     if (!undone.taught.empty()) {
       const int forgotten = learning::Forget(s, undone.taught);
-      if (forgotten > 0) problem = QStringLiteral(" Forgot what %1 had taught.").arg(Messages(forgotten));
+      if (forgotten > 0)
+        problem = QStringLiteral(" Forgot what %1 had taught.").arg(Messages(forgotten));
     }
   } catch (const Failure& failure) {
     problem += QStringLiteral(" What it taught could not be forgotten: ") +
@@ -315,7 +322,8 @@ void CorrectionsView::Undo() {
     Say(QStringLiteral("Nothing to undo."));
     return;
   }
-  QString text = QStringLiteral("Undid %1: %2 put back.").arg(Quoted(undone.name), Messages(undone.restored));
+  QString text =
+      QStringLiteral("Undid %1: %2 put back.").arg(Quoted(undone.name), Messages(undone.restored));
   text += problem;
   if (!undone.missing.empty()) {
     QStringList names;
@@ -446,8 +454,8 @@ bool CorrectionsView::Drop(const QMimeData& data, const host::Ref<host::MAPIFold
   QString text = QStringLiteral("Moved %1 to %2").arg(Messages(moved), Quoted(name));
   if (taught.learned > 0) {
     text += QStringLiteral(", learned %1 as %2")
-                .arg(Messages(taught.learned), into_junk ? QStringLiteral("junk")
-                                                         : QStringLiteral("not junk"));
+                .arg(Messages(taught.learned),
+                     into_junk ? QStringLiteral("junk") : QStringLiteral("not junk"));
   }
   Say(text + QStringLiteral(".") + problem + Lines(taught.failed) + Lines(failed));
   window_.Refresh();

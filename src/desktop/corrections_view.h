@@ -60,8 +60,7 @@ class CorrectionsView : public QObject {
   static constexpr const char* kMimeType = "application/x-quenzil-message-files";
 
   // `host` may be null. The view belongs to `window`.
-  CorrectionsView(ExplorerWindow& window, ExplorerModel& model,
-                  host::maildir::MaildirHost* host);
+  CorrectionsView(ExplorerWindow& window, ExplorerModel& model, host::maildir::MaildirHost* host);
   ~CorrectionsView() override;
 
   // Wraps the filter add-in's registration (ConnectRegistration) so that the

@@ -25,10 +25,10 @@
 #include "desktop/item_list_model.h"
 #include "desktop/maildir_desktop_host.h"
 #include "desktop/memory_desktop_host.h"
+#include "desktop_fixture.h"
 #include "engine/verdict.h"
 #include "platform/settings_store.h"
 #include "platform/shell.h"
-#include "desktop_fixture.h"
 #include "qt_app.h"
 #include "store/data_files.h"
 #include "store/learned_phrases.h"
@@ -50,7 +50,8 @@ class CorrectionsViewTest : public ::testing::Test {
   void SetUp() override {
     root_ = temp_.File("Maildir");
     std::string error;
-    ASSERT_TRUE(CopySampleMailbox(std::string(QZ_SOURCE_DIR) + "/data/sample-maildir", root_, error))
+    ASSERT_TRUE(
+        CopySampleMailbox(std::string(QZ_SOURCE_DIR) + "/data/sample-maildir", root_, error))
         << error;
   }
   void TearDown() override {
@@ -101,7 +102,8 @@ class CorrectionsViewTest : public ::testing::Test {
   // Shows the folder at `path` and selects its message with `subject` by
   // clicking its line; the message's file.
   void ShowFolder(const char* path) {
-    window().folder_view()->setCurrentItem(window().FolderItem(maildir().FindFolder(path)->EntryID()));
+    window().folder_view()->setCurrentItem(
+        window().FolderItem(maildir().FindFolder(path)->EntryID()));
     Pump(20);
   }
   // Clean Folder on the Inbox, done when `junk` messages are in the junk
@@ -118,13 +120,16 @@ class CorrectionsViewTest : public ::testing::Test {
     ShowFolder(path);
     ItemListModel* list = window().item_model();
     for (int row = 0; row < list->rowCount(); ++row) {
-      if (list->data(list->index(row, ItemListModel::kSubject), Qt::DisplayRole).toString().toStdString() != subject) {
+      if (list->data(list->index(row, ItemListModel::kSubject), Qt::DisplayRole)
+              .toString()
+              .toStdString() != subject) {
         continue;
       }
       QTableView* view = window().item_view();
       QRect rect = view->visualRect(list->index(row, ItemListModel::kSubject));
       QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
-      host::Ref<host::Item> item = maildir().FindFolder(path)->Items()->Item(list->PositionOfRow(row));
+      host::Ref<host::Item> item =
+          maildir().FindFolder(path)->Items()->Item(list->PositionOfRow(row));
       return maildir().ItemPath(item);
     }
     ADD_FAILURE() << "no message \"" << subject << "\" in " << path;
@@ -137,7 +142,8 @@ class CorrectionsViewTest : public ::testing::Test {
   std::string FileOf(const host::Ref<host::MAPIFolder>& folder, const std::string& subject) {
     host::Ref<host::Items> items = folder->Items();
     for (int32_t i = 1; i <= items->Count(); ++i) {
-      if (items->Item(i)->AsMailItem()->Subject() == subject) return maildir().ItemPath(items->Item(i));
+      if (items->Item(i)->AsMailItem()->Subject() == subject)
+        return maildir().ItemPath(items->Item(i));
     }
     return "";
   }
@@ -215,8 +221,10 @@ TEST_F(CorrectionsViewTest, GoneMessagesAreReportedAndChangeNothing) {
       0, fs::path(junked).filename().string().find(':'));
   fs::remove(junked);
   QTest::keyClick(window().item_view(), Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(Status(), "Undid \"Junk\": 0 messages put back. Forgot what 1 message had taught. "
-                      "Not found, left as it is: " + unique + ".");
+  EXPECT_EQ(Status(),
+            "Undid \"Junk\": 0 messages put back. Forgot what 1 message had taught. "
+            "Not found, left as it is: " +
+                unique + ".");
   EXPECT_EQ(state().LearnedCount, 0);
 }
 
@@ -281,7 +289,8 @@ TEST_F(CorrectionsViewTest, BanAndAllowSenderAreSummedUpAndUndoneWithWhatTheyTau
   EXPECT_GT(state().LearnedCount, 0);
   // The lesson is taken back with the move.
   QTest::keyClick(window().item_view(), Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(Status(), "Undid \"Ban Sender\": 1 message put back. Forgot what 1 message had taught.");
+  EXPECT_EQ(Status(),
+            "Undid \"Ban Sender\": 1 message put back. Forgot what 1 message had taught.");
   EXPECT_EQ(CountIn("Inbox"), 12);
   EXPECT_EQ(state().LearnedCount, 0);
 
@@ -292,7 +301,8 @@ TEST_F(CorrectionsViewTest, BanAndAllowSenderAreSummedUpAndUndoneWithWhatTheyTau
   EXPECT_EQ(Status(), "Allow Sender: 1 message moved to \"Inbox\". <a href=\"show\">Show them</a>");
   EXPECT_EQ(CountIn("Inbox/Junk Mail"), 0);
   QTest::keyClick(window().item_view(), Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(Status(), "Undid \"Allow Sender\": 1 message put back. Forgot what 1 message had taught.");
+  EXPECT_EQ(Status(),
+            "Undid \"Allow Sender\": 1 message put back. Forgot what 1 message had taught.");
   EXPECT_EQ(CountIn("Inbox/Junk Mail"), 1);
 
   // Nothing moved: said so, with nothing to show.
@@ -352,10 +362,12 @@ TEST_F(CorrectionsViewTest, APressOnOneOfSeveralSelectedLinesKeepsThemForADrag) 
   Open();
   QTableView* list = window().item_view();
   list->selectionModel()->select(
-      QItemSelection(list->model()->index(0, 0), list->model()->index(2, ItemListModel::kColumnCount - 1)),
+      QItemSelection(list->model()->index(0, 0),
+                     list->model()->index(2, ItemListModel::kColumnCount - 1)),
       QItemSelectionModel::ClearAndSelect);
   ASSERT_EQ(list->selectionModel()->selectedRows().size(), 3);
-  const QPoint on_second = list->visualRect(list->model()->index(1, ItemListModel::kSubject)).center();
+  const QPoint on_second =
+      list->visualRect(list->model()->index(1, ItemListModel::kSubject)).center();
   QTest::mousePress(list->viewport(), Qt::LeftButton, {}, on_second);
   EXPECT_EQ(list->selectionModel()->selectedRows().size(), 3);
   std::unique_ptr<QMimeData> data = view_->SelectedMimeData();
