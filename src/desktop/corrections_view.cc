@@ -287,8 +287,8 @@ void CorrectionsView::MarkSelected(bool junk) {
     MovingScope moving(s);
     outcome =
         junk ? learning::MarkAsJunk(s, items, places) : learning::MarkAsNormal(s, items, places);
-  } catch (const Failure& failure) {
-    problem = QStringLiteral(" ") + Q(failure.description()).toHtmlEscaped();
+  } catch (const std::exception& failure) {
+    problem = QStringLiteral(" ") + QString::fromUtf8(failure.what()).toHtmlEscaped();
   }
   acting_ = false;
   QString text = what + QStringLiteral(": learned ") + Messages(outcome.taught.learned);
@@ -308,14 +308,22 @@ void CorrectionsView::Undo() {
   QString problem;
   try {
     undone = host_->UndoLastOperation();
+  } catch (const std::exception& failure) {
+    acting_ = false;
+    Say(QStringLiteral("Nothing could be undone: ") +
+        QString::fromUtf8(failure.what()).toHtmlEscaped());
+    return;
+  }
+  try {
     if (!undone.taught.empty()) {
       const int forgotten = learning::Forget(s, undone.taught);
-      if (forgotten > 0)
+      if (forgotten > 0) {
         problem = QStringLiteral(" Forgot what %1 had taught.").arg(Messages(forgotten));
+      }
     }
-  } catch (const Failure& failure) {
-    problem += QStringLiteral(" What it taught could not be forgotten: ") +
-               Q(failure.description()).toHtmlEscaped();
+  } catch (const std::exception& failure) {
+    problem = QStringLiteral(" What it taught could not be forgotten: ") +
+              QString::fromUtf8(failure.what()).toHtmlEscaped();
   }
   acting_ = false;
   if (!undone.found) {
@@ -441,8 +449,8 @@ bool CorrectionsView::Drop(const QMimeData& data, const host::Ref<host::MAPIFold
         }
       }
     }
-  } catch (const Failure& failure) {
-    problem = QStringLiteral(" ") + Q(failure.description()).toHtmlEscaped();
+  } catch (const std::exception& failure) {
+    problem = QStringLiteral(" ") + QString::fromUtf8(failure.what()).toHtmlEscaped();
   }
   acting_ = false;
   std::string name;
@@ -505,9 +513,9 @@ int CorrectionsView::LearnMovesOfOtherPrograms() {
     };
     as_junk = teach(found.junk, learning::Label::kJunk);
     as_normal = teach(found.normal, learning::Label::kNormal);
-  } catch (const Failure& failure) {
+  } catch (const std::exception& failure) {
     problem = QStringLiteral(" What other mail programs moved could not be learned: ") +
-              Q(failure.description()).toHtmlEscaped();
+              QString::fromUtf8(failure.what()).toHtmlEscaped();
   }
   acting_ = false;
   if (as_junk + as_normal == 0 && failed.empty() && problem.isEmpty()) return 0;
