@@ -167,7 +167,7 @@ class ExplorerWindow : public QMainWindow {
   std::string shown_entry_id_;
   bool refresh_pending_ = false;
   // Refreshes asked for by events come this far apart at least.
-  static constexpr qint64 kRefreshSpacingMs = 250;
+  static constexpr qint64 kRefreshSpacingMs = 500;
   QElapsedTimer last_refresh_;
   int quick_refreshes_ = 0;  // asked for in a row, each soon after the last
   bool updating_ = false;  // the window itself is changing tree or selection
