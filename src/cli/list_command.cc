@@ -13,6 +13,7 @@
 #include "host/memory/memory_host.h"
 #include "platform/controls.h"
 #include "platform/failure.h"
+#include "platform/number.h"
 #include "platform/text.h"
 #include "platform/text_file.h"
 #include "store/data_files.h"
@@ -148,7 +149,8 @@ int RunList(const Args& args, std::ostream& out, std::ostream& err) {
     WriteListFileDialogForm(path, box.items());
   } catch (const Failure& failure) {
     if (failure.number() == err::kOverflow) {
-      err << "quenzil list: " << list->name << " cannot hold more than 32767 entries; nothing "
+      err << "quenzil list: " << list->name << " cannot hold more than " << kMaxWhole16
+          << " entries; nothing "
           << "was written\n";
     } else {
       err << "quenzil list: " << path << " cannot be written: " << failure.description() << "\n";

@@ -31,12 +31,17 @@ class Platform {
  public:
   // `args` supplies --yes / --no. Questions are asked on standard input when
   // it is a terminal, and the progress bar is drawn when `err` is standard
-  // error on a terminal.
-  Platform(const Arguments& args, std::ostream& err);
+  // error on a terminal. With `unsaved_settings_in_memory`, a setting the
+  // settings file refuses to take is kept in memory for the rest of the run
+  // instead of failing (see unsaved_settings()).
+  Platform(const Arguments& args, std::ostream& err, bool unsaved_settings_in_memory = false);
 
   TerminalUi& ui() { return ui_; }
   TerminalLoop& loop() { return loop_; }
   SettingsStore& settings() { return *settings_; }
+  // Where the settings file is, and why a write to it failed ("" when every
+  // write went through); only with unsaved_settings_in_memory.
+  std::string unsaved_settings() const;
 
   // The add-in's services over these and a host's `components` and
   // application (which must outlive them). Made once; later calls return

@@ -261,7 +261,8 @@ void TerminalUi::FailureBox(std::string_view text, std::string_view details,
                             std::string_view title) {
   MsgBox(text, MsgBoxButtons::kOkOnly, title);
   if (details.empty()) return;
-  err_ << "  " << TerminalText(details) << "\n" << std::flush;
+  // Indented, a line of its own for each line of the details.
+  err_ << "  " << ReplaceAll(TerminalText(details), "\n", "\n  ") << "\n" << std::flush;
   boxes_.back().details = std::string(details);
 }
 

@@ -625,6 +625,7 @@ void ExplorerWindow::closeEvent(QCloseEvent* event) {
   }
   if (!closed_ && busy && busy()) {
     event->ignore();
+    if (on_close_put_off) on_close_put_off();
     if (!close_retry_pending_) {
       close_retry_pending_ = true;
       QTimer::singleShot(kCloseRetryMs, this, [this] {

@@ -80,6 +80,8 @@ class ExplorerWindow : public QMainWindow {
   // would pull the add-in away under that handler, so a close asked for
   // meanwhile (close box, signal) is put off until it has returned.
   std::function<bool()> busy;
+  // Called when a close is put off, so that no new work starts meanwhile.
+  std::function<void()> on_close_put_off;
 
   // Keeps the window's size and splitter positions in the INI file `path`
   // (read now; written as they change). Empty: nothing is kept.

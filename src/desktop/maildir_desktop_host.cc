@@ -246,9 +246,21 @@ void MaildirDesktopHost::WatchNewMail() {
   if (fd < 0) return;
   notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
   QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
-                   [this] { host_->ProcessPendingEvents(); });
+                   [this] { TakeDeliveries(); });
   // What was waiting is handled at the first turn of the event loop.
-  QTimer::singleShot(0, notifier_.get(), [this] { host_->ProcessPendingEvents(); });
+  QTimer::singleShot(0, notifier_.get(), [this] { TakeDeliveries(); });
+}
+
+void MaildirDesktopHost::TakeDeliveries() {
+  // One message per turn of the event loop: a close asked for while one is
+  // judged then comes before the next, and what is left waits in new/ for
+  // the next start (which judges what it finds there).
+  if (held_ || !host_->ProcessPendingEvents(1) || more_scheduled_ || !notifier_) return;
+  more_scheduled_ = true;
+  QTimer::singleShot(0, notifier_.get(), [this] {
+    more_scheduled_ = false;
+    TakeDeliveries();
+  });
 }
 
 bool CopySampleMailbox(const std::string& from, const std::string& to, std::string& error) {

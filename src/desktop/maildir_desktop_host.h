@@ -67,7 +67,8 @@ class MaildirExplorerModel : public ExplorerModel {
 
 // The Maildir stores on disk as the program's mail client. The explorer
 // opens on the first store's Inbox; new mail delivered into an Inbox's new/
-// is seen through inotify and raised from the Qt event loop.
+// is seen through inotify and raised from the Qt event loop, one message per
+// turn of the loop.
 class MaildirDesktopHost : public DesktopHost {
  public:
   explicit MaildirDesktopHost(host::maildir::HostOptions options);
@@ -80,16 +81,21 @@ class MaildirDesktopHost : public DesktopHost {
   void StartUp() override;
   void ShutDown() override;
   void WatchNewMail() override;
+  void HoldNewMail() override { held_ = true; }
   std::string Description() const override { return description_; }
 
   host::maildir::MaildirHost& maildir_host() { return *host_; }
 
  private:
+  void TakeDeliveries();
+
   std::unique_ptr<host::maildir::MaildirHost> host_;
   std::unique_ptr<MaildirExplorerModel> model_;
   std::unique_ptr<QSocketNotifier> notifier_;
   std::string description_;
   bool started_ = false;
+  bool more_scheduled_ = false;
+  bool held_ = false;
 };
 
 // Copies the Maildir at `from` to `to` (which must not exist yet), and makes

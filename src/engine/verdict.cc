@@ -181,6 +181,9 @@ float GetPhraseScore(AddinState& s, host::Ref<host::MailItem> item, int16_t cate
 }
 
 Verdict JudgeMail(AddinState& s, host::Ref<host::MailItem> item, VerdictObserver* observer) {
+  // Without the phrases every message would come out "not junk 0": no
+  // verdict rather than a wrong one.
+  if (s.PhraseTableUnusable) throw *s.PhraseTableUnusable;
   Verdict v;
   v.sender = CheckSender(s, item, observer);
   float total = static_cast<float>(v.sender);

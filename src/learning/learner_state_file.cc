@@ -42,7 +42,7 @@ class LineParser {
   explicit LineParser(int line) : line_(line) {}
 
   [[noreturn]] void Bad(std::string_view what) const {
-    Raise(err::kBadFileFormat, "line " + Decimal(line_) + " " + std::string(what));
+    Raise(err::kInvalidFileFormat, "line " + Decimal(line_) + " " + std::string(what));
   }
 
   // A decimal number as ExactText writes it: sign, digits, one full stop.
@@ -200,7 +200,7 @@ LearnerState ParseLearnerState(std::string_view text) {
       p.Bad("is no line of this file");
     }
   }
-  if (version_seen && !ended) Raise(err::kBadFileFormat, "ends before its \"end\" line");
+  if (version_seen && !ended) Raise(err::kInvalidFileFormat, "ends before its \"end\" line");
   return state;
 }
 

@@ -45,8 +45,8 @@ LearnerState ReadState(AddinState& s, const std::string& path) {
   try {
     return ParseLearnerState(text);
   } catch (const Failure& failure) {
-    if (failure.number() != err::kBadFileFormat) throw;
-    const Failure named(err::kBadFileFormat, "The learning state file \"" + ResolvePath(path) +
+    if (failure.number() != err::kInvalidFileFormat) throw;
+    const Failure named(err::kInvalidFileFormat, "The learning state file \"" + ResolvePath(path) +
                                                  "\" is damaged: " + failure.description() + ".");
     ReportUnusableLearningFile(s, path, named, "Learning starts afresh from the built-in phrases.");
     return {};
@@ -76,7 +76,7 @@ void Save(AddinState& s, const LearningFiles& files, const Learner& learner) {
   try {
     ReadLearnedPhrases(files.table);
   } catch (const Failure& failure) {
-    if (failure.number() != err::kBadFileFormat) throw;
+    if (failure.number() != err::kInvalidFileFormat) throw;
     ReportUnusableLearningFile(s, files.table, failure,
                                "A new one is written from the learning state.");
   }

@@ -24,8 +24,8 @@ constexpr int32_t kInputPastEndOfFile = 62;
 constexpr int32_t kPermissionDenied = 70;
 constexpr int32_t kPathFileAccess = 75;
 constexpr int32_t kPathNotFound = 76;
-constexpr int32_t kBadFileFormat = 321;  // a file of ours that cannot be read as written
 constexpr int32_t kObjectRequired = 91;  // an empty object reference was used
+constexpr int32_t kInvalidFileFormat = 321;  // a file holds what its writer never writes
 constexpr int32_t kRefused = 287;        // the host refused to read an item
 constexpr int32_t kInvalidPropertyValue = 380;
 constexpr int32_t kCannotCreateObject = 429;
@@ -33,6 +33,9 @@ constexpr int32_t kKeyNotUnique = 35602;  // a keyed collection refused a duplic
 constexpr int32_t kElementNotFound = 35601;
 constexpr int32_t kObjectNotFound = -2147221233;  // a host lookup by name found nothing
 constexpr int32_t kHostException = -2147352567;   // the host raised an exception in a call
+// Ours: no phrase table can be used (the first one failed to load whole), so
+// no mail is judged.
+constexpr int32_t kNoPhraseTable = 32001;
 }  // namespace err
 
 // The description that goes with an error number ("Application-defined or

@@ -8,11 +8,14 @@
 #include <unicode/unistr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <random>
+#include <system_error>
 
 #include "platform/failure.h"
 #include "platform/text.h"
@@ -99,6 +102,21 @@ std::string NameOf(std::string_view path) {
 bool IsFolder(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A line with its breaks shown as \r and \n, for a message.
+std::string TerminalSafe(std::string_view bytes) {
+  std::string shown;
+  for (char c : bytes) {
+    if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 [[noreturn]] void MissingFolder(const std::string& folder) {
@@ -199,7 +217,16 @@ std::string AnsiToUtf8(std::string_view bytes) {
   std::string out;
   if (CurrentCodePage().own_table) {
     out.reserve(bytes.size() + bytes.size() / 8);
-    for (char b : bytes) AppendUtf8(CodePoint1252(static_cast<unsigned char>(b)), out);
+    // Runs of ASCII, nearly all of every data file, are copied whole.
+    size_t run = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const auto b = static_cast<unsigned char>(bytes[i]);
+      if (b < 0x80) continue;
+      out.append(bytes.substr(run, i - run));
+      AppendUtf8(CodePoint1252(b), out);
+      run = i + 1;
+    }
+    out.append(bytes.substr(run));
     return out;
   }
   Converter converter;
@@ -234,27 +261,31 @@ std::string Utf8ToAnsi(std::string_view text) {
   return out;
 }
 
-std::string ResolvePath(std::string_view path) {
-  std::string given(path);
-  struct stat st;
-  if (given.empty() || lstat(given.c_str(), &st) == 0) return given;  // exact spelling wins
-  std::string name = NameOf(given);
-  if (name.empty()) return given;
+std::vector<std::string> Spellings(std::string_view path) {
+  std::vector<std::string> found;
+  const std::string given(path);
+  const std::string name = NameOf(given);
+  if (name.empty()) return found;
   DIR* dir = opendir(FolderOf(given).c_str());
-  if (dir == nullptr) return given;
+  if (dir == nullptr) return found;
   const std::string folded = FoldCase(name);
-  std::string best;
+  const std::string prefix = given.substr(0, given.size() - name.size());
   while (const dirent* entry = readdir(dir)) {
     std::string candidate = entry->d_name;
     if (candidate == "." || candidate == "..") continue;
-    if (FoldCase(candidate) != folded) continue;
-    // Several spellings can exist on a case-sensitive file system; take the
-    // same one every time.
-    if (best.empty() || candidate < best) best = candidate;
+    if (FoldCase(candidate) == folded) found.push_back(prefix + candidate);
   }
   closedir(dir);
-  if (best.empty()) return given;
-  return given.substr(0, given.size() - name.size()) + best;
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::string ResolvePath(std::string_view path) {
+  // Several spellings can exist on a case-sensitive file system. Every
+  // reader and writer takes the same one, whichever spelling it asks for:
+  // the first in byte order, never the one that happens to match exactly.
+  std::vector<std::string> found = Spellings(path);
+  return found.empty() ? std::string(path) : found.front();
 }
 
 bool PlainFileExists(std::string_view path) {
@@ -369,6 +400,12 @@ std::string TextFileReader::ReadRawLine() {
 
 std::string TextFileReader::ReadLine() { return AnsiToUtf8(ReadRawLine()); }
 
+bool TextFileReader::RestIsEmpty() {
+  bool empty = true;
+  while (!AtEnd()) empty = ReadRawLine().empty() && empty;
+  return empty;
+}
+
 void TextFileReader::Close() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
@@ -422,6 +459,14 @@ TextFileWriter::~TextFileWriter() {
 
 void TextFileWriter::WriteRawLine(std::string_view bytes) {
   if (file_ == nullptr) Raise(err::kBadFileName);
+  // Every reader ends a line at CR or LF, so a break inside a line would
+  // split its record in two and shift every record after it.
+  if (bytes.find_first_of("\r\n") != std::string_view::npos) {
+    RaiseWithDetail(err::kInvalidProcedureCall,
+                    target_ + ": the line \"" + TerminalSafe(bytes) +
+                        "\" holds a line break, which would split its record; the file was "
+                        "left as it was");
+  }
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
       std::fwrite("\r\n", 1, 2, file_) != 2) {
     throw FileFailure(errno, target_);
@@ -485,6 +530,45 @@ void CopyFileWhole(std::string_view from, std::string_view to) {
   TextFileWriter copy(to);
   while (source.Fill()) copy.WriteBytes(source.buffer_);
   copy.Commit();
+}
+
+std::string ProgramFolder() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.parent_path().string();
+}
+
+bool MakeFolderOfCopies(std::string_view target_folder, const std::vector<std::string>& from) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path target = fs::path(std::string(target_folder)).lexically_normal();
+  if (!target.has_filename()) target = target.parent_path();
+  if (fs::exists(target, ec)) return false;
+  if (ec) throw FileFailure(ec.value(), target.string());
+  fs::create_directories(target.parent_path(), ec);
+  if (ec) throw FileFailure(ec.value(), target.parent_path().string());
+  fs::path staging = target;
+  staging += ".installing";
+  fs::remove_all(staging, ec);
+  fs::create_directory(staging, ec);
+  if (ec) throw FileFailure(ec.value(), staging.string());
+  std::string failed_path = staging.string();
+  for (const std::string& file : from) {
+    fs::copy_file(file, staging / fs::path(file).filename(), ec);
+    if (ec) {
+      failed_path = file;
+      break;
+    }
+  }
+  if (!ec) {
+    fs::rename(staging, target, ec);
+    if (ec) failed_path = target.string();
+  }
+  if (!ec) return true;
+  std::error_code ignored;
+  fs::remove_all(staging, ignored);
+  if (fs::exists(target, ignored)) return false;  // another process was quicker
+  throw FileFailure(ec.value(), failed_path);
 }
 
 }  // namespace qz

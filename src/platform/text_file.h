@@ -44,10 +44,13 @@ bool PlainFileExists(std::string_view path);
 // File names are matched without regard to case inside their folder: when a
 // file whose name equals the last part of `path` ignoring ASCII and Unicode
 // case exists in that folder, its real path is returned; otherwise `path`
-// unchanged (so a writer creates it with the spelling given).
+// unchanged (so a writer creates it with the spelling given). When several
+// spellings exist, every call returns the same one, the first in byte order
+// ("AddBan.Dat" before "addban.dat"), whichever spelling it is given.
 std::string ResolvePath(std::string_view path);
-
-void CopyFileWhole(std::string_view from, std::string_view to);
+// Every existing spelling of `path`'s name in its folder, first in byte
+// order first (so ResolvePath's choice is the front); empty when none.
+std::vector<std::string> Spellings(std::string_view path);
 
 // Keeps a file that cannot be used out of the way without losing it: renames
 // `path` (resolved by ResolvePath) to the same name followed by "." + `label`
@@ -80,6 +83,10 @@ class TextFileReader {
   std::string ReadRawLine();
   // True when no line is left.
   bool AtEnd();
+  // Reads the lines left; true when every one of them is empty (or none is
+  // left), so a reader that has taken what a file announces can tell
+  // whether anything else follows.
+  bool RestIsEmpty();
   void Close();
 
  private:
@@ -112,7 +119,9 @@ class TextFileWriter {
   TextFileWriter& operator=(const TextFileWriter&) = delete;
 
   // err::kDeviceIo when the data cannot be written (disk full);
-  // err::kBadFileName after Commit().
+  // err::kBadFileName after Commit(); err::kInvalidProcedureCall for a line
+  // holding CR or LF (it would read back as two records), so the target is
+  // left as it was unless the caller goes on and commits.
   void WriteLine(std::string_view utf8_line);
   void WriteRawLine(std::string_view bytes);
   // Bytes as they are, with no line end added.
@@ -140,6 +149,18 @@ int SweepAbandonedTempFiles(std::string_view folder);
 // TextFileWriter does. Fails as TextFileReader's constructor does for `from`
 // and as TextFileWriter does for `to`; `to` is then left as it was.
 void CopyFileWhole(std::string_view from, std::string_view to);
+
+// The folder of the running program's file, or "" when it cannot be told.
+std::string ProgramFolder();
+
+// Makes the folder `target` holding a copy of each file of `from`, whole or
+// not at all: the copies are made in a folder beside it that is then
+// renamed into place, so `target` never exists with only some of them. The
+// folders above `target` are made when missing. False, changing nothing,
+// when `target` exists already (also when another process made it
+// meanwhile). Fails with FileFailure's reading of what went wrong, naming
+// the path.
+bool MakeFolderOfCopies(std::string_view target, const std::vector<std::string>& from);
 
 }  // namespace qz
 

@@ -64,6 +64,19 @@ TEST(CleanCommand, DryRunListsWhatWouldMoveAndMovesNothing) {
   EXPECT_EQ(home.Count(kJunkFolder), 0);
 }
 
+TEST(CleanCommand, WithPathsListsTheMovedFilesAloneForAPipe) {
+  CliHome home;
+  home.Put("", "1.a", Good("Agenda"));
+  home.Put("", "2.a", Junk("Pills one"));
+  Outcome r = RunCommand({"clean", "--paths"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("Cleaned \"Inbox\": 1 of 2 messages moved"));
+  ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+  const std::string path = r.out.substr(0, r.out.size() - 1);
+  EXPECT_THAT(path, HasSubstr(std::string(kJunkFolder) + "/cur/"));
+  EXPECT_TRUE(std::filesystem::exists(path)) << path;
+}
+
 TEST(CleanCommand, AnotherFolderByPath) {
   CliHome home;
   home.Put(".Lists", "1.a", Junk("Pills"));

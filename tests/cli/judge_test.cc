@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "cli/message_judge.h"
@@ -41,11 +42,12 @@ TEST(JudgeCommand, VerdictsAndStatuses) {
     std::string out;
   };
   const Case cases[] = {
-      {"junk phrase", MailText("Offer", "Get cheap pills"), 1, "junk 3\n"},
-      {"in the subject twice", MailText("cheap pills", "hello"), 1, "junk 6\n"},
-      {"nothing", MailText("Agenda", "The meeting is at ten."), 0, "not junk 0\n"},
-      {"banned sender", MailText("Hi", "hello", "x@banned.example"), 1, "junk 1000\n"},
-      {"allowed sender", MailText("Hi", "cheap pills", "a@friend.example"), 0, "not junk -997\n"},
+      {"junk phrase", MailText("Offer", "Get cheap pills"), 1, "junk 3.00\n"},
+      {"in the subject twice", MailText("cheap pills", "hello"), 1, "junk 6.00\n"},
+      {"nothing", MailText("Agenda", "The meeting is at ten."), 0, "not junk 0.00\n"},
+      {"banned sender", MailText("Hi", "hello", "x@banned.example"), 1, "junk 1000.00\n"},
+      {"allowed sender", MailText("Hi", "cheap pills", "a@friend.example"), 0,
+       "not junk -997.00\n"},
       {"delivery report", FixtureFile("normal/delivery-report.eml"), 0,
        "not junk (not a mail message; not judged)\n"},
       {"nothing on standard input", "", 2, ""},
@@ -95,26 +97,26 @@ TEST(JudgeCommand, ExplainShowsTheWayToTheVerdict) {
             "+1000\n"
             "Sender check: +1000 (banned)\n"
             "category 8 (unweighted):\n"
-            "  +3  \"cheap pills\" in the body (phrase 1, category 8 (unweighted))\n"
-            "  = 3\n"
+            "  +3.00  \"cheap pills\" in the body (phrase 1, category 8 (unweighted))\n"
+            "  = 3.00\n"
             "category 7 (General):\n"
-            "  +0.5  \"offer\" in the body (phrase 2, category 7 (General), weight factor 1.4)\n"
-            "  +0.5  \"offer\" in the subject (phrase 2, category 7 (General), weight factor 1.4)\n"
-            "  +0.5  \"offer\" in the subject (phrase 2, category 7 (General), weight factor 1.4)\n"
-            "  = 1.5 x 1.4 (weight 5) = 2.1\n"
-            "Early stop after category 7 (General): the phrase scores reached 5.1, 3 or more; "
+            "  +0.50  \"offer\" in the body (phrase 2, category 7 (General), weight factor 1.4)\n"
+            "  +0.50 \u00d72  \"offer\" in the subject (phrase 2, category 7 (General), weight "
+            "factor 1.4)\n"
+            "  = 1.50 x 1.4 (weight 5) = 2.10\n"
+            "Early stop after category 7 (General): the phrase scores reached 5.10, 3 or more; "
             "not searched: 2 (Adult) 3 (Money) 4 (Free) 5 (Debt) 6 (Personal) 1 (Casino)\n"
             "category 0 (unweighted):\n"
-            "  = 0\n"
-            "Total: 1005.1 >= 3: junk\n");
+            "  = 0.00\n"
+            "Total: 1005.10 >= 3.00: junk (exactly 1005.1)\n");
 
   // explain MESSAGE gives the same account for a file.
   const std::string path = home.Put("", "1.a", MailText("Agenda", "meeting at ten"));
   r = RunCommand({"explain", path});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.out,
-              HasSubstr("  -1  \"meeting\" in the body (phrase 3, category 0 (unweighted))\n"));
-  EXPECT_THAT(r.out, HasSubstr("Total: -1 < 3: not junk\n"));
+              HasSubstr("  -1.00  \"meeting\" in the body (phrase 3, category 0 (unweighted))\n"));
+  EXPECT_THAT(r.out, HasSubstr("Total: -1.00 < 3.00: not junk (exactly -1)\n"));
   r = RunCommand({"explain", "<nobody@nowhere>"});
   EXPECT_EQ(r.status, 2);
   EXPECT_THAT(r.err, HasSubstr("no message with that Message-ID"));
@@ -201,6 +203,49 @@ TEST(Explain, TotalIsTheVerdictsBitForBitOnEveryFixtureMessage) {
     ++judged;
   }
   EXPECT_GE(judged, 15);
+}
+
+}  // namespace
+}  // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+// --format=json gives programs the verdict's exact score (the binary32 value
+// itself), the account's lines, and what clean moved.
+TEST(JsonOutput, JudgeExplainAndCleanForPrograms) {
+  CliHome home({{"cheap pills", "1.3", "8"}, {"offer", "0.77", "7"}});
+  const std::string message = MailText("Hello", "cheap pills, offer", "p@junk.example");
+  Outcome r = RunCommand({"judge", "--format=json"}, message);
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json judged = nlohmann::json::parse(r.out);
+  Outcome explained = RunCommand({"judge", "--explain"}, message);
+  const float exact = ExplainedTotal(explained.out);
+  EXPECT_EQ(judged["score"].get<double>(), static_cast<double>(exact));
+  EXPECT_EQ(judged["junk"], false);
+  EXPECT_EQ(judged["judged"], true);
+  EXPECT_EQ(judged["required"], 3.0);
+
+  const std::string path = home.Put("", "1.a", message);
+  r = RunCommand({"explain", "--format", "json", path});
+  nlohmann::json account = nlohmann::json::parse(r.out);
+  ASSERT_TRUE(account["account"].is_array());
+  EXPECT_EQ(account["account"].back(), "Total: " + ScoreForPeople(exact) +
+                                           " < 3.00: not junk (exactly " + ScoreText(exact) + ")");
+  EXPECT_EQ(account["score"], judged["score"]);
+
+  home.Put("", "2.a", MailText("Hi, cheap pills", "cheap pills", "x@junk.example"));
+  r = RunCommand({"clean", "--yes", "--format=json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json cleaned = nlohmann::json::parse(r.out);
+  EXPECT_EQ(cleaned["folder"], "Inbox");
+  EXPECT_EQ(cleaned["messages"], 2);
+  EXPECT_EQ(cleaned["moved"], nlohmann::json::array({"x@junk.example  Hi, cheap pills"}));
+  EXPECT_EQ(cleaned["cancelled"], false);
+
+  r = RunCommand({"judge", "--format=json"}, "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(nlohmann::json::parse(r.out)["failed"], true);
 }
 
 }  // namespace

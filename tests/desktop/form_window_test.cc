@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -304,6 +305,21 @@ TEST_F(RendererTest, TypingIsCutToTheTextBoxLimit) {
   form_.text->set_text("");
   TypeText(edit, QString::fromUtf8("\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xE2\x82\xAC\xC3\xA9"));
   EXPECT_EQ(form_.text->text(), "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xE2\x82\xAC");
+}
+
+TEST_F(RendererTest, APastedLineBreakNeverReachesTheTextBox) {
+  auto* edit = Widget<QLineEdit>(*window_, "Text1");
+  edit->setFocus();
+  edit->clear();
+  form_.text->set_text("");
+  QApplication::clipboard()->setText("ab\ncd");
+  edit->paste();
+  EXPECT_EQ(form_.text->text(), "ab");
+  EXPECT_EQ(edit->text(), "ab");
+  QApplication::clipboard()->setText("\r\nef");
+  edit->paste();
+  EXPECT_EQ(form_.text->text(), "ab");
+  EXPECT_EQ(edit->text(), "ab");
 }
 
 TEST_F(RendererTest, TabClickRunsTheHandlerAndPagesFollowTheModel) {

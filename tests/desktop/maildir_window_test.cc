@@ -137,7 +137,7 @@ TEST_F(MaildirWindowTest, CleanFolderOnTheSampleMailboxMovesItsJunkOnDisk) {
   window().resize(960, 640);
   ClickRow(10);
   window().reading_pane()->setCurrentIndex(1);
-  EXPECT_NE(window().why()->toPlainText().toStdString().find(">= 3: junk"), std::string::npos);
+  EXPECT_NE(window().why()->toPlainText().toStdString().find(">= 3.00: junk"), std::string::npos);
   Pump(20);
   testing::SaveScreenshot(window(), "explorer_why_maildir");
   window().reading_pane()->setCurrentIndex(0);

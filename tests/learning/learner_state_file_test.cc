@@ -108,7 +108,7 @@ TEST(LearnerStateFileTest, ADamagedStateSaysWhichLine) {
       ParseLearnerState(c.text);
       ADD_FAILURE() << "read without complaint";
     } catch (const Failure& f) {
-      EXPECT_EQ(f.number(), err::kBadFileFormat);
+      EXPECT_EQ(f.number(), err::kInvalidFileFormat);
       EXPECT_NE(f.description().find(c.says), std::string::npos) << f.description();
     }
   }

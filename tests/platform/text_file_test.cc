@@ -375,14 +375,21 @@ TEST(FileNames, MatchedWithoutRegardToCase) {
   EXPECT_EQ(ReadAll(dir / "ADDBAN.dat"), Lines{"0"});
 }
 
-TEST(FileNames, ExactSpellingIsPreferred) {
+TEST(FileNames, TwoSpellingsAreOneFileToEveryReaderAndWriter) {
   TempFolder dir;
-  WriteBytes(dir / "addban.dat", "lower\r\n");
-  WriteBytes(dir / "AddBan.Dat", "mixed\r\n");
-  EXPECT_EQ(ResolvePath(dir / "AddBan.Dat"), dir / "AddBan.Dat");
-  EXPECT_EQ(ResolvePath(dir / "addban.dat"), dir / "addban.dat");
-  // Neither spelling given: the same one every time.
-  EXPECT_EQ(ResolvePath(dir / "ADDBAN.DAT"), dir / "AddBan.Dat");
+  WriteBytes(dir / "addban.dat", "1\r\nlower\r\n");
+  WriteBytes(dir / "AddBan.Dat", "1\r\nmixed\r\n");
+  for (const char* asked : {"AddBan.Dat", "addban.dat", "ADDBAN.DAT"}) {
+    EXPECT_EQ(ResolvePath(dir / asked), dir / "AddBan.Dat") << asked;
+  }
+  EXPECT_EQ(Spellings(dir / "addban.dat"),
+            (std::vector<std::string>{dir / "AddBan.Dat", dir / "addban.dat"}));
+  EXPECT_EQ(ReadAll(dir / "addban.dat"), (Lines{"1", "mixed"}));
+  TextFileWriter writer(dir / "addban.dat");
+  writer.WriteLine("0");
+  writer.Commit();
+  EXPECT_EQ(ReadBytes(dir / "AddBan.Dat"), "0\r\n");
+  EXPECT_EQ(ReadBytes(dir / "addban.dat"), "1\r\nlower\r\n");  // left alone
 }
 
 }  // namespace

@@ -60,20 +60,15 @@ int main(int argc, char** argv) {
   // First of all, so that a stop asked for while the program starts is kept
   // for the moment the window can close.
   qz::InstallStopSignals();
-  QApplication app(argc, argv);
   QApplication::setApplicationName("quenzil-desktop");
-  // No display name: Qt would add it to every window title ("Warning —
-  // Quenzil"), and each window's title is its own caption.
   QApplication::setApplicationVersion(QUENZIL_VERSION);
-  QApplication::setWindowIcon(qz::desktop::AppIcon());
-  QApplication::setDesktopFileName("quenzil-desktop");
 
   QCommandLineParser parser;
   parser.setApplicationDescription(
-      "The mail window with the Quenzil spam filter. Without options it opens the Maildir "
-      "stores of ~/.config/quenzil/stores.conf, or ~/Maildir.");
-  parser.addHelpOption();
-  parser.addVersionOption();
+      "The mail window with the Quenzil spam filter. Without options it opens the\n"
+      "Maildir stores of ~/.config/quenzil/stores.conf, or ~/Maildir.");
+  const QCommandLineOption help = parser.addHelpOption();
+  const QCommandLineOption version = parser.addVersionOption();
   QCommandLineOption maildir("maildir", "Open the one Maildir <folder>.", "folder");
   QCommandLineOption demo("demo",
                           "Open a copy of the shipped sample Maildir. The mailbox, the "
@@ -81,15 +76,39 @@ int main(int argc, char** argv) {
                           "thrown away at exit.");
   QCommandLineOption memory("memory",
                             "With --demo: keep the demo mailbox in memory instead of on disk.");
-  QCommandLineOption messages("messages", "With --demo --memory: also fill the Inbox with <n> "
-                                          "generated messages.",
+  QCommandLineOption messages("messages",
+                              "With --demo --memory: also fill the Inbox with <n> "
+                              "generated messages.",
                               "n", "0");
   QCommandLineOption screenshot("screenshot",
                                 "Save an image of the window to <file> once it has started, "
                                 "then quit.",
                                 "file");
   parser.addOptions({maildir, demo, memory, messages, screenshot});
-  parser.process(app);
+  {
+    // The command line is taken apart before the window system is reached,
+    // so that --help, --version and a mistyped option work without a
+    // display, as in any program; a mistake exits 2, as the command line's.
+    QCoreApplication plain(argc, argv);
+    if (!parser.parse(QCoreApplication::arguments())) {
+      std::fprintf(stderr, "quenzil-desktop: %s\nTry \"quenzil-desktop --help\".\n",
+                   parser.errorText().toLocal8Bit().constData());
+      return 2;
+    }
+    if (parser.isSet(version)) {
+      std::printf("quenzil-desktop %s\n", QUENZIL_VERSION);
+      return 0;
+    }
+    if (parser.isSet(help)) {
+      std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+      return 0;
+    }
+  }
+  QApplication app(argc, argv);
+  // No display name: Qt would add it to every window title ("Warning —
+  // Quenzil"), and each window's title is its own caption.
+  QApplication::setWindowIcon(qz::desktop::AppIcon());
+  QApplication::setDesktopFileName("quenzil-desktop");
 
   const std::string shipped = qz::ShippedDataFolder();
   DesktopSession::Options options;
@@ -132,7 +151,8 @@ int main(int argc, char** argv) {
       auto* h = maildir_host.get();
       mail_on_disk = &h->maildir_host();
       // Each delivery is the next sample message again, as if sent anew.
-      QStringList samples = QDir(QString::fromStdString(sample + "/cur")).entryList(QDir::Files, QDir::Name);
+      QStringList samples =
+          QDir(QString::fromStdString(sample + "/cur")).entryList(QDir::Files, QDir::Name);
       auto next = std::make_shared<int>(0);
       deliver = [h, samples, sample, next] {
         if (samples.isEmpty()) return;
@@ -153,8 +173,8 @@ int main(int argc, char** argv) {
            qz::host::maildir::Layout::kAuto}};
     } else {
       std::vector<std::string> warnings;
-      host_options.stores = qz::host::maildir::ReadStoreConfig(
-          qz::host::maildir::DefaultStoreConfigPath(), warnings);
+      host_options.stores =
+          qz::host::maildir::ReadStoreConfig(qz::host::maildir::DefaultStoreConfigPath(), warnings);
       for (const std::string& w : warnings) Warn(w);
     }
     if (host_options.stores.empty()) {
@@ -191,8 +211,8 @@ int main(int argc, char** argv) {
     const QString file = parser.value(screenshot);
     QTimer::singleShot(300, &app, [&session, file] {
       // The image's folder is made when it is not there yet.
-      const bool saved = QDir().mkpath(QFileInfo(file).absolutePath()) &&
-                         session.window().grab().save(file);
+      const bool saved =
+          QDir().mkpath(QFileInfo(file).absolutePath()) && session.window().grab().save(file);
       if (!saved) Warn("cannot save " + file.toStdString());
       session.window().close();
       QCoreApplication::exit(saved ? 0 : 1);

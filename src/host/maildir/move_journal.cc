@@ -48,8 +48,12 @@ MoveJournal::MoveJournal(std::string path) : path_(std::move(path)) {}
 
 bool MoveJournal::Append(const std::string& line, std::string* problem) {
   if (path_.empty()) return false;
-  MakeParentFolders(path_);
   int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  // Its folder is made the first time only: a clean appends a line per move.
+  if (fd < 0 && errno == ENOENT) {
+    MakeParentFolders(path_);
+    fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  }
   if (fd < 0) {
     if (problem) *problem = path_ + ": " + std::strerror(errno);
     return false;
@@ -133,7 +137,9 @@ void MoveJournal::CompactIfLarge() {
   struct stat st;
   if (stat(path_.c_str(), &st) != 0 || st.st_size < kCompactBytes) return;
   std::vector<JournalOperation> operations = Read();
-  const size_t keep = std::min<size_t>(operations.size(), kKeptOperations);
+  // Large operations can keep it large: rewritten only when that drops one.
+  if (operations.size() <= static_cast<size_t>(kKeptOperations)) return;
+  const size_t keep = kKeptOperations;
   try {
     TextFileWriter out(path_);
     for (size_t i = operations.size() - keep; i < operations.size(); ++i) {

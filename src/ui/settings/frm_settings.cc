@@ -62,7 +62,7 @@ std::string VersionText() {
 }
 
 frmSettings::frmSettings(AddinState& s) : ui::Form("frmSettings"), s_(s) {
-  caption = "Quenzil 1.5";
+  caption = kDialogTitle;
   width = kFormWidth;
   height = kFormHeight;
 }
@@ -366,6 +366,8 @@ void frmSettings::LoadSenderList(ui::ListBox& list, std::string_view file_name) 
   try {
     ListFileReader file(DataFilePath(s_.DataFolder, file_name), CountLineForm::kWholeLine);
     for (int i = 0; i < file.count(); ++i) list.AddItem(file.ReadEntry());
+    // Entries the count leaves out are not shown, so saving would drop them.
+    if (file.LinesBeyondCount()) unread_files_.emplace(file_name);
   } catch (const Failure&) {
     unread_files_.emplace(file_name);
     throw;
@@ -443,7 +445,7 @@ void frmSettings::Command15_Click() {
   const std::string& name = s_.CurrentFolderName;
   if (TrimBlanks(UpperCase(name)) == "INBOX") {
     s_.env.ui.MsgBox("You cannot select folder '" + name + "' as your destination",
-                     MsgBoxButtons::kOkOnly, "Quenzil 1.5");
+                     MsgBoxButtons::kOkOnly, kDialogTitle);
     return;
   }
   JunkFolderChanged = true;
