@@ -6,6 +6,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/phrase_matcher.h"
@@ -19,9 +21,32 @@
 
 namespace qz {
 
-// One phrase table prepared for scoring: per category, its phrases lower-cased
-// in one matcher, with their scores in table order. It copies what it needs,
-// so a table replaced while a verdict yields does not change that verdict.
+// The learned phrases' texts in one matcher, immutable once built and shared
+// by the preparations that follow, so that a changed weight or a few new
+// phrases do not rebuild it.
+struct LearnedPatterns {
+  std::vector<std::string> phrases;               // as the table holds them
+  std::unordered_map<std::string, uint32_t> ids;  // phrase -> position in phrases
+  std::unique_ptr<PhraseMatcher> matcher;         // over the lower-cased phrases
+
+  explicit LearnedPatterns(std::vector<std::string> texts) : phrases(std::move(texts)) {
+    std::vector<std::string> lower;
+    lower.reserve(phrases.size());
+    for (uint32_t i = 0; i < phrases.size(); ++i) {
+      ids.emplace(phrases[i], i);
+      lower.push_back(LowerCase(phrases[i]));
+    }
+    matcher = std::make_unique<PhraseMatcher>(lower);
+  }
+};
+
+// One phrase table prepared for scoring. The built-in and custom records:
+// per category, their phrases lower-cased in one matcher, with their scores
+// in table order. The learned records at the end of the table: their texts in
+// a large matcher rebuilt now and then and a small one of the texts added
+// since, with the records' scores and categories beside them. It copies (or
+// shares, immutable) what it needs, so a table replaced while a verdict
+// yields does not change that verdict.
 struct PreparedPhraseTable {
   struct Category {
     std::vector<float> scores;         // score of the category's j-th phrase in table order
@@ -29,43 +54,196 @@ struct PreparedPhraseTable {
     std::vector<std::string> phrases;  // its text as the table holds it
     std::unique_ptr<PhraseMatcher> matcher;
   };
+  struct LearnedRecord {
+    uint32_t pattern = 0;  // into large, then recent (after large's)
+    float score = 0.0f;
+    int16_t category = 0;
+  };
   uint64_t version = 0;
+  uint64_t learned_version = 0;
   const PhraseRecord* source = nullptr;
   size_t source_size = 0;
-  std::map<int16_t, Category> categories;
+  std::shared_ptr<const std::map<int16_t, Category>> categories;
+
+  std::shared_ptr<const LearnedPatterns> large;
+  std::shared_ptr<const LearnedPatterns> recent;
+  int first_learned = 0;               // record number of learned[0]
+  std::vector<LearnedRecord> learned;  // in table order
+  // The learned records of pattern p, ascending: pattern_records[
+  // pattern_first[p], pattern_first[p + 1]).
+  std::vector<uint32_t> pattern_first;
+  std::vector<uint32_t> pattern_records;
+  std::vector<int16_t> learned_categories;  // sorted, distinct
+
+  size_t large_size() const { return large ? large->phrases.size() : 0; }
+  std::string_view pattern_phrase(uint32_t p) const {
+    const size_t n = large_size();
+    return p < n ? large->phrases[p] : recent->phrases[p - n];
+  }
 };
 
 namespace {
 
-std::shared_ptr<const PreparedPhraseTable> Prepare(const AddinState& s) {
-  auto prepared = std::make_shared<PreparedPhraseTable>();
-  prepared->version = s.PhraseTableVersion;
-  prepared->source = s.PhraseTable.data();
-  prepared->source_size = s.PhraseTable.size();
-  const size_t count =
+// The learned tail starts after the built-in and custom records; only the
+// first PhraseCount records of the table count.
+struct TableParts {
+  size_t base = 0;           // records [0, base)
+  size_t learned_begin = 0;  // learned records [learned_begin, end)
+  size_t end = 0;
+};
+
+TableParts PartsOf(const AddinState& s) {
+  TableParts parts;
+  parts.end =
       std::min(s.PhraseTable.size(), static_cast<size_t>(std::max<int16_t>(0, s.PhraseCount)));
+  const size_t learned =
+      std::min(s.PhraseTable.size(), static_cast<size_t>(std::max<int16_t>(0, s.LearnedCount)));
+  parts.learned_begin = std::min(parts.end, s.PhraseTable.size() - learned);
+  parts.base = parts.learned_begin;
+  return parts;
+}
+
+std::shared_ptr<const std::map<int16_t, PreparedPhraseTable::Category>> PrepareBase(
+    const AddinState& s, size_t count) {
+  auto categories = std::make_shared<std::map<int16_t, PreparedPhraseTable::Category>>();
   std::map<int16_t, std::vector<std::string>> phrases;
   for (size_t i = 0; i < count; ++i) {
     const PhraseRecord& record = s.PhraseTable[i];
     phrases[record.Category].push_back(LowerCase(record.Phrase));
-    PreparedPhraseTable::Category& category = prepared->categories[record.Category];
+    PreparedPhraseTable::Category& category = (*categories)[record.Category];
     category.scores.push_back(record.Score);
     category.records.push_back(static_cast<int>(i + 1));
     category.phrases.push_back(record.Phrase);
   }
-  for (auto& [id, category] : prepared->categories) {
+  for (auto& [id, category] : *categories) {
     category.matcher = std::make_unique<PhraseMatcher>(phrases[id]);
   }
+  return categories;
+}
+
+// Texts not in the large matcher go to the recent one; once it holds more
+// than this share of the large one's (and at least kRecentMinimum), both are
+// merged into a new large one.
+constexpr size_t kRecentMinimum = 512;
+constexpr size_t kRecentShare = 4;  // recent > large / kRecentShare: merge
+
+// The learned part of `prepared` for the records [begin, end) of s's table,
+// reusing the matchers of `previous` (null: none).
+void PrepareLearned(const AddinState& s, size_t begin, size_t end,
+                    const PreparedPhraseTable* previous, PreparedPhraseTable& prepared) {
+  prepared.first_learned = static_cast<int>(begin + 1);
+  if (previous != nullptr) {
+    prepared.large = previous->large;
+    prepared.recent = previous->recent;
+  }
+  const size_t count = end - begin;
+  prepared.learned.resize(count);
+  // Which pattern each record's text is; texts in neither matcher are new.
+  auto find = [&](const std::string& phrase, uint32_t& pattern) {
+    if (prepared.large) {
+      auto it = prepared.large->ids.find(phrase);
+      if (it != prepared.large->ids.end()) {
+        pattern = it->second;
+        return true;
+      }
+    }
+    if (prepared.recent) {
+      auto it = prepared.recent->ids.find(phrase);
+      if (it != prepared.recent->ids.end()) {
+        pattern = static_cast<uint32_t>(prepared.large_size() + it->second);
+        return true;
+      }
+    }
+    return false;
+  };
+  std::vector<std::string> added;
+  std::unordered_map<std::string_view, uint32_t> added_ids;
+  std::vector<size_t> pending;  // records whose text is new: index into learned
+  size_t live_large = 0;        // records found in the large matcher
+  for (size_t i = 0; i < count; ++i) {
+    const PhraseRecord& record = s.PhraseTable[begin + i];
+    PreparedPhraseTable::LearnedRecord& r = prepared.learned[i];
+    r.score = record.Score;
+    r.category = record.Category;
+    if (find(record.Phrase, r.pattern)) {
+      if (r.pattern < prepared.large_size()) ++live_large;
+      continue;
+    }
+    auto [it, fresh] = added_ids.try_emplace(record.Phrase, static_cast<uint32_t>(added.size()));
+    if (fresh) added.push_back(record.Phrase);
+    r.pattern = it->second;  // into `added` for now
+    pending.push_back(i);
+  }
+  const size_t large = prepared.large_size();
+  const size_t recent = prepared.recent ? prepared.recent->phrases.size() : 0;
+  const bool merge = recent + added.size() > std::max(kRecentMinimum, large / kRecentShare) ||
+                     (large > kRecentMinimum && 2 * live_large < large);
+  if (merge) {
+    // One large matcher of the texts the table holds now, in table order.
+    std::vector<std::string> texts;
+    std::unordered_map<std::string_view, uint32_t> ids;
+    for (size_t i = 0; i < count; ++i) {
+      const std::string& phrase = s.PhraseTable[begin + i].Phrase;
+      auto [it, fresh] = ids.try_emplace(phrase, static_cast<uint32_t>(texts.size()));
+      if (fresh) texts.push_back(phrase);
+      prepared.learned[i].pattern = it->second;
+    }
+    prepared.large = count == 0 ? nullptr : std::make_shared<LearnedPatterns>(std::move(texts));
+    prepared.recent = nullptr;
+  } else if (!added.empty()) {
+    std::vector<std::string> texts;
+    if (prepared.recent) texts = prepared.recent->phrases;
+    const uint32_t offset = static_cast<uint32_t>(large + texts.size());
+    for (std::string& t : added) texts.push_back(std::move(t));
+    prepared.recent = std::make_shared<LearnedPatterns>(std::move(texts));
+    for (size_t i : pending) prepared.learned[i].pattern += offset;
+  }
+  // The records of each pattern, in table order.
+  const size_t patterns =
+      prepared.large_size() + (prepared.recent ? prepared.recent->phrases.size() : 0);
+  prepared.pattern_first.assign(patterns + 1, 0);
+  for (const auto& r : prepared.learned) ++prepared.pattern_first[r.pattern + 1];
+  for (size_t p = 0; p < patterns; ++p) prepared.pattern_first[p + 1] += prepared.pattern_first[p];
+  prepared.pattern_records.resize(count);
+  std::vector<uint32_t> next(prepared.pattern_first.begin(), prepared.pattern_first.end() - 1);
+  auto& categories = prepared.learned_categories;
+  for (uint32_t i = 0; i < count; ++i) {
+    const auto& r = prepared.learned[i];
+    prepared.pattern_records[next[r.pattern]++] = i;
+    if (std::find(categories.begin(), categories.end(), r.category) == categories.end()) {
+      categories.insert(std::upper_bound(categories.begin(), categories.end(), r.category),
+                        r.category);
+    }
+  }
+}
+
+std::shared_ptr<const PreparedPhraseTable> Prepare(const AddinState& s,
+                                                   const PreparedPhraseTable* previous) {
+  auto prepared = std::make_shared<PreparedPhraseTable>();
+  prepared->version = s.PhraseTableVersion;
+  prepared->learned_version = s.LearnedPhrasesVersion;
+  prepared->source = s.PhraseTable.data();
+  prepared->source_size = s.PhraseTable.size();
+  const TableParts parts = PartsOf(s);
+  // The built-in and custom part is kept when only the learned records
+  // changed (SetLearnedPhrases keeps the records before them).
+  const bool keep_base = previous != nullptr && previous->version == s.PhraseTableVersion;
+  prepared->categories = keep_base ? previous->categories : PrepareBase(s, parts.base);
+  PrepareLearned(s, parts.learned_begin, parts.end, previous, *prepared);
   return prepared;
 }
 
-// The prepared form of the current table, prepared once per table.
+// The prepared form of the current table, prepared once per table and
+// brought up to date when only its learned records changed.
 std::shared_ptr<const PreparedPhraseTable> PreparedFor(AddinState& s) {
   const auto& p = s.PreparedPhrases;
-  if (!p || p->version != s.PhraseTableVersion || p->source != s.PhraseTable.data() ||
-      p->source_size != s.PhraseTable.size()) {
-    s.PreparedPhrases = Prepare(s);
+  if (p && p->version == s.PhraseTableVersion && p->learned_version == s.LearnedPhrasesVersion &&
+      p->source == s.PhraseTable.data() && p->source_size == s.PhraseTable.size()) {
+    return p;
   }
+  const bool learned_only =
+      p && p->version == s.PhraseTableVersion && p->learned_version != s.LearnedPhrasesVersion;
+  s.PreparedPhrases = Prepare(s, learned_only ? p.get() : nullptr);
   return s.PreparedPhrases;
 }
 
@@ -100,40 +278,74 @@ float ScorePhrases(AddinState& s, host::Ref<host::MailItem> item, int16_t catego
   });
   steps(4, [&] { table = PreparedFor(s); });
   steps(5, [&] {
-    auto it = table->categories.find(category);
-    if (it == table->categories.end()) return;
-    const PreparedPhraseTable::Category& phrases = it->second;
-    std::vector<uint32_t> in_body;
-    std::vector<uint32_t> in_subject;
-    phrases.matcher->Find(body, in_body);
-    phrases.matcher->Find(subject, in_subject);
-    std::sort(in_body.begin(), in_body.end());
-    std::sort(in_subject.begin(), in_subject.end());
     // One hit: the addition, the observer, then the yield.
-    auto hit = [&](uint32_t j, TextPart where) {
-      sum = AddSingle(sum, phrases.scores[j]);
+    auto hit = [&](float score, std::string_view phrase, int record, TextPart where) {
+      sum = AddSingle(sum, score);
       if (observer != nullptr) {
-        observer->OnPhraseHit({phrases.phrases[j], phrases.records[j], where, phrases.scores[j],
-                               category, weight_factor});
+        observer->OnPhraseHit({phrase, record, where, score, category, weight_factor});
       }
       s.env.loop.DoEvents();
     };
     // Walk the hits in table order, as a search of one phrase after the
     // other would find them: body first, then the subject, counted twice.
-    auto b = in_body.begin();
-    auto t = in_subject.begin();
-    while (b != in_body.end() || t != in_subject.end()) {
-      const uint32_t j = (t == in_subject.end() || (b != in_body.end() && *b <= *t)) ? *b : *t;
-      if (b != in_body.end() && *b == j) {
-        ++b;
-        hit(j, body_part);
+    auto walk = [&](std::vector<uint32_t>& in_body, std::vector<uint32_t>& in_subject,
+                    const auto& one) {
+      std::sort(in_body.begin(), in_body.end());
+      std::sort(in_subject.begin(), in_subject.end());
+      auto b = in_body.begin();
+      auto t = in_subject.begin();
+      while (b != in_body.end() || t != in_subject.end()) {
+        const uint32_t j = (t == in_subject.end() || (b != in_body.end() && *b <= *t)) ? *b : *t;
+        if (b != in_body.end() && *b == j) {
+          ++b;
+          one(j, body_part);
+        }
+        if (t != in_subject.end() && *t == j) {
+          ++t;
+          one(j, TextPart::kSubject);
+          one(j, TextPart::kSubject);
+        }
       }
-      if (t != in_subject.end() && *t == j) {
-        ++t;
-        hit(j, TextPart::kSubject);
-        hit(j, TextPart::kSubject);
-      }
+    };
+    std::vector<uint32_t> in_body;
+    std::vector<uint32_t> in_subject;
+    auto it = table->categories->find(category);
+    if (it != table->categories->end()) {
+      const PreparedPhraseTable::Category& phrases = it->second;
+      phrases.matcher->Find(body, in_body);
+      phrases.matcher->Find(subject, in_subject);
+      walk(in_body, in_subject, [&](uint32_t j, TextPart where) {
+        hit(phrases.scores[j], phrases.phrases[j], phrases.records[j], where);
+      });
     }
+    // The learned records come after all others in the table.
+    if (!std::binary_search(table->learned_categories.begin(), table->learned_categories.end(),
+                            category)) {
+      return;
+    }
+    auto find = [&](std::string_view text, std::vector<uint32_t>& records) {
+      std::vector<uint32_t> patterns;
+      const uint32_t offset = static_cast<uint32_t>(table->large_size());
+      if (table->large) table->large->matcher->Find(text, patterns);
+      const size_t from_large = patterns.size();
+      if (table->recent) table->recent->matcher->Find(text, patterns);
+      for (size_t k = 0; k < patterns.size(); ++k) {
+        const uint32_t p = k < from_large ? patterns[k] : patterns[k] + offset;
+        for (uint32_t r = table->pattern_first[p]; r < table->pattern_first[p + 1]; ++r) {
+          const uint32_t record = table->pattern_records[r];
+          if (table->learned[record].category == category) records.push_back(record);
+        }
+      }
+    };
+    in_body.clear();
+    in_subject.clear();
+    find(body, in_body);
+    find(subject, in_subject);
+    walk(in_body, in_subject, [&](uint32_t j, TextPart where) {
+      const PreparedPhraseTable::LearnedRecord& r = table->learned[j];
+      hit(r.score, table->pattern_phrase(r.pattern), table->first_learned + static_cast<int>(j),
+          where);
+    });
   });
   failed = steps.ended();
   const float result = failed ? 0.0f : sum;
