@@ -23,7 +23,7 @@ class LearningObserver : public VerdictObserver {
   void OnSenderResult(int16_t result) override { sender = result; }
   void OnPhraseHit(const PhraseHit& hit) override {
     if (hit.record < first_learned_) return;
-    learned_hits.push_back({std::string(hit.phrase), hit.where == TextPart::kSubject ? 2 : 1});
+    learned_hits.push_back({LowerCase(hit.phrase), hit.where == TextPart::kSubject ? 2 : 1});
   }
   void OnPhraseScore(int16_t /*category*/, float /*sum*/, const Failure* failure) override {
     if (failure != nullptr) failed = true;
@@ -41,6 +41,58 @@ class LearningObserver : public VerdictObserver {
 };
 
 double Sigmoid(double z) { return 1.0 / (1.0 + std::exp(-z)); }
+
+// Changes are whole multiples of 2^-40 points and weights stay within 2^12
+// points, so every sum of them is exact: taking a correction back restores
+// the weights bit for bit, whatever corrections came and went meanwhile.
+constexpr int kQuantumBits = 40;
+constexpr double kWeightLimit = 4096.0;
+
+double Quantised(double weight, double change) {
+  if (!std::isfinite(change)) return 0.0;
+  double q = std::ldexp(std::nearbyint(std::ldexp(change, kQuantumBits)), -kQuantumBits);
+  if (weight + q > kWeightLimit) q = kWeightLimit - weight;
+  if (weight + q < -kWeightLimit) q = -kWeightLimit - weight;
+  return q;
+}
+
+bool Holds(std::string_view text, std::string_view phrase) {
+  return text.find(phrase) != std::string_view::npos;
+}
+
+// The message's features with their values, as the verdict counts them
+// once each is a record: 1 when the body holds the phrase, 2 when the
+// subject does, 3 when both do (a subject hit is added twice). The features
+// are the learned phrases the verdict found (with the parts it found them
+// in; they need not be candidates: "cheap watch" inside "cheap watches"),
+// then the candidates of the texts the verdict reads, lower-cased as it
+// does.
+std::vector<std::pair<std::string, int>> FeatureValues(
+    host::MailItem& item, const CandidateLimits& limits,
+    const std::vector<std::pair<std::string, int>>& learned_hits) {
+  std::string body = item.Body();
+  if (body.empty()) body = item.HTMLBody();
+  const std::string lower_body = LowerCase(body);
+  const std::string lower_subject = LowerCase(item.Subject());
+  std::unordered_map<std::string_view, size_t> seen;
+  std::vector<std::pair<std::string, int>> values;
+  for (const auto& [phrase, part] : learned_hits) {
+    auto [it, added] = seen.try_emplace(phrase, values.size());
+    if (added) values.push_back({phrase, 0});
+    values[it->second].second |= part;
+  }
+  const FragmentGuard& guard = BuiltInFragmentGuard();
+  auto candidates = [&](std::string_view text, std::string_view other, int part, int other_part) {
+    ForEachCandidate(text, limits, [&](std::string_view c) {
+      if (seen.count(c) != 0 || guard.FiresInsideWords(c)) return;
+      seen.emplace(c, values.size());
+      values.push_back({std::string(c), part | (Holds(other, c) ? other_part : 0)});
+    });
+  };
+  candidates(lower_body, lower_subject, 1, 2);
+  candidates(lower_subject, lower_body, 2, 1);
+  return values;
+}
 
 // FNV-1a over `text`, from `basis`, then mixed (splitmix64's finaliser).
 uint64_t Hash64(std::string_view text, uint64_t basis) {
@@ -148,36 +200,8 @@ LearnOutcome Learner::Learn(AddinState& s, host::Ref<host::MailItem> item, Label
   const double margin = static_cast<double>(verdict.total) - verdict.sender - kJunkThreshold;
   const double logit = margin / options_.temperature;
   if (!observer.failed && y * logit < options_.thick_threshold) {
-    // The message's features: its candidates, then the learned phrases the
-    // verdict found, each with the verdict's count.
-    std::string body = item->Body();
-    if (body.empty()) body = item->HTMLBody();
-    const std::string lower_body = LowerCase(body);
-    const std::string lower_subject = LowerCase(item->Subject());
-    std::unordered_map<std::string_view, size_t> seen;
-    std::vector<std::pair<std::string_view, int>> values;
-    auto add = [&](std::string_view phrase, int part) {
-      auto [it, added] = seen.try_emplace(phrase, values.size());
-      if (added) values.push_back({phrase, 0});
-      values[it->second].second |= part;
-    };
-    const FragmentGuard& guard = BuiltInFragmentGuard();
-    auto candidates = [&](const std::string& text, int part) {
-      ForEachCandidate(text, options_.candidates, [&](std::string_view c) {
-        if (!guard.FiresInsideWords(c)) add(c, part);
-      });
-    };
-    candidates(lower_body, 1);
-    candidates(lower_subject, 2);
-    // The verdict's count overrides: a learned phrase may be found where it
-    // is no candidate (inside a longer word).
-    std::unordered_map<std::string_view, int> hit_values;
-    for (const auto& [phrase, part] : observer.learned_hits) hit_values[phrase] |= part;
-    for (const auto& [phrase, part] : observer.learned_hits) {
-      auto [it, added] = seen.try_emplace(phrase, values.size());
-      if (added) values.push_back({phrase, 0});
-      values[it->second].second = hit_values[phrase];
-    }
+    const std::vector<std::pair<std::string, int>> values =
+        FeatureValues(*item, options_.candidates, observer.learned_hits);
     if (!values.empty()) {
       const double g =
           options_.step * Sigmoid(-y * logit) / std::sqrt(static_cast<double>(values.size()));
@@ -185,13 +209,13 @@ LearnOutcome Learner::Learn(AddinState& s, host::Ref<host::MailItem> item, Label
       for (const auto& [phrase, value] : values) {
         const uint32_t i = FeatureOf(phrase);
         Feature& f = state_.features[i];
-        const double before = f.weight;
-        Change(i, before + g * y * value);
-        correction.deltas.push_back({i, f.weight - before});
+        const double delta = Quantised(f.weight, g * y * value);
+        Change(i, f.weight + delta);
+        correction.deltas.push_back({i, delta});
         (label == Label::kJunk ? f.junk_messages : f.normal_messages)++;
+        if (delta != 0.0) outcome.updated = true;
       }
       ++state_.updates;
-      outcome.updated = true;
     }
   }
   state_.corrections.emplace(key, std::move(correction));
