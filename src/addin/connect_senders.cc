@@ -5,6 +5,7 @@
 
 #include "addin/connect.h"
 #include "engine/sender_check.h"
+#include "learning/teach.h"
 #include "platform/failure.h"
 #include "platform/steps.h"
 #include "platform/text.h"
@@ -129,6 +130,7 @@ void Connect::RunSenderCommand(SenderCommand command) {
     });
   }
   int32_t stayed = 0;  // selected items a moving pass could not move
+  std::vector<host::Ref<host::MailItem>> mails;  // what the command teaches
   for (int32_t i = 1; i <= count; ++i) {
     host::Ref<host::Item> item;
     host::Ref<host::MailItem> mail;
@@ -138,7 +140,10 @@ void Connect::RunSenderCommand(SenderCommand command) {
       item = explorer->Selection()->Item(move_banned ? stayed + 1 : i);
       mail = item->AsMailItem();
     });
-    if (failed == 0) steps(82, [&] { sender = GetSenderAddress(s_, mail); });
+    if (failed == 0) {
+      mails.push_back(mail);
+      steps(82, [&] { sender = GetSenderAddress(s_, mail); });
+    }
     if (IsSilent(failed)) sender = kPlaceholderSender;
     steps(83, [&] {
       if (!IsDuplicate(working, sender)) working.push_back(sender);
@@ -190,6 +195,14 @@ void Connect::RunSenderCommand(SenderCommand command) {
   }
 
   if (write_back) steps(10, [&] { WriteListFileCommandForm(path, working); });
+  // Banning a sender says its messages are junk, allowing one that they are
+  // not: the learner takes that as a correction too (nothing when learning
+  // is off). Messages it cannot read are the list's business, reported above.
+  if (!mails.empty()) {
+    steps(11, [&] {
+      learning::Teach(s_, mails, ban ? learning::Label::kJunk : learning::Label::kNormal);
+    });
+  }
 }
 
 }  // namespace qz

@@ -27,6 +27,31 @@ std::string UsageLine(const CommandInfo& command) {
   return line;
 }
 
+namespace {
+
+// Help lines fit a terminal of this width.
+constexpr size_t kHelpWidth = 80;
+
+// `text` broken between words into lines that fit after `indent` columns;
+// a word longer than the room stands alone on its line.
+std::vector<std::string> WrapWords(std::string_view text, size_t indent) {
+  const size_t room = kHelpWidth > indent + 20 ? kHelpWidth - indent : 20;
+  std::vector<std::string> lines(1);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(start, end - start);
+    if (!lines.back().empty() && lines.back().size() + 1 + word.size() > room) lines.emplace_back();
+    if (!lines.back().empty()) lines.back() += ' ';
+    lines.back() += word;
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
 void PrintHelp(const CommandInfo& command, std::ostream& out) {
   out << UsageLine(command) << "\n\n" << command.summary << "\n";
   if (!command.details.empty()) out << "\n" << command.details << "\n";
@@ -39,9 +64,11 @@ void PrintHelp(const CommandInfo& command, std::ostream& out) {
     width = std::max(width, name.size());
     names.push_back(std::move(name));
   }
+  const size_t indent = 2 + width + 2;
   for (size_t i = 0; i < command.options.size(); ++i) {
-    out << "  " << names[i] << std::string(width - names[i].size() + 2, ' ')
-        << command.options[i].help << "\n";
+    const std::vector<std::string> lines = WrapWords(command.options[i].help, indent);
+    out << "  " << names[i] << std::string(width - names[i].size() + 2, ' ') << lines[0] << "\n";
+    for (size_t j = 1; j < lines.size(); ++j) out << std::string(indent, ' ') << lines[j] << "\n";
   }
   out << "  --help" << std::string(width - 6 + 2, ' ') << "show this help\n";
 }

@@ -21,11 +21,16 @@ int RunEmptyJunk(const Args& args, std::ostream& out, std::ostream& err);
 int RunBan(const Args& args, std::ostream& out, std::ostream& err);
 // quenzil allow MESSAGE...: "Allow Sender" with the messages selected.
 int RunAllow(const Args& args, std::ostream& out, std::ostream& err);
+// quenzil undo: puts back what the last operation moved.
+int RunUndo(const Args& args, std::ostream& out, std::ostream& err);
 // quenzil watch: judges new mail as it arrives until a signal stops it.
 int RunWatch(const Args& args, std::ostream& out, std::ostream& err);
 // quenzil judge [--explain]: the verdict on the message on standard input
 // (`in`); 0 not junk, 1 junk.
 int RunJudge(const Args& args, std::istream& in, std::ostream& out, std::ostream& err);
+// quenzil learn --junk|--normal|--forget MESSAGE... or --folders: corrections
+// taught to the filter (learning/teach.h).
+int RunLearn(const Args& args, std::ostream& out, std::ostream& err);
 // quenzil explain MESSAGE: how the verdict on a message came about.
 int RunExplain(const Args& args, std::ostream& out, std::ostream& err);
 

@@ -20,9 +20,11 @@ const Entry kCommands[] = {
     {"empty-junk", "empty the junk folder", RunEmptyJunk},
     {"ban", "put the senders of messages on the ban list", RunBan},
     {"allow", "put the senders of messages on the allow list", RunAllow},
+    {"undo", "put back what the last operation moved", RunUndo},
     {"watch", "judge new mail as it arrives", RunWatch},
     {"judge", "judge the message on standard input (exit 0 not junk, 1 junk)", nullptr},
     {"explain", "show how the verdict on a message comes about", RunExplain},
+    {"learn", "learn that messages are junk or normal mail", RunLearn},
 };
 
 void PrintProgramHelp(std::ostream& out) {

@@ -1,7 +1,5 @@
 #include "cli/sender_command.h"
 
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 
@@ -10,18 +8,6 @@
 #include "platform/signal_scope.h"
 
 namespace qz::cli {
-
-namespace {
-
-// A message named on the command line: a path when such a file exists,
-// otherwise a Message-ID.
-host::Ref<host::Item> FindMessage(host::maildir::MaildirHost& host, const std::string& name) {
-  struct stat st {};
-  if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return host.ItemForFile(name);
-  return host.FindByMessageId(name);
-}
-
-}  // namespace
 
 int RunSenderButton(const CommandInfo& command, std::string_view caption, const Args& args,
                     std::ostream& out, std::ostream& err) {

@@ -1,5 +1,6 @@
 #include "cli/session.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -7,7 +8,9 @@
 #include "engine/data_folder.h"
 #include "engine/sender_check.h"
 #include "host/maildir/command_bar_store.h"
+#include "host/maildir/move_journal.h"
 #include "host/maildir/store_config.h"
+#include "learning/teach.h"
 #include "platform/failure.h"
 #include "platform/text_file.h"
 #include "platform/user_folders.h"
@@ -72,6 +75,7 @@ bool Session::Start(std::string_view folder) {
   HostOptions options;
   options.stores = stores;
   options.state_file = DefaultCommandBarStatePath();
+  options.journal_file = DefaultMoveJournalPath();
   options.warn = [this](const std::string& message) { err_ << "quenzil: " << message << "\n"; };
   host_ = std::make_unique<MaildirHost>(std::move(options));
   MaildirHost* host = host_.get();
@@ -104,7 +108,38 @@ bool Session::Start(std::string_view folder) {
     err_ << "quenzil: the filter could not start (no junk folder)\n";
     return false;
   }
+  // What a button's operation teaches is undone with it.
+  state().taught_observer = [host](const std::string& key) { host->JournalTaught(key); };
   return true;
+}
+
+int Session::LearnMovesOfOtherPrograms() {
+  host::maildir::JunkCorrections found = host_->FindJunkCorrections(state().JunkMailFolder);
+  int learned = 0;
+  auto teach = [&](const std::vector<host::Ref<host::Item>>& items, learning::Label label,
+                   std::string_view what) {
+    std::vector<host::Ref<host::MailItem>> mails;
+    for (const host::Ref<host::Item>& item : items) {
+      try {
+        mails.push_back(item->AsMailItem());
+        out_ << what << "\t" << Describe(state(), item) << std::endl;
+      } catch (const Failure&) {
+        // Not mail (or gone): nothing to learn from.
+      }
+    }
+    if (mails.empty()) return;
+    learning::TeachOutcome outcome = learning::Teach(state(), mails, label);
+    learned += outcome.learned;
+    for (const std::string& line : outcome.failed) err_ << "quenzil: " << line << "\n";
+  };
+  try {
+    teach(found.junk, learning::Label::kJunk, "learned as junk (moved by you)");
+    teach(found.normal, learning::Label::kNormal, "learned as normal (moved by you)");
+  } catch (const Failure& failure) {
+    err_ << "quenzil: what other mail programs moved could not be learned: "
+         << failure.description() << "\n";
+  }
+  return learned;
 }
 
 host::Ref<host::CommandBarControl> Session::Button(std::string_view caption) {
@@ -126,6 +161,12 @@ host::Ref<host::MAPIFolder> Session::CurrentFolder() {
 }
 
 int Session::Status() { return platform_.ui().failure_boxes() > 0 ? kExitError : kExitOk; }
+
+host::Ref<host::Item> FindMessage(host::maildir::MaildirHost& host, const std::string& name) {
+  struct stat st {};
+  if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return host.ItemForFile(name);
+  return host.FindByMessageId(name);
+}
 
 std::string Describe(AddinState& s, host::Ref<host::Item> item) {
   std::string sender;

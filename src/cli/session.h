@@ -85,6 +85,12 @@ class Session {
   // kExitError when a failure was reported in a message box, else kExitOk.
   int Status();
 
+  // Learns what other mail programs moved into the junk folder (junk) or
+  // out of it into a mail folder (normal mail) since the last look, listing
+  // each on `out`; returns how many were learned. The look is taken even
+  // with learning off, so turning it on later does not learn old moves.
+  int LearnMovesOfOtherPrograms();
+
  private:
   std::ostream& out_;
   std::ostream& err_;
@@ -94,6 +100,12 @@ class Session {
   Connect* connect_ = nullptr;  // owned by the host
   bool started_ = false;
 };
+
+// A message named on the command line: the item of the message file at
+// `name` when such a file exists (Nothing when it is in no folder of the
+// stores), otherwise the first message whose Message-ID is `name`, with or
+// without its angle brackets.
+host::Ref<host::Item> FindMessage(host::maildir::MaildirHost& host, const std::string& name);
 
 // "Sender <address>  Subject" of a mail item, for listings; what cannot be
 // read is left out.

@@ -16,8 +16,10 @@ const CommandInfo kCommand{
     "watch",
     "",
     "Stay running and judge new mail as it arrives in the Inbox; junk goes to the junk folder.",
-    "Each message is listed on standard output with the folder it ended in. Ctrl-C, SIGTERM\n"
-    "or SIGHUP stops the program once the message being judged is done.",
+    "Each message is listed on standard output with the folder it ended in. A message\n"
+    "another mail program moves into the junk folder is learned as junk, one it moves\n"
+    "out of it into a mail folder as normal mail (also when moved while nothing ran).\n"
+    "Ctrl-C, SIGTERM or SIGHUP stops the program once the message being judged is done.",
     MailboxOptions({{"--existing", "", "judge the messages already waiting in the Inbox's new/"}}),
     0,
     0,
@@ -51,8 +53,14 @@ int RunWatch(const Args& args, std::ostream& out, std::ostream& err) {
   TerminalLoop& loop = session.platform().loop();
   loop.WatchHostEvents(host.event_fd(), [&host] { host.ProcessPendingEvents(); });
   err << "Watching \"" << inbox->Name() << "\" for new mail; Ctrl-C stops.\n" << std::flush;
+  // Moves into and out of the junk folder made by other mail programs, also
+  // while nothing of ours ran, are corrections to learn.
+  session.LearnMovesOfOtherPrograms();
   loop.DoEvents();
-  while (!loop.stop_requested() && !loop.interrupted()) loop.Wait(kWaitMs);
+  while (!loop.stop_requested() && !loop.interrupted()) {
+    loop.Wait(kWaitMs);
+    session.LearnMovesOfOtherPrograms();
+  }
   loop.WatchHostEvents(-1, nullptr);
   err << "Stopped watching.\n";
   return session.Status();

@@ -41,6 +41,9 @@ std::string_view PartName(TextPart part) {
 // Writes each event down as the verdict reports it.
 class Recorder : public VerdictObserver {
  public:
+  // Records from `first_learned` on (from 1) are learned phrases.
+  explicit Recorder(int first_learned) : first_learned_(first_learned) {}
+
   std::ostringstream text;
   float total = 0.0f;
   bool total_seen = false;
@@ -63,7 +66,8 @@ class Recorder : public VerdictObserver {
       category_ = hit.category;
       text << CategoryTitle(hit.category) << ":\n";
     }
-    text << "  " << Signed(hit.score) << "  \"" << hit.phrase << "\" in the " << PartName(hit.where)
+    text << "  " << (hit.record >= first_learned_ ? "learned: " : "") << Signed(hit.score)
+         << "  \"" << hit.phrase << "\" in the " << PartName(hit.where)
          << " (phrase " << hit.record << ", " << CategoryTitle(hit.category);
     if (hit.weight_factor) text << ", weight factor " << Shortest(*hit.weight_factor);
     text << ")\n";
@@ -93,6 +97,7 @@ class Recorder : public VerdictObserver {
   }
 
  private:
+  int first_learned_;
   int category_ = -1;  // the category whose hits are being listed
 };
 
@@ -101,7 +106,7 @@ class Recorder : public VerdictObserver {
 std::string ScoreText(float value) { return Shortest(value); }
 
 Explanation Explain(AddinState& s, host::Ref<host::MailItem> item) {
-  Recorder recorder;
+  Recorder recorder(s.PhraseCount - s.LearnedCount + 1);
   Explanation explanation;
   explanation.verdict = JudgeMail(s, item, &recorder);
   explanation.observed_total = recorder.total;

@@ -20,7 +20,9 @@ struct Explanation {
 // Judges `item` with JudgeMail, watching it as it works (VerdictObserver),
 // and writes down: every sender-list entry that matched (with its +1000 or
 // -1000) and the sender check's result; every phrase hit (the phrase, where
-// it was found, its score, its category and that category's weight factor);
+// it was found, its score, its category and that category's weight factor;
+// a learned phrase, one of the table's last LearnedCount records, is marked
+// "learned: ");
 // each category's score; the early stop when it happened; and the total
 // against 3.0. Every number shown is the verdict's own value, written so
 // that it reads back as the same single-precision number. Failures that

@@ -57,6 +57,10 @@ class MailItem {
   virtual std::string Subject() = 0;
   virtual std::string Body() = 0;
   virtual std::string HTMLBody() = 0;
+  // The message's Message-ID without its angle brackets; the empty text when
+  // it has none or the host does not know it (learning then tells messages
+  // apart by their texts).
+  virtual std::string MessageId() { return {}; }
   virtual void SetUnRead(bool unread) = 0;
   virtual bool UnRead() = 0;
   // As Item::Move.

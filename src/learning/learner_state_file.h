@@ -6,38 +6,34 @@
 
 #include "learning/learner.h"
 
-// The learner's state as the bytes of its state file (OrvaneLearn.State),
-// and back. Text of our own, one item per line, LF line ends (a CR before
-// the LF is accepted):
+// The learner's state as a file in the data folder, beside the learned
+// phrase file written from it. Our own text format, UTF-8, CR LF:
 //
-//   Quenzil learner state 1          the format's version, LearnerState::kVersion
-//   updates 130
-//   features 2
-//   0.8125 3 0 meds online           weight, junk and normal message counts, phrase
-//   -0.25 0 1 meeting
-//   corrections 1
-//   j 2 id-...                       label (j or n), number of deltas, key
-//   0 0.5 1 -0.25                    the deltas: feature index, change, ...
+//   # comment lines
+//   version 1
+//   updates <weight updates so far>
+//   feature <weight> <junk messages> <normal messages> <phrase>
+//   correction <key> junk|normal [<feature index>:<weight change> ...]
 //   end
 //
-// Weights and changes are plain decimals that read back to the same double;
-// in phrases and keys the bytes below 0x20, 0x7F and '%' are written as
-// "%XX". The file is rewritten whole (atomically, by its writer), so a
-// missing "end" means it was cut short.
+// features in index order (the first feature line is index 0). Weights and
+// changes are written as the shortest decimal text that reads back as the
+// same double, so a state read back is the state written, bit for bit. In a
+// phrase, "\" is written "\\", CR "\r" and LF "\n".
 namespace qz::learning {
 
 inline constexpr std::string_view kLearnerStateFileName = "OrvaneLearn.State";
 
-// The file's bytes for `state`. err::kInvalidPropertyValue when a weight or
-// change is not finite (nothing a learner makes).
+// The state as the file's text.
 std::string SerializeLearnerState(const LearnerState& state);
 
-// The state those bytes hold, its index rebuilt. Any damage (another
-// version, a line that is not as written, a count that does not match, a
-// phrase or key given twice, a change of a feature that does not exist, a
-// file cut short) raises err::kBadFileFormat with a description naming the
-// line and what is wrong; no bytes make it do anything else.
-LearnerState ParseLearnerState(std::string_view bytes);
+// The state of a file's text (CR LF or LF line ends). Anything that is not
+// as SerializeLearnerState writes it (another version, a bad number, a
+// change of a feature that does not exist, a phrase or key given twice, no
+// "end" line: a file cut short)
+// fails with err::kBadFileFormat, whose description says which line; the
+// empty text is the empty state.
+LearnerState ParseLearnerState(std::string_view text);
 
 }  // namespace qz::learning
 

@@ -1,7 +1,6 @@
 #include "platform/settings_store.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/file_lock.h"
 #include "platform/text.h"
 #include "platform/text_file.h"
 
@@ -454,32 +454,6 @@ void MakeTimeUnique(const std::string& path, const FileStamp& replaced) {
   utimensat(AT_FDCWD, path.c_str(), times, 0);  // best effort: the stamp has other parts
 }
 
-// Holds an exclusive lock on the lock file beside the settings file while
-// alive. flock is per open file, so it also keeps two stores of one
-// process apart.
-class WriteLock {
- public:
-  explicit WriteLock(const std::string& path) {
-    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) Raise(errno == EACCES || errno == EROFS ? err::kPermissionDenied : err::kDeviceIo);
-    while (flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        close(fd_);
-        Raise(err::kDeviceIo);
-      }
-    }
-  }
-  ~WriteLock() {
-    flock(fd_, LOCK_UN);
-    close(fd_);
-  }
-  WriteLock(const WriteLock&) = delete;
-  WriteLock& operator=(const WriteLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
-
 class IniSettingsStore : public SettingsStore {
  public:
   IniSettingsStore(std::string folder, std::function<void(const std::string&)> warn)
@@ -528,7 +502,7 @@ class IniSettingsStore : public SettingsStore {
                      std::string_view value, std::string& warning) {
     MakeFolders(folder_);
     std::string path = ResolvePath(PathFor(app));
-    WriteLock lock(path + ".lock");
+    FileLock lock(path + ".lock");
     // Another process may have written since we last read: apply our one
     // change to what is on disk now.
     Snapshot snap = ReadSnapshot(path);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <random>
 
 #include "platform/failure.h"
@@ -190,6 +191,42 @@ bool PlainFileExists(std::string_view path) {
   if (name.empty() || name[0] == '.') return false;
   struct stat st;
   return stat(resolved.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string KeepFileAside(std::string_view path, std::string_view label) {
+  const std::string from = ResolvePath(path);
+  struct stat st;
+  if (from.empty() || lstat(from.c_str(), &st) != 0) Raise(err::kFileNotFound);
+  const time_t now = time(nullptr);
+  struct tm utc;
+  gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+  const std::string base = from + "." + std::string(label) + "-" + stamp;
+  for (int n = 1; n < 1000; ++n) {
+    const std::string to = n == 1 ? base : base + "-" + std::to_string(n);
+    // link() fails on an existing name, so nothing is ever replaced; the
+    // original name goes only once the kept copy exists.
+    if (link(from.c_str(), to.c_str()) == 0) {
+      if (unlink(from.c_str()) != 0) {
+        int error = errno;
+        unlink(to.c_str());
+        Raise(error == EACCES || error == EPERM || error == EROFS ? err::kPermissionDenied
+                                                                  : err::kDeviceIo);
+      }
+      return to;
+    }
+    if (errno == EEXIST) continue;
+    // A file system without hard links: rename, having made sure the name
+    // is free.
+    struct stat taken;
+    if (lstat(to.c_str(), &taken) == 0) continue;
+    if (rename(from.c_str(), to.c_str()) == 0) return to;
+    int error = errno;
+    if (error == EACCES || error == EPERM || error == EROFS) Raise(err::kPermissionDenied);
+    Raise(err::kDeviceIo);
+  }
+  Raise(err::kDeviceIo);
 }
 
 // ---------------------------------------------------------------------------

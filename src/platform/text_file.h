@@ -46,6 +46,15 @@ std::string ResolvePath(std::string_view path);
 
 void CopyFileWhole(std::string_view from, std::string_view to);
 
+// Keeps a file that cannot be used out of the way without losing it: renames
+// `path` (resolved by ResolvePath) to the same name followed by "." + `label`
+// + "-" + the time in UTC as YYYYMMDD-HHMMSS (a "-2", "-3", ... after it when
+// that name is taken), in the same folder, and returns the new path. An
+// existing file is never replaced. err::kFileNotFound when `path` does not
+// exist, err::kPermissionDenied when the folder cannot be written,
+// err::kDeviceIo otherwise; the file then stays where it was.
+std::string KeepFileAside(std::string_view path, std::string_view label);
+
 // Reads a text file line by line. A line ends at CR LF, at a lone CR, or
 // (on this platform, where editors write it) at a lone LF. The last line may
 // lack a line end. An empty file has no lines.

@@ -36,4 +36,10 @@ std::string AddinFolder() {
   return WithSeparator(HomeFolder() + "/.local/share/quenzil");
 }
 
+std::string StateFolder() {
+  const char* xdg = std::getenv("XDG_STATE_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/quenzil";
+  return HomeFolder() + "/.local/state/quenzil";
+}
+
 }  // namespace qz

@@ -20,6 +20,12 @@ std::string DefaultSettingsFolder();
 // kPathSeparator.
 std::string AddinFolder();
 
+// The folder of the programs' own state (command bars, the journal of
+// moves): $XDG_STATE_HOME/quenzil when XDG_STATE_HOME is an absolute path,
+// else ~/.local/state/quenzil with the home folder found as above. It does
+// not end in kPathSeparator.
+std::string StateFolder();
+
 }  // namespace qz
 
 #endif  // QUENZIL_PLATFORM_USER_FOLDERS_H_

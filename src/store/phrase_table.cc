@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "store/categories.h"
 #include "store/data_files.h"
+#include "store/learned_phrases.h"
 #include "store/phrase_file.h"
 
 namespace qz {
@@ -66,9 +67,15 @@ void LoadPhraseTable(AddinState& s) {
     // nothing.
     table.resize(announced);
     SetPhraseTable(s, std::move(table));
+    s.LearnedCount = 0;
     throw;
   }
+  std::vector<PhraseRecord> learned =
+      LoadLearnedPhrases(s, kMaxPhraseRecords - static_cast<int>(table.size()));
+  const auto learned_count = static_cast<int16_t>(learned.size());
+  for (PhraseRecord& record : learned) table.push_back(std::move(record));
   SetPhraseTable(s, std::move(table));
+  s.LearnedCount = learned_count;
 }
 
 }  // namespace qz

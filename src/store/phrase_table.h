@@ -8,6 +8,9 @@
 // modDB: building the phrase table from the data files.
 namespace qz {
 
+// The phrase table's 16-bit limit on its records.
+inline constexpr int kMaxPhraseRecords = 32767;
+
 // Rebuilds PhraseTable and PhraseCount from the phrase file and the custom
 // filter file in s.DataFolder: the built-in records first, then one record
 // per custom filter (its text stripped of blanks and upper-cased, its
@@ -16,6 +19,11 @@ namespace qz {
 // process its pending window messages once per record; a verdict that runs
 // meanwhile goes on scoring the previous table, which stays in place until
 // the new one is complete.
+//
+// Then, unless learning is off, the learned records (LoadLearnedPhrases: as
+// many as fit below 32767 records in all), which become the table's last
+// LearnedCount records; a learned phrase file that is missing, empty or
+// cannot be used adds none, so the table is exactly the one without it.
 //
 // No error handler: a missing file, a short file (err::kInputPastEndOfFile),
 // a count or id outside 16 bits or a table of more than 32767 records

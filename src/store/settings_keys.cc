@@ -19,6 +19,12 @@ double GetQzFlag(SettingsStore& store, std::string_view key) {
   return Number(GetQzSetting(store, key));
 }
 
+bool LearningEnabled(SettingsStore& store) {
+  const std::string stored = GetQzSetting(store, keys::kLearning);
+  const std::string_view text = TrimBlanks(stored);
+  return text.empty() || Number(text) != 0;
+}
+
 double GetWeight(SettingsStore& store, std::string_view weight_key) {
   return Number(store.GetSetting(keys::kApp, keys::kWeights, weight_key));
 }

@@ -34,6 +34,9 @@ inline constexpr std::string_view kVersion = "Version";
 // "windows-1252" (the default, used when the key is absent or empty) or
 // "iso-8859-15". Read once, when a program starts.
 inline constexpr std::string_view kCodePage = "CodePage";
+// Ours: "0" turns learning from corrections off (no learned phrases are
+// loaded, nothing is learned); absent, empty or "1" leaves it on.
+inline constexpr std::string_view kLearning = "Learning";
 
 // Section "Weights": one key per weighted category (see categories.h for the
 // category id each key weighs).
@@ -74,6 +77,11 @@ double GetQzFlag(SettingsStore& store, std::string_view key);
 double GetWeight(SettingsStore& store, std::string_view weight_key);
 // Writes a weight of section "Weights" as the given text.
 void SaveWeight(SettingsStore& store, std::string_view weight_key, std::string_view value);
+
+// The key Learning read afresh: false when it holds a text that is no number
+// other than 0 ("0", "no"), true when it is absent, empty or a number other
+// than 0.
+bool LearningEnabled(SettingsStore& store);
 
 // Sets the program's code page (SetAnsiCodePage) from the key CodePage.
 // Returns the empty text, or, when the stored name is unknown, a message

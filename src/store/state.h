@@ -106,6 +106,10 @@ struct AddinState {
   // JudgeMail's observer (engine/verdict_observer.h); none by default. For
   // tools that measure a scan; it changes no verdict.
   VerdictObserver* scan_observer = nullptr;
+  // Told the key of every message a correction newly taught the learner,
+  // when set: the host's journal of moves notes it in the operation under
+  // way, so that undoing the operation forgets it too.
+  std::function<void(const std::string& key)> taught_observer;
 
   // Import/export choices.
   bool GblInExForFilters = false;

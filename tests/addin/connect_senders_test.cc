@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "connect_fixture.h"
 
 namespace qz::test {
@@ -114,6 +116,46 @@ TEST_F(SendersTest, SendersAlreadyListedAreNotAddedAgain) {
   EXPECT_THAT(ui.BoxTexts(), IsEmpty());
 }
 
+// The categories of the learned records at the end of the table.
+std::set<int16_t> LearnedCategories(const AddinState& s) {
+  std::set<int16_t> out;
+  for (int i = s.PhraseCount - s.LearnedCount; i < s.PhraseCount; ++i) {
+    out.insert(s.PhraseTable[i].Category);
+  }
+  return out;
+}
+
+TEST_F(SendersTest, BanTeachesJunkAndAllowNormalMailTheListsAsBefore) {
+  // A normal message banned, and a message the table takes for junk allowed:
+  // each a correction the learner takes the command's way.
+  inbox->Deliver(GoodMessage("minutes of the meeting", "sender1@example.com"));
+  inbox->Deliver(JunkMessage("newsletter", "friend@example.com"));
+  Start();
+  SetSetting(keys::kShowDialog, "1");
+  explorer->Select({inbox->item(1)});
+  ASSERT_TRUE(Click("Ban Sender"));
+  EXPECT_EQ(data.Read(kBanFileName), ListFile({"sender1@example.com"}));
+  EXPECT_GT(state().LearnedCount, 0);
+  EXPECT_EQ(LearnedCategories(state()), std::set<int16_t>{8});
+  explorer->Select({inbox->item(2)});
+  ASSERT_TRUE(Click("Allow Sender"));
+  EXPECT_EQ(data.Read(kAllowFileName), ListFile({"friend@example.com"}));
+  EXPECT_TRUE(LearnedCategories(state()).count(0));
+}
+
+TEST_F(SendersTest, WithLearningOffBanAndAllowTeachNothing) {
+  StartWith(2);
+  SetSetting(keys::kShowDialog, "1");
+  SetSetting(keys::kLearning, "0");
+  explorer->Select({inbox->item(1)});
+  ASSERT_TRUE(Click("Ban Sender"));
+  explorer->Select({inbox->item(2)});
+  ASSERT_TRUE(Click("Allow Sender"));
+  EXPECT_EQ(state().LearnedCount, 0);
+  EXPECT_EQ(data.Read(kBanFileName), ListFile({"sender1@example.com"}));
+  EXPECT_EQ(data.Read(kAllowFileName), ListFile({"sender2@example.com"}));
+}
+
 TEST_F(SendersTest, BanMovesSelectedMessagesIntoTheJunkFolder) {
   struct Case {
     const char* mark_unread;
@@ -192,6 +234,9 @@ TEST_F(SendersTest, MailDeliveredBetweenTheAllowMovesIsNotJudgedEither) {
   Start();
   SetSetting(keys::kShowDialog, "1");
   SetSetting(keys::kMoveAllowed, "1");
+  // Allowing would teach the learner that such mail is normal (and judging
+  // it to learn yields too); this is about the moves alone.
+  SetSetting(keys::kLearning, "0");
   explorer->ShowFolder(junk_folder);
   explorer->SelectAll();
   // The mail server delivers while the command yields after its first move:

@@ -13,6 +13,9 @@
 #include <thread>
 
 #include "cli_test_env.h"
+#include "learning/learner_state_file.h"
+#include "learning/teach.h"
+#include "store/learned_phrases.h"
 
 namespace qz::test {
 namespace {
@@ -154,6 +157,45 @@ TEST(Program, CtrlCCancelsACleanAndLosesNothing) {
   const int junk = home.Count(kJunkFolder);
   EXPECT_LT(junk, kMessages);
   EXPECT_EQ(home.Count("") + junk, kMessages);
+}
+
+// Two users' corrections at once, one process per message on each side: the
+// lock and the state read afresh under it lose none of them.
+TEST(Program, ConcurrentLearnLosesNoCorrection) {
+  CliHome home;
+  constexpr int kEach = 20;
+  std::string junk_loop;
+  std::string normal_loop;
+  for (int i = 0; i < kEach; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string spam = home.Put(
+        kJunkFolder, "j" + n,
+        MailText("Offer " + n, "replica watches and cheap meds, offer " + n, "a@shop.example",
+                 "Message-ID: <j" + n + "@example.com>\n"));
+    const std::string ham = home.Put(
+        "", "i" + n,
+        MailText("Minutes " + n, "the minutes of meeting " + n, "boss@work.example",
+                 "Message-ID: <i" + n + "@example.com>\n"));
+    junk_loop += kProgram + " learn --junk '" + spam + "' >/dev/null 2>&1 || exit 1\n";
+    normal_loop += kProgram + " learn --normal '" + ham + "' >/dev/null 2>&1 || exit 1\n";
+  }
+  const std::string script = home.home() + "/both.sh";
+  std::ofstream(script) << "(\n" << junk_loop << ") & a=$!\n(\n" << normal_loop
+                        << ") & b=$!\nwait $a || exit 1\nwait $b || exit 1\n";
+  ASSERT_EQ(Shell("sh '" + script + "'"), 0);
+
+  const learning::LearnerState state =
+      learning::ParseLearnerState(Slurp(home.data().File(learning::kLearnerStateFileName)));
+  ASSERT_EQ(state.corrections.size(), 2u * kEach);
+  for (int i = 0; i < kEach; ++i) {
+    const std::string n = std::to_string(i);
+    EXPECT_EQ(state.corrections.at(learning::MessageKey("j" + n + "@example.com", "", "")).label,
+              learning::Label::kJunk);
+    EXPECT_EQ(state.corrections.at(learning::MessageKey("i" + n + "@example.com", "", "")).label,
+              learning::Label::kNormal);
+  }
+  // The table is the one written from that state.
+  EXPECT_THAT(Slurp(home.data().File(kLearnedPhraseFileName)), HasSubstr(" 8 replica"));
 }
 
 }  // namespace

@@ -92,6 +92,27 @@ TEST(CleanCommand, MissingDataFilesLeaveTheFilterInactive) {
   EXPECT_EQ(home.Count(""), 1);
 }
 
+TEST(UndoCommand, PutsTheLastCleansMessagesBackUnreadAndOnlyOnce) {
+  CliHome home;
+  const std::string agenda = home.Put("", "1.a", Good("Agenda"));
+  const std::string pills = home.Put("", "2.a", Junk("Pills one"));
+  const std::string more = home.Put("", "3.a", Junk("Pills two"), true);
+  ASSERT_EQ(RunCommand({"clean", "--yes"}).status, 0);
+  ASSERT_EQ(home.Count(kJunkFolder), 2);
+
+  Outcome r = RunCommand({"undo"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Undid \"Clean Folder\": 2 messages put back.\n");
+  EXPECT_EQ(home.Count(kJunkFolder), 0);
+  // The same files as before the clean, read state included.
+  for (const std::string& path : {agenda, pills, more}) {
+    EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  }
+  r = RunCommand({"undo"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Nothing to undo.\n");
+}
+
 TEST(EmptyJunkCommand, AsksFirst) {
   CliHome home;
   home.Put(std::string(kJunkFolder), "1.a", Junk("Pills one"));
@@ -185,9 +206,15 @@ TEST(SenderCommands, Refusals) {
 }
 
 TEST(ProgramHelp, EveryCommandExplainsItself) {
-  for (const char* name : {"clean", "empty-junk", "ban", "allow", "watch", "judge", "explain"}) {
+  for (const char* name :
+       {"clean", "empty-junk", "ban", "allow", "watch", "judge", "explain", "learn"}) {
     Outcome r = RunCommand({name, "--help"});
     EXPECT_EQ(r.status, 0) << name;
+    // Options and their help fit a terminal of 80 columns.
+    const size_t options = r.out.find("\nOptions:\n");
+    ASSERT_NE(options, std::string::npos) << name;
+    std::istringstream lines(r.out.substr(std::string_view(name) == "learn" ? 0 : options));
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
     EXPECT_THAT(r.out, StartsWith("usage: quenzil " + std::string(name))) << name;
     EXPECT_THAT(r.out, HasSubstr("--help")) << name;
     r = RunCommand({name, "--bogus"});

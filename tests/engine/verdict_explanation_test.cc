@@ -106,5 +106,45 @@ TEST_F(VerdictExplanationTest, TotalIsTheVerdictsBitForBit) {
   }
 }
 
+// Learned phrases, the table's last LearnedCount records, are shown as
+// learned, in both of their categories; the total still adds up bit for bit.
+TEST_F(VerdictExplanationTest, MarksLearnedPhrasesAndStillAddsUp) {
+  SetPhraseTable(s, {{"pills", 1.5f, 8},
+                     {"meeting", -0.25f, 0},
+                     {"meds online", 0.84f, 8},
+                     {"agenda", -0.3125f, 0}});
+  s.LearnedCount = 2;
+  auto item = test::AddMail(env.inbox, "Agenda", "pills, meds online", "x@example.com")
+                  ->AsMailItem();
+  const Explanation explained = Explain(s, item);
+  EXPECT_EQ(explained.text,
+            "Sender check: 0 (on neither list)\n"
+            "category 8 (unweighted):\n"
+            "  +1.5  \"pills\" in the body (phrase 1, category 8 (unweighted))\n"
+            "  learned: +0.84  \"meds online\" in the body (phrase 3, category 8 (unweighted))\n"
+            "  = 2.34\n"
+            "category 7 (General):\n"
+            "  = 0 x 1.4 (weight 5) = 0\n"
+            "category 2 (Adult):\n"
+            "  = 0 x 1.4 (weight 5) = 0\n"
+            "category 3 (Money):\n"
+            "  = 0 x 1.4 (weight 5) = 0\n"
+            "category 4 (Free):\n"
+            "  = 0 x 1.4 (weight 5) = 0\n"
+            "category 5 (Debt):\n"
+            "  = 0 x 1.4 (weight 5) = 0\n"
+            "category 6 (Personal):\n"
+            "  = 0 x 1.4 (weight 5) = 0\n"
+            "category 1 (Casino):\n"
+            "  = 0 x 1.4 (weight 5) = 0\n"
+            "category 0 (unweighted):\n"
+            "  learned: -0.3125  \"agenda\" in the subject (phrase 4, category 0 (unweighted))\n"
+            "  learned: -0.3125  \"agenda\" in the subject (phrase 4, category 0 (unweighted))\n"
+            "  = -0.625\n"
+            "Total: 1.7149999 < 3: not junk\n");
+  EXPECT_EQ(std::bit_cast<uint32_t>(test::ExplainedTotal(explained.text)),
+            std::bit_cast<uint32_t>(JudgeMail(s, item).total));
+}
+
 }  // namespace
 }  // namespace qz

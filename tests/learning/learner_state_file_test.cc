@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstring>
-#include <limits>
+#include <bit>
+#include <cstdint>
 #include <string>
 
 #include "platform/failure.h"
@@ -12,142 +11,107 @@
 namespace qz::learning {
 namespace {
 
-LearnerState Sample() {
+LearnerState SampleState() {
   LearnerState state;
-  state.updates = 18446744073709551615ULL;  // the largest count survives too
-  auto add = [&](std::string phrase, double weight, uint32_t junk, uint32_t normal) {
-    state.index.emplace(phrase, static_cast<uint32_t>(state.features.size()));
-    state.features.push_back({std::move(phrase), weight, junk, normal});
+  const Feature features[] = {
+      {"meds online", 1.0 / 3.0, 2, 0},
+      {"back\\slash", -1e-7, 0, 1},
+      {"two\r\nlines", 123.456789012345678, 1, 1},
+      {"\xd0\xba\xd1\x83\xd0\xbf", -2.5, 0, 3},
+      {"  blanks  ", 5e-320, 4000000000u, 0},  // a subnormal weight, a large count
   };
-  add("meds online", 0.8125, 3, 0);
-  add("meeting", -0.1, 0, 4294967295u);
-  add(" two  blanks ", 1e-300, 1, 1);           // blanks kept where they stand
-  add("100% pure\r\n\t\x7f%41", -1e300, 2, 0);  // bytes that are escaped, and "%41" itself
-  add("gr\xC3\xBC\xC3\x9F dich", -0.0, 0, 0);   // UTF-8 as it is
-  add("x", std::numeric_limits<double>::denorm_min(), 0, 0);
-  state.corrections["id-1"] = {Label::kJunk, {{0, 0.8125}, {2, 1e-300}}};
-  state.corrections["text 2%\n"] = {Label::kNormal, {{1, -0.1}}};
-  state.corrections["id-3"] = {Label::kNormal, {}};  // learned, but nothing changed
+  for (const Feature& f : features) {
+    state.index.emplace(f.phrase, static_cast<uint32_t>(state.features.size()));
+    state.features.push_back(f);
+  }
+  state.corrections["id-0123"] = {Label::kJunk, {{0, 1.0 / 3.0}, {2, -0.1}}};
+  state.corrections["text-4567"] = {Label::kNormal, {{1, -1e-7}}};
+  state.corrections["id-89ab"] = {Label::kJunk, {}};  // learned, nothing changed
+  state.updates = 9007199254740992ULL;              // 2^53
   return state;
 }
 
-void ExpectSame(const LearnerState& a, const LearnerState& b) {
-  EXPECT_EQ(a.updates, b.updates);
-  ASSERT_EQ(a.features.size(), b.features.size());
-  for (size_t i = 0; i < a.features.size(); ++i) {
-    EXPECT_EQ(a.features[i].phrase, b.features[i].phrase);
-    // Bit for bit, the sign of zero included.
-    EXPECT_EQ(std::memcmp(&a.features[i].weight, &b.features[i].weight, sizeof(double)), 0)
-        << a.features[i].phrase;
-    EXPECT_EQ(a.features[i].junk_messages, b.features[i].junk_messages);
-    EXPECT_EQ(a.features[i].normal_messages, b.features[i].normal_messages);
+// Written and read back, the state is the same bit for bit, and writes the
+// same text again.
+TEST(LearnerStateFileTest, ReadsBackWhatItWrote) {
+  const LearnerState state = SampleState();
+  const std::string text = SerializeLearnerState(state);
+  const LearnerState back = ParseLearnerState(text);
+  ASSERT_EQ(back.features.size(), state.features.size());
+  for (size_t i = 0; i < state.features.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(back.features[i].phrase, state.features[i].phrase);
+    EXPECT_EQ(std::bit_cast<uint64_t>(back.features[i].weight),
+              std::bit_cast<uint64_t>(state.features[i].weight));
+    EXPECT_EQ(back.features[i].junk_messages, state.features[i].junk_messages);
+    EXPECT_EQ(back.features[i].normal_messages, state.features[i].normal_messages);
+    EXPECT_EQ(back.index.at(state.features[i].phrase), i);
   }
-  EXPECT_EQ(a.index, b.index);
-  ASSERT_EQ(a.corrections.size(), b.corrections.size());
-  for (const auto& [key, c] : a.corrections) {
-    auto it = b.corrections.find(key);
-    ASSERT_NE(it, b.corrections.end()) << key;
-    EXPECT_EQ(c.label, it->second.label);
-    EXPECT_EQ(c.deltas, it->second.deltas);
+  ASSERT_EQ(back.corrections.size(), state.corrections.size());
+  for (const auto& [key, c] : state.corrections) {
+    SCOPED_TRACE(key);
+    const Correction& b = back.corrections.at(key);
+    EXPECT_EQ(b.label, c.label);
+    ASSERT_EQ(b.deltas.size(), c.deltas.size());
+    for (size_t i = 0; i < c.deltas.size(); ++i) {
+      EXPECT_EQ(b.deltas[i].first, c.deltas[i].first);
+      EXPECT_EQ(std::bit_cast<uint64_t>(b.deltas[i].second),
+                std::bit_cast<uint64_t>(c.deltas[i].second));
+    }
   }
+  EXPECT_EQ(back.updates, state.updates);
+  EXPECT_EQ(SerializeLearnerState(back), text);
+  EXPECT_EQ(text.find("\n\n"), std::string::npos);
+  EXPECT_TRUE(text.ends_with("end\r\n"));
+
+  // LF line ends (a file a person saved) read the same.
+  std::string lf = text;
+  for (size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.erase(at, 1);
+  EXPECT_EQ(SerializeLearnerState(ParseLearnerState(lf)), text);
+
+  EXPECT_TRUE(ParseLearnerState("").features.empty());
+  EXPECT_TRUE(ParseLearnerState(SerializeLearnerState({})).corrections.empty());
 }
 
-TEST(LearnerStateFileTest, EveryValueReadsBackExactly) {
-  const LearnerState state = Sample();
-  const std::string bytes = SerializeLearnerState(state);
-  ExpectSame(state, ParseLearnerState(bytes));
-  // One item per line: the escaped bytes leave no line end of their own.
-  EXPECT_EQ(bytes.find('\r'), std::string::npos);
-  EXPECT_NE(bytes.find("100%25 pure%0D%0A%09%7F%2541"), std::string::npos);
-  EXPECT_TRUE(bytes.starts_with("Quenzil learner state 1\n"));
-
-  // CR LF line ends, as an editor may leave them, read the same.
-  std::string crlf;
-  for (char c : bytes) {
-    if (c == '\n') crlf.push_back('\r');
-    crlf.push_back(c);
-  }
-  ExpectSame(state, ParseLearnerState(crlf));
-
-  const LearnerState empty;
-  ExpectSame(empty, ParseLearnerState(SerializeLearnerState(empty)));
-}
-
-TEST(LearnerStateFileTest, AWeightThatIsNoNumberIsNotWritten) {
-  LearnerState state;
-  state.features.push_back({"abc", std::nan(""), 0, 0});
-  EXPECT_THROW(SerializeLearnerState(state), Failure);
-}
-
-TEST(LearnerStateFileTest, DamageIsReportedWithTheLineAndWhatIsWrong) {
-  const std::string good =
-      "Quenzil learner state 1\nupdates 2\nfeatures 2\n0.5 1 0 abc\n-0.5 0 1 def\n"
-      "corrections 1\nj 2 id-1\n0 0.5 1 -0.5\nend\n";
-  ASSERT_NO_THROW(ParseLearnerState(good));
-  auto replaced = [&](std::string_view from, std::string_view to) {
-    std::string bytes = good;
-    bytes.replace(bytes.find(from), from.size(), to);
-    return bytes;
+TEST(LearnerStateFileTest, ADamagedStateSaysWhichLine) {
+  const std::string good = SerializeLearnerState(SampleState());
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
   };
   struct Case {
-    std::string bytes;
+    std::string text;
     std::string says;
   };
   const Case cases[] = {
-      {"", "line 1: the file ends here"},
-      {"Orvane\n", "line 1: this is not a learning state"},
-      {replaced("state 1", "state 2"), "line 1: its version is not 1"},
-      {replaced("state 1", "state x"), "line 1: its version is not 1"},
-      {replaced("updates 2", "updates -2"), "line 2: the updates count is not a whole number"},
-      {replaced("features 2", "features 3"), "line 6: a feature's weight is not a number"},
-      {replaced("features 2", "features 4000000000"), "line 6: a feature's weight"},
-      {replaced("features 2", "features 99999999999"), "line 3: too many features"},
-      {replaced("0.5 1 0", "nan 1 0"), "line 4: a feature's weight is not a number"},
-      {replaced("0.5 1 0", "1e5 1 0"), "line 4: a feature's weight is not a number"},
-      {replaced("0.5 1 0", "0.5 -1 0"), "line 4: a feature's message counts"},
-      {replaced("0.5 1 0", "0.5 4294967296 0"), "line 4: a feature's message counts"},
-      {replaced("0.5 1 0 abc", "0.5 1"), "line 4: a feature's message counts"},
-      {replaced("0.5 1 0 abc", "0.5 1 0 "), "line 4: a feature's phrase is empty"},
-      {replaced("def", "abc"), "line 5: a phrase has a feature already"},
-      {replaced("abc", "a%4"), "line 4: a feature's phrase holds a '%' without two hex digits"},
-      {replaced("abc", "a\tc"), "line 4: a feature's phrase holds a control character"},
-      {replaced("j 2", "x 2"), "line 7: a correction's label is neither j nor n"},
-      {replaced("j 2", "j 3"), "line 8: fewer changes than the correction says"},
-      {replaced("j 2", "j 1"), "line 8: more changes than the correction says"},
-      {replaced("0 0.5 1", "2 0.5 1"), "line 8: a change of a feature that does not exist"},
-      {replaced("0 0.5 1", "0 inf 1"), "line 8: a change is not a number"},
-      {replaced("corrections 1", "corrections 2"), "line 9: a correction's label"},
-      {replaced("corrections 1\nj 2 id-1\n0 0.5 1 -0.5\n",
-                "corrections 2\nj 2 id-1\n0 0.5 1 -0.5\nn 0 id-1\n\n"),
-       "line 10: a message key is given twice"},
-      {replaced("end\n", ""), "line 9: the file ends here, before its \"end\" line"},
-      {replaced("end\n", "end\nmore\n"), "line 9: there is more after the \"end\" line"},
+      {replaced("version 1", "version 2"), "line 2 gives version 2"},
+      {good.substr(0, good.size() - 5), "ends before"},  // cut short: no end line
+      {good.substr(0, good.find("\r\ncorrection") + 2), "ends before"},
+      {replaced("version 1\r\n", ""), "line 2 comes before the version"},
+      {replaced(" 0:", " 5:"), "changes a feature that does not exist"},
+      {replaced(" 0:", " x:"), "where a count belongs"},
+      {replaced("feature 0.", "feature 0.1.2 x"), "line 4 has \"0.1.2\" where a number belongs"},
+      {replaced("feature 0.", "feature 1e5 "), "where a number belongs"},
+      {replaced("back\\\\slash", "meds online"), "line 5 gives a phrase again"},
+      {replaced("back\\\\slash", "back\\slash"), "unknown \"\\\" sequence"},
+      {replaced("text-4567 normal", "id-0123 normal"), "gives a message key again"},
+      {replaced("text-4567 normal", "text-4567 spam"), "neither junk nor normal"},
+      {replaced("updates ", "weights "), "is no line of this file"},
+      {good + "feature 1 0 0 late\r\n", "comes after the \"end\" line"},
+      {replaced("feature 0.", "feature 1" + std::string(400, '0') + " 0.x"), "out of range"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
     try {
-      ParseLearnerState(c.bytes);
-      ADD_FAILURE() << "read without complaint: " << c.bytes;
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.number(), err::kBadFileFormat) << c.bytes;
-      EXPECT_NE(f.description().find(c.says), std::string::npos)
-          << f.description() << "\n  expected: " << c.says;
-    }
-  }
-}
-
-TEST(LearnerStateFileTest, AFileCutShortAnywhereIsDamaged) {
-  const std::string bytes = SerializeLearnerState(Sample());
-  // Every cut before the last line's end loses something the counts or the
-  // "end" line miss; the final LF alone is not needed.
-  for (size_t cut = 0; cut + 1 < bytes.size(); ++cut) {
-    try {
-      ParseLearnerState(std::string_view(bytes).substr(0, cut));
-      ADD_FAILURE() << "a file cut at byte " << cut << " was read";
+      ParseLearnerState(c.text);
+      ADD_FAILURE() << "read without complaint";
     } catch (const Failure& f) {
       EXPECT_EQ(f.number(), err::kBadFileFormat);
+      EXPECT_NE(f.description().find(c.says), std::string::npos) << f.description();
     }
   }
-  ExpectSame(Sample(), ParseLearnerState(std::string_view(bytes).substr(0, bytes.size() - 1)));
 }
 
 }  // namespace

@@ -198,6 +198,15 @@ m.login(sys.argv[3], password)
 for name in sys.argv[5:] if sys.argv[4] == 'create' else []:
     typ, data = m.create('"%s"' % name)
     assert typ == 'OK', data
+if sys.argv[4] == 'move':
+    source, subject, target = sys.argv[5:8]
+    m.select('"%s"' % source)
+    typ, data = m.uid('SEARCH', 'HEADER', 'Subject', '"%s"' % subject)
+    uids = data[0].split()
+    assert typ == 'OK' and len(uids) == 1, data
+    typ, data = m.uid('MOVE', uids[0].decode(), '"%s"' % target)
+    assert typ == 'OK', data
+    m.close()
 typ, boxes = m.list()
 for line in boxes:
     name = re.match(rb'\(.*?\) (?:"[^"]*"|NIL) (.*)$', line).group(1).decode()
@@ -322,12 +331,21 @@ class Dovecot : public testing::TestWithParam<Param> {
 
   // What an IMAP client sees, one line per message (see kImapClient).
   std::vector<std::string> Imap(const std::vector<std::string>& create = {}) {
+    return ImapClient(create.empty() ? "list" : "create", create);
+  }
+  // An IMAP client moves the one message with `subject` from `source` to
+  // `target` (IMAP MOVE), then lists as Imap does.
+  std::vector<std::string> MoveOverImap(const std::string& source, const std::string& subject,
+                                        const std::string& target) {
+    return ImapClient("move", {source, subject, target});
+  }
+  std::vector<std::string> ImapClient(const std::string& mode,
+                                      const std::vector<std::string>& words) {
     std::string script = temp_.File("imap_client.py");
     std::ofstream(script) << kImapClient;
-    std::vector<std::string> argv = {
-        "/usr/bin/python3", script,     std::to_string(port_),
-        kPassword,          user_.name, create.empty() ? "list" : "create"};
-    argv.insert(argv.end(), create.begin(), create.end());
+    std::vector<std::string> argv = {"/usr/bin/python3", script,     std::to_string(port_),
+                                     kPassword,          user_.name, mode};
+    argv.insert(argv.end(), words.begin(), words.end());
     std::string out = temp_.File("imap.out"), err = temp_.File("imap.err");
     int status = Finish(Start(user_, {.argv = argv, .env = UserEnv(), .out = out, .err = err}));
     EXPECT_EQ(status, 0) << Slurp(err);
@@ -382,6 +400,38 @@ TEST_P(Dovecot, MailDeliveredByTheDeliveryAgentIsJudgedByWatchAndServedWhereItBe
   EXPECT_EQ(Imap(), (std::vector<std::string>{"INBOX\tAgenda\tunseen", "INBOX\tLunch\tunseen",
                                               "INBOX\tWelcome\tunseen", junk + "\tOffer\tseen",
                                               junk + "\tOffer again\tseen"}));
+}
+
+// A user moves a missed junk message into the junk folder with an IMAP
+// client, and a normal message out of it: both are learned, once, while
+// the filter's own moves are not taken for corrections.
+TEST_P(Dovecot, MovesMadeByAnImapClientAreLearnedAndTheFiltersOwnAreNot) {
+  Deliver(MailText("Cheap watches", "Replica watches for sale", "shop@shop.example"));
+  Deliver(MailText("Newsletter", "This month: the garden", "club@example.org"));
+  const std::string out = temp_.File("watch.out"), err = temp_.File("watch.err");
+  watch_ = Start(user_,
+                 {.argv = {quenzil_, "watch", "--yes"}, .env = UserEnv(), .out = out, .err = err});
+  ASSERT_TRUE(WaitFor([&] { return Slurp(err).find("Watching") != std::string::npos; }))
+      << Slurp(err);
+  // The filter files junk itself: its own move.
+  Deliver(MailText("Offer", "Get cheap pills now", "pills@junk.example"));
+  ASSERT_TRUE(WaitFor([&] { return Slurp(out).find("Offer") != std::string::npos; }))
+      << Slurp(out) << Slurp(err);
+  const std::string junk = GetParam().junk_mailbox;
+  MoveOverImap("INBOX", "Cheap watches", junk);
+  ASSERT_TRUE(WaitFor([&] { return Slurp(out).find("learned as junk") != std::string::npos; }))
+      << Slurp(out) << Slurp(err);
+  MoveOverImap(junk, "Offer", "INBOX");
+  ASSERT_TRUE(WaitFor([&] { return Slurp(out).find("learned as normal") != std::string::npos; }))
+      << Slurp(out) << Slurp(err);
+  kill(watch_, SIGTERM);
+  EXPECT_EQ(Finish(watch_), 0) << Slurp(err);
+  watch_ = -1;
+  EXPECT_EQ(Slurp(out),
+            "Junk Mail\tpills@junk.example  Offer\n"
+            "learned as junk (moved by you)\tshop@shop.example  Cheap watches\n"
+            "learned as normal (moved by you)\tpills@junk.example  Offer\n");
+  EXPECT_TRUE(std::filesystem::exists(data_.File("OrvaneLearn.Dat")));
 }
 
 // An IMAP client asks for the special-use folders and finds the filter's

@@ -23,6 +23,7 @@
 #include "desktop/memory_desktop_host.h"
 #include "engine/data_folder.h"
 #include "host/maildir/command_bar_store.h"
+#include "host/maildir/move_journal.h"
 #include "host/maildir/store_config.h"
 #include "platform/failure.h"
 #include "platform/settings_store.h"
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
       qz::host::maildir::HostOptions host_options;
       host_options.stores = {{"Demo Mail", root, qz::host::maildir::Layout::kMaildirPlusPlus}};
       host_options.state_file = scratch.filePath("command-bars").toStdString();
+      host_options.journal_file = scratch.filePath("moves.journal").toStdString();
       host_options.warn = Warn;
       auto maildir_host = std::make_unique<qz::desktop::MaildirDesktopHost>(host_options);
       auto* h = maildir_host.get();
@@ -154,6 +156,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     host_options.state_file = qz::host::maildir::DefaultCommandBarStatePath();
+    host_options.journal_file = qz::host::maildir::DefaultMoveJournalPath();
     host_options.warn = Warn;
     host = std::make_unique<qz::desktop::MaildirDesktopHost>(host_options);
   }

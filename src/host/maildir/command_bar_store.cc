@@ -8,60 +8,13 @@
 #include "platform/failure.h"
 #include "platform/number.h"
 #include "platform/text_file.h"
+#include "platform/user_folders.h"
+#include "host/maildir/tab_fields.h"
 
 namespace qz::host::maildir {
 namespace {
 
 constexpr char kHeader[] = "quenzil-command-bars";
-
-std::string Escape(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-std::string Unescape(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\' || i + 1 == s.size()) {
-      out += s[i];
-      continue;
-    }
-    char c = s[++i];
-    out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
-  }
-  return out;
-}
-
-std::vector<std::string> Fields(std::string_view line) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (;;) {
-    size_t tab = line.find('\t', start);
-    out.push_back(Unescape(line.substr(start, tab == std::string_view::npos ? tab : tab - start)));
-    if (tab == std::string_view::npos) return out;
-    start = tab + 1;
-  }
-}
-
-void MakeFolders(const std::string& path) {
-  for (size_t slash = path.find('/', 1); slash != std::string::npos;
-       slash = path.find('/', slash + 1)) {
-    mkdir(path.substr(0, slash).c_str(), 0700);
-  }
-}
 
 class Control : public CommandBarControl, public std::enable_shared_from_this<Control> {
  public:
@@ -237,7 +190,7 @@ void CommandBarStore::Load() {
 void CommandBarStore::Save() {
   if (path_.empty()) return;
   try {
-    MakeFolders(path_);
+    MakeParentFolders(path_);
     TextFileWriter writer(path_);
     writer.WriteRawLine(std::string(kHeader) + "\t1");
     for (const auto& bar : bars_) {
@@ -266,11 +219,6 @@ Ref<CommandBarControl> CommandBarStore::ControlObject(std::shared_ptr<ControlSta
   return Ref<CommandBarControl>(std::make_shared<Control>(shared_from_this(), std::move(control)));
 }
 
-std::string DefaultCommandBarStatePath() {
-  const char* xdg = std::getenv("XDG_STATE_HOME");
-  if (xdg && *xdg == '/') return std::string(xdg) + "/quenzil/command-bars.txt";
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : "") + "/.local/state/quenzil/command-bars.txt";
-}
+std::string DefaultCommandBarStatePath() { return StateFolder() + "/command-bars.txt"; }
 
 }  // namespace qz::host::maildir

@@ -132,7 +132,9 @@ std::vector<std::string> Split(std::string_view dotted) {
 }  // namespace
 
 HostCore::HostCore(HostOptions options)
-    : ops_(options.file_ops ? options.file_ops : &SystemFileOps()), warn_(std::move(options.warn)) {
+    : journal(std::make_unique<MoveJournal>(options.journal_file)),
+      ops_(options.file_ops ? options.file_ops : &SystemFileOps()),
+      warn_(std::move(options.warn)) {
   for (StoreConfig& config : options.stores) {
     StoreState store;
     store.layout = config.layout == Layout::kAuto ? Detect(config.root) : config.layout;

@@ -389,7 +389,17 @@ void MaildirHost::Click(Ref<CommandBarControl> control) {
     }
   }
   bool cancel_default = false;
+  BeginOperation(control->Caption());
   Guarded(*core_, "a Click handler", [&] { control->Click().Raise(control, cancel_default); });
+  EndOperation();
+}
+
+void MaildirHost::BeginOperation(std::string_view name) { core_->BeginOperation(name); }
+void MaildirHost::EndOperation() { core_->EndOperation(); }
+void MaildirHost::JournalTaught(std::string_view key) { core_->JournalTaught(key); }
+UndoResult MaildirHost::UndoLastOperation() { return Undo(*core_); }
+JunkCorrections MaildirHost::FindJunkCorrections(Ref<MAPIFolder> junk) {
+  return maildir::FindJunkCorrections(*core_, core_->StateOf(junk));
 }
 
 Ref<MAPIFolder> MaildirHost::FindFolder(std::string_view path) {
@@ -552,7 +562,11 @@ void MaildirHost::ProcessPendingEvents() {
   while (!core_->arrivals.empty()) {
     auto [inbox, name] = std::move(core_->arrivals.front());
     core_->arrivals.pop_front();
+    // Inside a Click (a handler yielding) the filing joins the click's
+    // operation, as the click is what waited for it.
+    core_->BeginOperation(kNewMailOperation);
     Arrive(*core_, inbox, name);
+    core_->EndOperation();
     ReadInotify(*core_);
   }
 }

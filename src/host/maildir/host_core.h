@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "host/maildir/command_bar_store.h"
 #include "host/maildir/maildir_host.h"
 #include "host/maildir/message_parser.h"
+#include "host/maildir/move_journal.h"
 
 // The Maildir host's inner state, shared by its objects. Not for use outside
 // src/host/maildir/.
@@ -62,6 +64,10 @@ struct StoreState {
   std::shared_ptr<FolderState> node;
 };
 
+class HostCore;
+UndoResult Undo(HostCore& core);
+JunkCorrections FindJunkCorrections(HostCore& core, const std::shared_ptr<FolderState>& junk);
+
 class HostCore : public std::enable_shared_from_this<HostCore> {
  public:
   explicit HostCore(HostOptions options);
@@ -94,6 +100,38 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
                      const FolderIndex::Entry& entry);
   Ref<MAPIFolder> MakeFolder(const std::shared_ptr<FolderState>& folder);
   std::shared_ptr<FolderState> StateOf(const Ref<MAPIFolder>& folder) const;
+
+  // Operations and the journal of their moves (operations.cc). A move
+  // made while no operation is open is journalled under one of its own.
+  void BeginOperation(std::string_view name);
+  void EndOperation();
+  // Before an item's read state changes: remembers it as it was before the
+  // operation first touched it (`unread_now` asked only then).
+  void NoteReadState(const std::string& unique, const std::function<bool()>& unread_now);
+  // Before a move: journals it.
+  void JournalMove(const FolderState& from, const FolderState& to, const std::string& old_unique,
+                   const std::string& new_unique, const std::function<bool()>& unread_now);
+  void JournalTaught(std::string_view key);
+  std::unique_ptr<MoveJournal> journal;
+  struct Operation {
+    std::string id;  // "" when none is open or it could not be journalled
+    std::string name;
+    int depth = 0;
+    bool suspended = false;  // undo's own moves are not journalled
+    std::map<std::string, bool> unread_before;  // by unique name
+  };
+  Operation operation;
+  // What each junk folder held at the last look for corrections made by
+  // other programs (junk_watch.cc), by folder identity.
+  struct JunkSeen {
+    using Map = std::map<std::string, std::string>;  // unique name -> fingerprint
+    bool valid = false;
+    time_t looked = 0;
+    Map seen;
+    timespec cur_mtime{};
+    timespec new_mtime{};
+  };
+  std::map<std::string, JunkSeen> junk_seen;
 
   // Application objects (host.cc).
   Ref<Application> application;

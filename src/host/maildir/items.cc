@@ -361,6 +361,7 @@ Ref<ContactItem> MaildirItem::AsContactItem() {
 bool MaildirItem::UnRead() { return !HasFlag(FlagsNow(), kFlagSeen); }
 
 void MaildirItem::SetUnRead(bool unread) {
+  core_->NoteReadState(entry_.unique, [this] { return UnRead(); });
   for (int attempt = 0;; ++attempt) {
     std::string flags = FlagsNow();
     std::string wanted = WithFlag(flags, kFlagSeen, !unread);
@@ -381,7 +382,9 @@ void MaildirItem::SetUnRead(bool unread) {
   }
 }
 
-void MaildirItem::Move(Ref<MAPIFolder> destination) {
+void MaildirItem::Move(Ref<MAPIFolder> destination) { MoveAs(std::move(destination), ""); }
+
+void MaildirItem::MoveAs(Ref<MAPIFolder> destination, const std::string& unique_wanted) {
   if (destination.IsNothing()) Raise(err::kObjectRequired);
   std::shared_ptr<FolderState> dest = core_->StateOf(destination);
   if (!dest) Raise(err::kHostException, "The destination is not a folder of this mail store.");
@@ -392,14 +395,16 @@ void MaildirItem::Move(Ref<MAPIFolder> destination) {
   if (!core_->Relocate(*dest)) Raise(err::kHostException, "The destination folder no longer exists.");
   core_->EnsureMaildir(*dest);
   for (int attempt = 0;; ++attempt) {
-    std::string unique = NewUniqueName();
+    std::string unique = attempt == 0 && !unique_wanted.empty() ? unique_wanted : NewUniqueName();
     FolderIndex::Entry next{unique, CurName(unique, FlagsNow()), false};
     std::string to_dir = core_->Dir(*dest);
+    core_->JournalMove(*folder_, *dest, entry_.unique, unique, [this] { return UnRead(); });
     bool source_current = core_->IndexCurrent(*folder_);
     bool dest_current = core_->IndexCurrent(*dest);
     int error =
         MoveMessage(core_->ops(), Path(), to_dir + "/cur", next.file, to_dir + "/tmp");
     if (error == ENOENT && attempt == 0 && Relocate()) continue;
+    if (error == EEXIST && attempt == 0 && !unique_wanted.empty()) continue;
     if (error != 0) RaiseErrno(err::kHostException, "The item could not be moved", error);
     EraseEntry(folder_->index, entry_);
     core_->IndexChanged(*folder_, source_current);
@@ -409,6 +414,7 @@ void MaildirItem::Move(Ref<MAPIFolder> destination) {
     entry_ = std::move(next);
     break;
   }
+  if (core_->operation.suspended) return;  // undo puts things back quietly
   try {
     dest->item_add.Raise(Ref<Item>(std::static_pointer_cast<Item>(shared_from_this())));
   } catch (const std::exception& e) {

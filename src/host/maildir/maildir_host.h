@@ -83,6 +83,30 @@ struct HostOptions {
   // Told about problems that are not the caller's failure (a damaged state
   // file, a handler failing inside an event).
   std::function<void(const std::string&)> warn;
+  // The journal of moves (move_journal.h) that undo reads; empty: nothing
+  // is journalled and nothing can be undone.
+  std::string journal_file;
+};
+
+// The names of the operations the host opens itself: the filing of new
+// mail, and a move made while no operation was open. Neither is undone.
+inline constexpr std::string_view kNewMailOperation = "New mail";
+inline constexpr std::string_view kMoveOperation = "Move";
+
+// What undoing an operation did.
+struct UndoResult {
+  bool found = false;    // there was an operation to undo
+  std::string name;      // its name (the caption of the button pressed)
+  int restored = 0;      // messages put back where they were
+  std::vector<std::string> missing;  // moved messages no longer found
+  std::vector<std::string> taught;   // keys of the messages it taught
+};
+
+// Messages another mail program moved into the junk folder, and out of it
+// into a mail folder (where they are now), since the last look.
+struct JunkCorrections {
+  std::vector<Ref<Item>> junk;
+  std::vector<Ref<Item>> normal;
 };
 
 class MaildirHost {
@@ -114,6 +138,30 @@ class MaildirHost {
   // A user's click on `control`: the add-in named by its OnAction is loaded
   // if it is not, then the control's Click is raised.
   void Click(Ref<CommandBarControl> control);
+
+  // Operations. Every move this host makes is journalled under the
+  // operation open at the time: a Click opens one named after the control's
+  // caption, the filing of new mail one of its own, and a caller one between
+  // BeginOperation and EndOperation (nested ones join the outer one).
+  // JournalTaught notes, in the open operation, a message taught to the
+  // learner, so that undoing it forgets that too.
+  void BeginOperation(std::string_view name);
+  void EndOperation();
+  void JournalTaught(std::string_view key);
+  // Puts the messages the last operation (not yet undone, neither of the
+  // host's own) moved back into the folders they came from, with their
+  // unique names and read state, newest move first. A message no longer
+  // found where it went (deleted meanwhile) is reported and skipped; flag
+  // changes by other programs meanwhile do not matter. No ItemAdd is raised
+  // for these moves, and they are not journalled. The caller forgets what
+  // the operation taught (UndoResult::taught).
+  UndoResult UndoLastOperation();
+  // What other mail programs moved into `junk` or out of it since the last
+  // call (kept in a hidden file in the folder, so a move made while no
+  // program of ours ran is found at the next start), told apart from this
+  // host's own journalled moves. The first call only takes note of what is
+  // there. Without a journal nothing can be told apart: nothing is found.
+  JunkCorrections FindJunkCorrections(Ref<MAPIFolder> junk);
 
   // The folder at a path of names separated by "/", from a store ("Mail/
   // Inbox/Junk Mail") or from the first store ("Inbox/Junk Mail"); names

@@ -26,10 +26,14 @@ class MaildirItem : public Item,
   Ref<MailItem> AsMailItem() override;
   Ref<ContactItem> AsContactItem() override;
   void Move(Ref<MAPIFolder> destination) override;
+  // Move, keeping `unique_wanted` as the message's unique name in the
+  // destination when it is free there ("" or taken: a new one).
+  void MoveAs(Ref<MAPIFolder> destination, const std::string& unique_wanted);
 
   std::string Subject() override { return Parsed().subject; }
   std::string Body() override { return Parsed().body; }
   std::string HTMLBody() override { return Parsed().html_body; }
+  std::string MessageId() override { return Parsed().message_id; }
   void SetUnRead(bool unread) override;
   bool UnRead() override;
 

@@ -40,6 +40,7 @@ class ForwardingMailItem : public MailItem {
   std::string Subject() override { return target_->Subject(); }
   std::string Body() override { return target_->Body(); }
   std::string HTMLBody() override { return target_->HTMLBody(); }
+  std::string MessageId() override { return target_->MessageId(); }
   void SetUnRead(bool unread) override { target_->SetUnRead(unread); }
   bool UnRead() override { return target_->UnRead(); }
   void Move(Ref<MAPIFolder> destination) override { target_->Move(std::move(destination)); }

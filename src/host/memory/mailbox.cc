@@ -94,6 +94,8 @@ std::string MemoryItem::Subject() {
   return message_.subject;
 }
 
+std::string MemoryItem::MessageId() { return message_.message_id; }
+
 std::string MemoryItem::Body() {
   faults_.Check(Op::kBody);
   return message_.body;

@@ -60,6 +60,7 @@ struct MailMessage {
   std::string sender_address;  // what the MailItemWrapper gives for kPrSenderEmailAddress
   std::string sender_name;     // the display name; SenderName gives the address when empty
   bool unread = true;
+  std::string message_id;  // without angle brackets; MessageId gives it
 };
 
 // A contact as the test writes it.
@@ -99,6 +100,7 @@ class MemoryItem final : public Item,
   std::string Subject() override;
   std::string Body() override;
   std::string HTMLBody() override;
+  std::string MessageId() override;
   void SetUnRead(bool unread) override;
   bool UnRead() override;
 

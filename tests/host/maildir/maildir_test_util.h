@@ -63,6 +63,7 @@ struct MaildirFixture {
     HostOptions options;
     options.stores = {{"Mail", root, layout}};
     options.state_file = temp.File("state/command-bars.txt");
+    options.journal_file = temp.File("state/moves.journal");
     options.warn = [this](const std::string& w) { warnings.push_back(w); };
     host = std::make_unique<MaildirHost>(std::move(options));
   }

@@ -1,0 +1,159 @@
+#include "host/maildir/move_journal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <random>
+
+#include "host/maildir/tab_fields.h"
+#include "platform/failure.h"
+#include "platform/text.h"
+#include "platform/text_file.h"
+#include "platform/user_folders.h"
+
+namespace qz::host::maildir {
+namespace {
+
+std::string Line(std::initializer_list<std::string_view> fields) {
+  std::string line;
+  for (std::string_view field : fields) {
+    if (!line.empty()) line += '\t';
+    line += Escape(field);
+  }
+  return line + "\r\n";
+}
+
+// An identity no other program's operation gets: the time and randomness.
+std::string NewOperationId() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  std::random_device random;
+  return Decimal(std::chrono::duration_cast<std::chrono::microseconds>(now).count()) + "-" +
+         Decimal(static_cast<int64_t>(random() & 0x7fffffff));
+}
+
+int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+MoveJournal::MoveJournal(std::string path) : path_(std::move(path)) {}
+
+bool MoveJournal::Append(const std::string& line, std::string* problem) {
+  if (path_.empty()) return false;
+  MakeParentFolders(path_);
+  int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (problem) *problem = path_ + ": " + std::strerror(errno);
+    return false;
+  }
+  // One write per line: appends of several programs never interleave
+  // within a line.
+  ssize_t written = write(fd, line.data(), line.size());
+  const int error = errno;
+  close(fd);
+  if (written != static_cast<ssize_t>(line.size())) {
+    if (problem) *problem = path_ + ": " + (written < 0 ? std::strerror(error) : "short write");
+    return false;
+  }
+  return true;
+}
+
+std::string MoveJournal::Begin(std::string_view name, std::string* problem) {
+  if (path_.empty()) return "";
+  CompactIfLarge();
+  std::string id = NewOperationId();
+  if (!Append(Line({"op", id, Decimal(Now()), name}), problem)) return "";
+  return id;
+}
+
+bool MoveJournal::Record(const std::string& id, const JournalMove& move, std::string* problem) {
+  if (id.empty()) return false;
+  return Append(Line({"mv", id, move.from_folder, move.to_folder, move.was_unique, move.unique,
+                      move.was_unread ? "u" : "r"}),
+                problem);
+}
+
+bool MoveJournal::Taught(const std::string& id, std::string_view key, std::string* problem) {
+  if (id.empty()) return false;
+  return Append(Line({"taught", id, key}), problem);
+}
+
+bool MoveJournal::TakenBack(const std::string& id, const std::string& unique,
+                            std::string* problem) {
+  return Append(Line({"back", id, unique}), problem);
+}
+
+bool MoveJournal::MarkUndone(const std::string& id, std::string* problem) {
+  return Append(Line({"undone", id}), problem);
+}
+
+std::vector<JournalOperation> MoveJournal::Read() const {
+  std::vector<JournalOperation> operations;
+  if (path_.empty()) return operations;
+  std::map<std::string, size_t> by_id;
+  try {
+    TextFileReader file(path_);
+    while (!file.AtEnd()) {
+      std::vector<std::string> f = Fields(file.ReadRawLine());
+      if (f.size() == 4 && f[0] == "op") {
+        by_id[f[1]] = operations.size();
+        operations.push_back({.id = f[1], .time = f[2], .name = f[3]});
+        continue;
+      }
+      if (f.size() < 2) continue;
+      auto it = by_id.find(f[1]);
+      if (it == by_id.end()) continue;
+      JournalOperation& op = operations[it->second];
+      if (f[0] == "mv" && f.size() == 7) {
+        op.moves.push_back({f[2], f[3], f[4], f[5], f[6] == "u"});
+      } else if (f[0] == "taught" && f.size() == 3) {
+        op.taught.push_back(f[2]);
+      } else if (f[0] == "back" && f.size() == 3) {
+        op.taken_back.push_back(f[2]);
+      } else if (f[0] == "undone" && f.size() == 2) {
+        op.undone = true;
+      }
+    }
+  } catch (const Failure&) {
+    // A journal that cannot be read (or is not there yet) holds what was
+    // read of it.
+  }
+  return operations;
+}
+
+void MoveJournal::CompactIfLarge() {
+  struct stat st;
+  if (stat(path_.c_str(), &st) != 0 || st.st_size < kCompactBytes) return;
+  std::vector<JournalOperation> operations = Read();
+  const size_t keep = std::min<size_t>(operations.size(), kKeptOperations);
+  try {
+    TextFileWriter out(path_);
+    for (size_t i = operations.size() - keep; i < operations.size(); ++i) {
+      const JournalOperation& op = operations[i];
+      auto put = [&](const std::string& line) { out.WriteRawLine(line.substr(0, line.size() - 2)); };
+      put(Line({"op", op.id, op.time, op.name}));
+      for (const JournalMove& m : op.moves) {
+        put(Line({"mv", op.id, m.from_folder, m.to_folder, m.was_unique, m.unique,
+                  m.was_unread ? "u" : "r"}));
+      }
+      for (const std::string& key : op.taught) put(Line({"taught", op.id, key}));
+      for (const std::string& unique : op.taken_back) put(Line({"back", op.id, unique}));
+      if (op.undone) put(Line({"undone", op.id}));
+    }
+    out.Commit();
+  } catch (const Failure&) {
+    // Too large a journal is no failure of the operation starting.
+  }
+}
+
+std::string DefaultMoveJournalPath() { return StateFolder() + "/moves.journal"; }
+
+}  // namespace qz::host::maildir
