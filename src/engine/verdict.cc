@@ -40,13 +40,34 @@ struct LearnedPatterns {
   }
 };
 
+// The learned records of one category: their texts in a large matcher
+// rebuilt now and then and a small one of the texts added since, with the
+// records' scores beside them.
+struct LearnedCategory {
+  std::shared_ptr<const LearnedPatterns> large;
+  std::shared_ptr<const LearnedPatterns> recent;
+  std::vector<uint32_t> records;   // position in the learned tail, in table order
+  std::vector<float> scores;       // the k-th record's score
+  std::vector<uint32_t> patterns;  // the k-th record's text: into large, then recent
+  // The records of pattern p: pattern_records[pattern_first[p], pattern_first[p + 1]),
+  // ascending.
+  std::vector<uint32_t> pattern_first;
+  std::vector<uint32_t> pattern_records;
+
+  size_t large_size() const { return large ? large->phrases.size() : 0; }
+  size_t recent_size() const { return recent ? recent->phrases.size() : 0; }
+  std::string_view pattern_phrase(uint32_t p) const {
+    const size_t n = large_size();
+    return p < n ? large->phrases[p] : recent->phrases[p - n];
+  }
+};
+
 // One phrase table prepared for scoring. The built-in and custom records:
 // per category, their phrases lower-cased in one matcher, with their scores
-// in table order. The learned records at the end of the table: their texts in
-// a large matcher rebuilt now and then and a small one of the texts added
-// since, with the records' scores and categories beside them. It copies (or
-// shares, immutable) what it needs, so a table replaced while a verdict
-// yields does not change that verdict.
+// in table order. The learned records at the end of the table: per category,
+// apart, so that a change of them keeps the rest. It copies (or shares,
+// immutable) what it needs, so a table replaced while a verdict yields does
+// not change that verdict.
 struct PreparedPhraseTable {
   struct Category {
     std::vector<float> scores;         // score of the category's j-th phrase in table order
@@ -54,32 +75,13 @@ struct PreparedPhraseTable {
     std::vector<std::string> phrases;  // its text as the table holds it
     std::unique_ptr<PhraseMatcher> matcher;
   };
-  struct LearnedRecord {
-    uint32_t pattern = 0;  // into large, then recent (after large's)
-    float score = 0.0f;
-    int16_t category = 0;
-  };
   uint64_t version = 0;
   uint64_t learned_version = 0;
   const PhraseRecord* source = nullptr;
   size_t source_size = 0;
   std::shared_ptr<const std::map<int16_t, Category>> categories;
-
-  std::shared_ptr<const LearnedPatterns> large;
-  std::shared_ptr<const LearnedPatterns> recent;
-  int first_learned = 0;               // record number of learned[0]
-  std::vector<LearnedRecord> learned;  // in table order
-  // The learned records of pattern p, ascending: pattern_records[
-  // pattern_first[p], pattern_first[p + 1]).
-  std::vector<uint32_t> pattern_first;
-  std::vector<uint32_t> pattern_records;
-  std::vector<int16_t> learned_categories;  // sorted, distinct
-
-  size_t large_size() const { return large ? large->phrases.size() : 0; }
-  std::string_view pattern_phrase(uint32_t p) const {
-    const size_t n = large_size();
-    return p < n ? large->phrases[p] : recent->phrases[p - n];
-  }
+  int first_learned = 0;  // record number of the learned tail's first record
+  std::map<int16_t, LearnedCategory> learned;
 };
 
 namespace {
@@ -127,17 +129,20 @@ std::shared_ptr<const std::map<int16_t, PreparedPhraseTable::Category>> PrepareB
 constexpr size_t kRecentMinimum = 512;
 constexpr size_t kRecentShare = 4;  // recent > large / kRecentShare: merge
 
-// The learned part of `prepared` for the records [begin, end) of s's table,
-// reusing the matchers of `previous` (null: none).
-void PrepareLearned(const AddinState& s, size_t begin, size_t end,
-                    const PreparedPhraseTable* previous, PreparedPhraseTable& prepared) {
-  prepared.first_learned = static_cast<int>(begin + 1);
+// One category of the learned tail: the records at `positions` of it (in
+// table order), reusing the matchers of `previous` (null: none).
+LearnedCategory PrepareLearnedCategory(const std::vector<const PhraseRecord*>& tail,
+                                       const std::vector<uint32_t>& positions,
+                                       const LearnedCategory* previous) {
+  LearnedCategory prepared;
   if (previous != nullptr) {
     prepared.large = previous->large;
     prepared.recent = previous->recent;
   }
-  const size_t count = end - begin;
-  prepared.learned.resize(count);
+  const size_t count = positions.size();
+  prepared.records = positions;
+  prepared.scores.resize(count);
+  prepared.patterns.resize(count);
   // Which pattern each record's text is; texts in neither matcher are new.
   auto find = [&](const std::string& phrase, uint32_t& pattern) {
     if (prepared.large) {
@@ -158,35 +163,49 @@ void PrepareLearned(const AddinState& s, size_t begin, size_t end,
   };
   std::vector<std::string> added;
   std::unordered_map<std::string_view, uint32_t> added_ids;
-  std::vector<size_t> pending;  // records whose text is new: index into learned
+  std::vector<size_t> pending;  // records whose text is new
   size_t live_large = 0;        // records found in the large matcher
-  for (size_t i = 0; i < count; ++i) {
-    const PhraseRecord& record = s.PhraseTable[begin + i];
-    PreparedPhraseTable::LearnedRecord& r = prepared.learned[i];
-    r.score = record.Score;
-    r.category = record.Category;
-    if (find(record.Phrase, r.pattern)) {
-      if (r.pattern < prepared.large_size()) ++live_large;
+  // Most records are where they were, give or take a few that came or went:
+  // compared with the previous records near that place first, looked up
+  // only when that fails.
+  const size_t before = previous != nullptr ? previous->records.size() : 0;
+  size_t j = 0;  // the previous record to compare next
+  auto was_there = [&](const std::string& phrase, uint32_t& pattern) {
+    for (size_t d = 0; d < 3 && j + d < before; ++d) {
+      if (previous->pattern_phrase(previous->patterns[j + d]) == phrase) {
+        pattern = previous->patterns[j + d];
+        j += d + 1;
+        return true;
+      }
+    }
+    return false;
+  };
+  for (size_t k = 0; k < count; ++k) {
+    const PhraseRecord& record = *tail[positions[k]];
+    prepared.scores[k] = record.Score;
+    if (was_there(record.Phrase, prepared.patterns[k]) ||
+        find(record.Phrase, prepared.patterns[k])) {
+      if (prepared.patterns[k] < prepared.large_size()) ++live_large;
       continue;
     }
     auto [it, fresh] = added_ids.try_emplace(record.Phrase, static_cast<uint32_t>(added.size()));
     if (fresh) added.push_back(record.Phrase);
-    r.pattern = it->second;  // into `added` for now
-    pending.push_back(i);
+    prepared.patterns[k] = it->second;  // into `added` for now
+    pending.push_back(k);
   }
   const size_t large = prepared.large_size();
-  const size_t recent = prepared.recent ? prepared.recent->phrases.size() : 0;
-  const bool merge = recent + added.size() > std::max(kRecentMinimum, large / kRecentShare) ||
-                     (large > kRecentMinimum && 2 * live_large < large);
+  const bool merge =
+      prepared.recent_size() + added.size() > std::max(kRecentMinimum, large / kRecentShare) ||
+      (large > kRecentMinimum && 2 * live_large < large);
   if (merge) {
-    // One large matcher of the texts the table holds now, in table order.
+    // One large matcher of the texts the category holds now, in table order.
     std::vector<std::string> texts;
     std::unordered_map<std::string_view, uint32_t> ids;
-    for (size_t i = 0; i < count; ++i) {
-      const std::string& phrase = s.PhraseTable[begin + i].Phrase;
+    for (size_t k = 0; k < count; ++k) {
+      const std::string& phrase = tail[positions[k]]->Phrase;
       auto [it, fresh] = ids.try_emplace(phrase, static_cast<uint32_t>(texts.size()));
       if (fresh) texts.push_back(phrase);
-      prepared.learned[i].pattern = it->second;
+      prepared.patterns[k] = it->second;
     }
     prepared.large = count == 0 ? nullptr : std::make_shared<LearnedPatterns>(std::move(texts));
     prepared.recent = nullptr;
@@ -196,24 +215,38 @@ void PrepareLearned(const AddinState& s, size_t begin, size_t end,
     const uint32_t offset = static_cast<uint32_t>(large + texts.size());
     for (std::string& t : added) texts.push_back(std::move(t));
     prepared.recent = std::make_shared<LearnedPatterns>(std::move(texts));
-    for (size_t i : pending) prepared.learned[i].pattern += offset;
+    for (size_t k : pending) prepared.patterns[k] += offset;
   }
   // The records of each pattern, in table order.
-  const size_t patterns =
-      prepared.large_size() + (prepared.recent ? prepared.recent->phrases.size() : 0);
+  const size_t patterns = prepared.large_size() + prepared.recent_size();
   prepared.pattern_first.assign(patterns + 1, 0);
-  for (const auto& r : prepared.learned) ++prepared.pattern_first[r.pattern + 1];
+  for (uint32_t p : prepared.patterns) ++prepared.pattern_first[p + 1];
   for (size_t p = 0; p < patterns; ++p) prepared.pattern_first[p + 1] += prepared.pattern_first[p];
   prepared.pattern_records.resize(count);
   std::vector<uint32_t> next(prepared.pattern_first.begin(), prepared.pattern_first.end() - 1);
-  auto& categories = prepared.learned_categories;
-  for (uint32_t i = 0; i < count; ++i) {
-    const auto& r = prepared.learned[i];
-    prepared.pattern_records[next[r.pattern]++] = i;
-    if (std::find(categories.begin(), categories.end(), r.category) == categories.end()) {
-      categories.insert(std::upper_bound(categories.begin(), categories.end(), r.category),
-                        r.category);
+  for (uint32_t k = 0; k < count; ++k) prepared.pattern_records[next[prepared.patterns[k]]++] = k;
+  return prepared;
+}
+
+// The learned part of `prepared` for the records [begin, end) of s's table,
+// reusing the matchers of `previous` (null: none).
+void PrepareLearned(const AddinState& s, size_t begin, size_t end,
+                    const PreparedPhraseTable* previous, PreparedPhraseTable& prepared) {
+  prepared.first_learned = static_cast<int>(begin + 1);
+  std::vector<const PhraseRecord*> tail;
+  tail.reserve(end - begin);
+  std::map<int16_t, std::vector<uint32_t>> by_category;
+  for (size_t i = begin; i < end; ++i) {
+    by_category[s.PhraseTable[i].Category].push_back(static_cast<uint32_t>(tail.size()));
+    tail.push_back(&s.PhraseTable[i]);
+  }
+  for (const auto& [category, positions] : by_category) {
+    const LearnedCategory* before = nullptr;
+    if (previous != nullptr) {
+      auto it = previous->learned.find(category);
+      if (it != previous->learned.end()) before = &it->second;
     }
+    prepared.learned.emplace(category, PrepareLearnedCategory(tail, positions, before));
   }
 }
 
@@ -319,32 +352,28 @@ float ScorePhrases(AddinState& s, host::Ref<host::MailItem> item, int16_t catego
       });
     }
     // The learned records come after all others in the table.
-    if (!std::binary_search(table->learned_categories.begin(), table->learned_categories.end(),
-                            category)) {
-      return;
-    }
+    auto learned = table->learned.find(category);
+    if (learned == table->learned.end()) return;
+    const LearnedCategory& tail = learned->second;
     auto find = [&](std::string_view text, std::vector<uint32_t>& records) {
       std::vector<uint32_t> patterns;
-      const uint32_t offset = static_cast<uint32_t>(table->large_size());
-      if (table->large) table->large->matcher->Find(text, patterns);
+      const uint32_t offset = static_cast<uint32_t>(tail.large_size());
+      if (tail.large) tail.large->matcher->Find(text, patterns);
       const size_t from_large = patterns.size();
-      if (table->recent) table->recent->matcher->Find(text, patterns);
+      if (tail.recent) tail.recent->matcher->Find(text, patterns);
       for (size_t k = 0; k < patterns.size(); ++k) {
         const uint32_t p = k < from_large ? patterns[k] : patterns[k] + offset;
-        for (uint32_t r = table->pattern_first[p]; r < table->pattern_first[p + 1]; ++r) {
-          const uint32_t record = table->pattern_records[r];
-          if (table->learned[record].category == category) records.push_back(record);
-        }
+        records.insert(records.end(), tail.pattern_records.begin() + tail.pattern_first[p],
+                       tail.pattern_records.begin() + tail.pattern_first[p + 1]);
       }
     };
     in_body.clear();
     in_subject.clear();
     find(body, in_body);
     find(subject, in_subject);
-    walk(in_body, in_subject, [&](uint32_t j, TextPart where) {
-      const PreparedPhraseTable::LearnedRecord& r = table->learned[j];
-      hit(r.score, table->pattern_phrase(r.pattern), table->first_learned + static_cast<int>(j),
-          where);
+    walk(in_body, in_subject, [&](uint32_t k, TextPart where) {
+      hit(tail.scores[k], tail.pattern_phrase(tail.patterns[k]),
+          table->first_learned + static_cast<int>(tail.records[k]), where);
     });
   });
   failed = steps.ended();
