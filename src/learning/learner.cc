@@ -67,15 +67,22 @@ bool Holds(std::string_view text, std::string_view phrase) {
 // in; they need not be candidates: "cheap watch" inside "cheap watches"),
 // then the candidates of the texts the verdict reads, lower-cased as it
 // does.
-std::vector<std::pair<std::string, int>> FeatureValues(
-    host::MailItem& item, const CandidateLimits& limits,
-    const std::vector<std::pair<std::string, int>>& learned_hits) {
-  std::string body = item.Body();
-  if (body.empty()) body = item.HTMLBody();
-  const std::string lower_body = LowerCase(body);
-  const std::string lower_subject = LowerCase(item.Subject());
+struct MessageFeatures {
+  std::string body;     // lower-cased
+  std::string subject;  // lower-cased
+  std::vector<std::pair<std::string_view, int>> values;  // views into the texts or the hits
+};
+
+void FeatureValues(host::MailItem& item, const CandidateLimits& limits,
+                   const std::vector<std::pair<std::string, int>>& learned_hits,
+                   MessageFeatures& out) {
+  out.body = item.Body();
+  if (out.body.empty()) out.body = item.HTMLBody();
+  out.body = LowerCase(out.body);
+  out.subject = LowerCase(item.Subject());
   std::unordered_map<std::string_view, size_t> seen;
-  std::vector<std::pair<std::string, int>> values;
+  seen.reserve(out.body.size() / 2 + 64);
+  auto& values = out.values;
   for (const auto& [phrase, part] : learned_hits) {
     auto [it, added] = seen.try_emplace(phrase, values.size());
     if (added) values.push_back({phrase, 0});
@@ -86,12 +93,11 @@ std::vector<std::pair<std::string, int>> FeatureValues(
     ForEachCandidate(text, limits, [&](std::string_view c) {
       if (seen.count(c) != 0 || guard.FiresInsideWords(c)) return;
       seen.emplace(c, values.size());
-      values.push_back({std::string(c), part | (Holds(other, c) ? other_part : 0)});
+      values.push_back({c, part | (Holds(other, c) ? other_part : 0)});
     });
   };
-  candidates(lower_body, lower_subject, 1, 2);
-  candidates(lower_subject, lower_body, 2, 1);
-  return values;
+  candidates(out.body, out.subject, 1, 2);
+  candidates(out.subject, out.body, 2, 1);
 }
 
 // FNV-1a over `text`, from `basis`, then mixed (splitmix64's finaliser).
@@ -149,13 +155,13 @@ float Learner::ScoreOf(double weight) const {
 }
 
 uint32_t Learner::FeatureOf(std::string_view phrase) {
-  std::string key(phrase);
-  auto [it, added] = state_.index.try_emplace(key, static_cast<uint32_t>(state_.features.size()));
-  if (added) {
-    state_.features.push_back({std::move(key), 0.0, 0, 0});
-    scores_.push_back(0.0f);
-  }
-  return it->second;
+  auto known = state_.index.find(phrase);
+  if (known != state_.index.end()) return known->second;
+  const auto i = static_cast<uint32_t>(state_.features.size());
+  state_.index.emplace(std::string(phrase), i);
+  state_.features.push_back({std::string(phrase), 0.0, 0, 0});
+  scores_.push_back(0.0f);
+  return i;
 }
 
 void Learner::Change(uint32_t feature, double weight) {
@@ -200,14 +206,18 @@ LearnOutcome Learner::Learn(AddinState& s, host::Ref<host::MailItem> item, Label
   const double margin = static_cast<double>(verdict.total) - verdict.sender - kJunkThreshold;
   const double logit = margin / options_.temperature;
   if (!observer.failed && y * logit < options_.thick_threshold) {
-    const std::vector<std::pair<std::string, int>> values =
-        FeatureValues(*item, options_.candidates, observer.learned_hits);
+    MessageFeatures features;
+    FeatureValues(*item, options_.candidates, observer.learned_hits, features);
+    const auto& values = features.values;
     if (!values.empty()) {
       const double g =
           options_.step * Sigmoid(-y * logit) / std::sqrt(static_cast<double>(values.size()));
       correction.deltas.reserve(values.size());
       for (const auto& [phrase, value] : values) {
-        const uint32_t i = FeatureOf(phrase);
+        auto known = state_.index.find(phrase);
+        // A change too small to count makes no new feature.
+        if (known == state_.index.end() && Quantised(0.0, g * y * value) == 0.0) continue;
+        const uint32_t i = known != state_.index.end() ? known->second : FeatureOf(phrase);
         Feature& f = state_.features[i];
         const double delta = Quantised(f.weight, g * y * value);
         Change(i, f.weight + delta);
@@ -244,9 +254,13 @@ std::vector<PhraseRecord> Learner::Records() const {
       const double wb = std::fabs(state_.features[b].weight);
       return wa != wb ? wa > wb : a < b;
     };
-    std::nth_element(chosen.begin(), chosen.begin() + kLearnedRecordCap, chosen.end(), larger);
-    chosen.resize(kLearnedRecordCap);
-    std::sort(chosen.begin(), chosen.end());
+    // The smallest one kept, then the ones not smaller, still in feature
+    // order.
+    std::vector<uint32_t> by_size = chosen;
+    std::nth_element(by_size.begin(), by_size.begin() + (kLearnedRecordCap - 1), by_size.end(),
+                     larger);
+    const uint32_t last = by_size[kLearnedRecordCap - 1];
+    std::erase_if(chosen, [&](uint32_t i) { return larger(last, i); });
   }
   std::vector<PhraseRecord> records;
   records.reserve(chosen.size());

@@ -2,6 +2,7 @@
 #define QUENZIL_LEARNING_LEARNER_H_
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -45,7 +46,8 @@ struct Correction {
 struct LearnerState {
   static constexpr uint32_t kVersion = 1;
   std::vector<Feature> features;                    // a feature's index never changes
-  std::unordered_map<std::string, uint32_t> index;  // phrase -> position in features
+  std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>>
+      index;  // phrase -> position in features
   std::map<std::string, Correction> corrections;    // message key -> what it taught
   uint64_t updates = 0;                             // weight updates made so far
 };
