@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/verdict.h"
@@ -169,6 +170,15 @@ void Learner::Change(uint32_t feature, double weight) {
   scores_[feature] = ScoreOf(weight);
 }
 
+void Learner::Apply(const Correction& correction) {
+  for (const auto& [feature, delta] : correction.deltas) {
+    if (feature >= state_.features.size()) continue;
+    Feature& f = state_.features[feature];
+    Change(feature, f.weight + delta);
+    (correction.label == Label::kJunk ? f.junk_messages : f.normal_messages)++;
+  }
+}
+
 void Learner::TakeBack(const Correction& correction) {
   for (const auto& [feature, delta] : correction.deltas) {
     if (feature >= state_.features.size()) continue;
@@ -183,21 +193,34 @@ LearnOutcome Learner::Learn(AddinState& s, host::Ref<host::MailItem> item, Label
                             const std::string& key) {
   LearnOutcome outcome;
   auto known = state_.corrections.find(key);
+  std::optional<Correction> taken_back;  // the other label's, until this one is learned
   if (known != state_.corrections.end()) {
     if (known->second.label == label) {
       outcome.known = true;
       outcome.total = JudgeMail(s, item).total;
       return outcome;
     }
-    TakeBack(known->second);
+    taken_back = std::move(known->second);
     state_.corrections.erase(known);
+    TakeBack(*taken_back);
     outcome.relabelled = true;
-    SetLearnedPhrases(s, Records());
   }
 
-  const int first_learned = static_cast<int>(s.PhraseTable.size()) - s.LearnedCount + 1;
-  LearningObserver observer(first_learned);
-  const Verdict verdict = JudgeMail(s, item, &observer);
+  Verdict verdict;
+  LearningObserver observer(0);
+  try {
+    if (taken_back) SetLearnedPhrases(s, Records());
+    observer = LearningObserver(static_cast<int>(s.PhraseTable.size()) - s.LearnedCount + 1);
+    verdict = JudgeMail(s, item, &observer);
+  } catch (...) {
+    // A verdict that fails loses no correction: the old label stays.
+    if (taken_back) {
+      Apply(*taken_back);
+      state_.corrections.emplace(key, std::move(*taken_back));
+      SetLearnedPhrases(s, Records());
+    }
+    throw;
+  }
   outcome.total = verdict.total;
 
   Correction correction;

@@ -105,6 +105,7 @@ class Learner {
   float ScoreOf(double weight) const;
   uint32_t FeatureOf(std::string_view phrase);
   void Change(uint32_t feature, double weight);
+  void Apply(const Correction& correction);
   void TakeBack(const Correction& correction);
 
   LearnerState state_;

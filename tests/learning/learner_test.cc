@@ -14,6 +14,7 @@
 #include "store/phrase_table.h"
 #include "store/settings_keys.h"
 #include "support/environment.h"
+#include "support/failure_number.h"
 #include "support/standard_mailbox.h"
 
 namespace qz::learning {
@@ -186,6 +187,27 @@ TEST_F(LearnerTest, TheSameMessageTwiceCountsOnceAndRelabellingMovesIt) {
   ExpectSameRecords(only_normal.Records(), learner.Records());
   ASSERT_EQ(learner.state().corrections.size(), 1u);
   EXPECT_EQ(learner.state().corrections.at("m").label, Label::kNormal);
+}
+
+TEST_F(LearnerTest, AVerdictThatFailsWhileRelabellingKeepsTheOldLabel) {
+  Learner learner({}, Options());
+  ASSERT_TRUE(learner.Learn(s, items[1], Label::kJunk, "m").updated);
+  const LearnerState before = learner.state();
+  // The table's total now overflows single precision on this message.
+  std::vector<PhraseRecord> table = base;
+  table.push_back({"see you", 3e38f, 8});
+  table.push_back({"lunch at", 3e38f, 0});
+  SetPhraseTable(s, table);
+  SetLearnedPhrases(s, learner.Records());
+
+  EXPECT_EQ(test::FailureNumber([&] { learner.Learn(s, items[1], Label::kNormal, "m"); }),
+            err::kOverflow);
+  ExpectSameWeights(before, learner.state());
+  ASSERT_EQ(learner.state().corrections.count("m"), 1u);
+  EXPECT_EQ(learner.state().corrections.at("m").label, Label::kJunk);
+  ExpectSameRecords(learner.Records(), std::vector<PhraseRecord>(
+                                           s.PhraseTable.end() - s.LearnedCount,
+                                           s.PhraseTable.end()));
 }
 
 TEST_F(LearnerTest, ForgettingTakesBackExactlyWhatAMessageTaught) {
