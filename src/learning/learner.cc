@@ -152,7 +152,7 @@ Learner::Learner(LearnerState state, LearnerOptions options)
 
 float Learner::ScoreOf(double weight) const {
   if (!(std::fabs(weight) >= options_.min_record_weight)) return 0.0f;
-  return ScoreOfLearnedText(LearnedScoreText(weight));
+  return LearnedScore(weight);
 }
 
 uint32_t Learner::FeatureOf(std::string_view phrase) {
@@ -272,18 +272,19 @@ std::vector<PhraseRecord> Learner::Records() const {
     if (scores_[i] != 0.0f) chosen.push_back(i);
   }
   if (chosen.size() > static_cast<size_t>(kLearnedRecordCap)) {
-    auto larger = [&](uint32_t a, uint32_t b) {
-      const double wa = std::fabs(state_.features[a].weight);
-      const double wb = std::fabs(state_.features[b].weight);
-      return wa != wb ? wa > wb : a < b;
+    // The smallest one kept (by size, then by index), then the ones not
+    // smaller, still in feature order.
+    using Size = std::pair<double, uint32_t>;
+    auto larger = [](const Size& a, const Size& b) {
+      return a.first != b.first ? a.first > b.first : a.second < b.second;
     };
-    // The smallest one kept, then the ones not smaller, still in feature
-    // order.
-    std::vector<uint32_t> by_size = chosen;
-    std::nth_element(by_size.begin(), by_size.begin() + (kLearnedRecordCap - 1), by_size.end(),
-                     larger);
-    const uint32_t last = by_size[kLearnedRecordCap - 1];
-    std::erase_if(chosen, [&](uint32_t i) { return larger(last, i); });
+    auto size_of = [&](uint32_t i) { return Size{std::fabs(state_.features[i].weight), i}; };
+    std::vector<Size> sizes;
+    sizes.reserve(chosen.size());
+    for (uint32_t i : chosen) sizes.push_back(size_of(i));
+    std::nth_element(sizes.begin(), sizes.begin() + (kLearnedRecordCap - 1), sizes.end(), larger);
+    const Size last = sizes[kLearnedRecordCap - 1];
+    std::erase_if(chosen, [&](uint32_t i) { return larger(last, size_of(i)); });
   }
   std::vector<PhraseRecord> records;
   records.reserve(chosen.size());
