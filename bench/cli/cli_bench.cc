@@ -1,4 +1,5 @@
-// The real program, timed from process start to exit, pinned to one core:
+// The real program, timed from process start to exit, pinned to one CPU (the
+// first the bench itself may run on):
 //
 //  - BM_Clean: `quenzil clean --yes` over one Inbox holding the TEST split of
 //    the public corpus (test-spam and test-ham, 2,921 messages), copied
@@ -9,18 +10,24 @@
 //  - BM_Judge: `quenzil judge < message` on one message of test-spam, as a
 //    mail filter calls it for every delivery.
 //
+//  - After them, `quenzil judge` beside bogofilter on 100 messages of TEST,
+//    paired, in CPU time per process (JudgeBesideBogofilter).
+//
 //   bench/corpus-tools/make-corpus     # once: fetches and builds the corpus
 //   build/default/bench/cli/cli_bench [CORPUS_MAILDIRS] [benchmark flags]
 // CORPUS_MAILDIRS defaults to the source tree's bench/corpus/maildir.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -53,18 +60,31 @@ class Home {
   std::string root_;
 };
 
-// Runs the program with `args` on core 0, standard input from `input`
-// ("" for /dev/null), output thrown away. Returns its exit status, -1 when
-// it did not exit normally.
-int Run(const Home& home, std::vector<std::string> args, const std::string& input = "") {
-  std::vector<std::string> env = home.Environment();
-  args.insert(args.begin(), "quenzil");
-  const pid_t child = fork();
-  if (child == 0) {
+// Pins the calling process to the first CPU of its own affinity, so that
+// `taskset -c N cli_bench` times the program on CPU N and two benches run
+// side by side do not share a core.
+void PinToOneCpu() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
     cpu_set_t one;
     CPU_ZERO(&one);
-    CPU_SET(0, &one);
+    CPU_SET(cpu, &one);
     sched_setaffinity(0, sizeof one, &one);
+    return;
+  }
+}
+
+// Runs `program` (argv[0] `args[0]`) on the CPU the bench is pinned to,
+// standard input from `input` ("" for /dev/null), output thrown away, in
+// the environment `env`. Returns its exit status, -1 when it did not exit
+// normally; adds the CPU time it used (user and system) to `cpu_ms`.
+int RunProgram(const std::string& program, std::vector<std::string> args,
+               std::vector<std::string> env, const std::string& input, double* cpu_ms) {
+  const pid_t child = fork();
+  if (child == 0) {
     const int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
     const int null = open("/dev/null", O_WRONLY);
     dup2(in, 0);
@@ -75,12 +95,23 @@ int Run(const Home& home, std::vector<std::string> args, const std::string& inpu
     for (std::string& e : env) envp.push_back(e.data());
     argv.push_back(nullptr);
     envp.push_back(nullptr);
-    execve(kProgram.c_str(), argv.data(), envp.data());
+    execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   int raw = 0;
-  waitpid(child, &raw, 0);
+  rusage usage{};
+  wait4(child, &raw, 0, &usage);
+  if (cpu_ms) {
+    *cpu_ms += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  }
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+int Run(const Home& home, std::vector<std::string> args, const std::string& input = "",
+        double* cpu_ms = nullptr) {
+  args.insert(args.begin(), "quenzil");
+  return RunProgram(kProgram, std::move(args), home.Environment(), input, cpu_ms);
 }
 
 // Fills `maildir` (made anew) with the messages of the corpus Maildirs
@@ -153,6 +184,76 @@ void BM_Judge(benchmark::State& state) {
 }
 BENCHMARK(BM_Judge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// `quenzil judge` beside bogofilter, both started once per message as a
+// delivery filter is: bogofilter with a word list trained on the TRAIN split,
+// quenzil with its shipped data. The two take turns on each of the same
+// messages (which goes first alternates) on the same CPU; compared is the
+// CPU time each process used, user and system.
+void JudgeBesideBogofilter() {
+  const std::string bogofilter = "/usr/bin/bogofilter";
+  if (access(bogofilter.c_str(), X_OK) != 0) {
+    std::printf(
+        "judge beside bogofilter: skipped, bogofilter is not installed "
+        "(bench/cli/judge-beside-bogofilter installs it)\n");
+    return;
+  }
+  Home home;
+  const std::string words = home.root() + "/bogofilter";
+  fs::create_directories(words);
+  for (const auto& [split, flag] : {std::pair{"train-spam", "-s"}, std::pair{"train-ham", "-n"}}) {
+    const std::string list = home.root() + "/" + split + ".txt";
+    {
+      std::ofstream names(list);
+      for (const auto& entry : fs::directory_iterator(corpus + "/" + split + "/cur")) {
+        names << entry.path().string() << "\n";
+      }
+    }
+    RunProgram(bogofilter, {"bogofilter", "-d", words, flag, "-b"}, home.Environment(), list,
+               nullptr);
+  }
+  std::vector<std::string> messages;
+  for (const char* split : {"test-spam", "test-ham"}) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(corpus + "/" + split + "/cur")) {
+      files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    for (size_t i = 0; i < files.size(); i += files.size() / 50) messages.push_back(files[i]);
+  }
+  Run(home, {"judge"}, messages.front());  // the first run installs the data files
+  std::vector<double> ours, theirs;
+  for (size_t i = 0; i < messages.size(); ++i) {
+    double quenzil_ms = 0, bogofilter_ms = 0;
+    auto judge = [&] { Run(home, {"judge"}, messages[i], &quenzil_ms); };
+    auto bogo = [&] {
+      RunProgram(bogofilter, {"bogofilter", "-d", words}, home.Environment(), messages[i],
+                 &bogofilter_ms);
+    };
+    if (i % 2) {
+      bogo();
+      judge();
+    } else {
+      judge();
+      bogo();
+    }
+    ours.push_back(quenzil_ms);
+    theirs.push_back(bogofilter_ms);
+  }
+  const double our_min = *std::min_element(ours.begin(), ours.end());
+  const double their_min = *std::min_element(theirs.begin(), theirs.end());
+  std::printf("judge beside bogofilter, CPU per message over %zu messages:\n", messages.size());
+  std::printf("  quenzil judge  min %6.2f ms  median %6.2f ms\n", our_min, Median(ours));
+  std::printf("  bogofilter     min %6.2f ms  median %6.2f ms\n", their_min, Median(theirs));
+  std::printf("  quenzil / bogofilter  min %.2f  median %.2f  (target: at most 1)\n",
+              our_min / their_min, Median(ours) / Median(theirs));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,7 +263,9 @@ int main(int argc, char** argv) {
     ++argv;
   }
   benchmark::Initialize(&argc, argv);
+  PinToOneCpu();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (fs::is_directory(corpus + "/train-spam/cur")) JudgeBesideBogofilter();
   return 0;
 }

@@ -1,16 +1,25 @@
-// The desktop program's two waits a user notices (offscreen, one core):
+// The desktop program's waits a user notices (offscreen, one core):
 //  - start-up to a shown window: the Maildir host over an Inbox of 10,000
 //    (and 50,000) messages, the add-in loaded and started up, the window
 //    shown and painted once;
 //  - opening the Settings dialog with 1,000 custom filters and 5,000
-//    entries in each sender list: from the click to the dialog drawn.
+//    entries in each sender list: from the click to the dialog drawn;
+//  - Clean Folder in the window against `quenzil clean` on the same 10,000
+//    corpus messages, same settings and data files, run alternately (the
+//    TRAIN split copied under new names until there are enough); the
+//    ratio window / command line is printed at the end (target: at most
+//    1.3).
 //
-//   desktop_bench [benchmark flags]
+//   bench/corpus-tools/make-corpus     # once: fetches and builds the corpus
+//   desktop_bench [--corpus CORPUS_MAILDIRS] [benchmark flags]
+// CORPUS_MAILDIRS defaults to the source tree's bench/corpus/maildir.
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/program_run.h"
 #include "addin/connect.h"
 #include "desktop/desktop_session.h"
 #include "desktop/form_window.h"
@@ -40,6 +50,44 @@ namespace {
 namespace fs = std::filesystem;
 using namespace qz;
 using Clock = std::chrono::steady_clock;
+
+std::string corpus = QZ_SOURCE_DIR "/bench/corpus/maildir";
+const std::string kCommandLine = QZ_BINARY_DIR "/src/cli/quenzil";
+const std::vector<std::string> kTrainSplits = {"train-spam", "train-ham"};
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Fills the Maildir `root` (made anew) with `count` messages in cur/: the
+// corpus splits' messages, copied again under new names until there are
+// enough. False when the corpus is missing.
+bool FillFromCorpus(const std::string& root, int count,
+                    const std::vector<std::string>& splits = kTrainSplits) {
+  std::vector<fs::path> files;
+  for (const std::string& split : splits) {
+    std::error_code ec;
+    for (fs::directory_iterator it(corpus + "/" + split + "/cur", ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      files.push_back(it->path());
+    }
+  }
+  if (files.empty()) return false;
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(fs::path(root) / sub);
+  for (int n = 0; n < count; ++n) {
+    const fs::path& from = files[n % files.size()];
+    fs::copy_file(from, fs::path(root) / "cur" /
+                            (Decimal(n / static_cast<int>(files.size())) + "." +
+                             from.filename().string()));
+  }
+  return true;
+}
+
+// The median of `values` (sorted here).
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
 
 // A folder of its own under the system's temporary folder, removed at exit.
 class Scratch {
@@ -184,7 +232,88 @@ BENCHMARK(BM_OpenSettingsDialog)
 
 }  // namespace
 
+// The window's Clean Folder, from the click to the progress window closed,
+// against the whole `quenzil clean --yes` run, on fresh copies of one
+// folder, alternately, pinned to one core.
+void BM_CleanWindowAgainstCommandLine(benchmark::State& state) {
+  const int messages = static_cast<int>(state.range(0));
+  bench::Home home;
+  home.Apply();
+  bench::PinToOneCpu();
+  const std::string root = home.root() + "/Maildir";
+  if (!FillFromCorpus(root, 10)) {
+    state.SkipWithError("no corpus: run bench/corpus-tools/make-corpus first");
+    return;
+  }
+  // The first run installs the data files and writes the first-run settings.
+  if (bench::RunProgram(kCommandLine, home, {"clean", "--yes", "--maildir", root}) != 0) {
+    state.SkipWithError("quenzil clean failed");
+    return;
+  }
+  std::vector<double> window_times, program_times, ratios;
+  int32_t left_window = -1;
+  int32_t left_program = -1;
+  for (auto _ : state) {
+    FillFromCorpus(root, messages);
+    Clock::time_point start = Clock::now();
+    if (bench::RunProgram(kCommandLine, home, {"clean", "--yes", "--maildir", root}) != 0) {
+      state.SkipWithError("quenzil clean failed");
+      break;
+    }
+    program_times.push_back(Seconds(Clock::now() - start));
+    left_program = static_cast<int32_t>(
+        std::distance(fs::directory_iterator(root + "/cur"), fs::directory_iterator()));
+
+    FillFromCorpus(root, messages);
+    {
+      host::maildir::HostOptions host_options;
+      host_options.stores = {{"Mail", root, host::maildir::Layout::kAuto}};
+      host_options.state_file = home.root() + "/command-bars";
+      auto host = std::make_unique<desktop::MaildirDesktopHost>(std::move(host_options));
+      desktop::DesktopSession::Options options;
+      options.shipped_data_folder = QZ_SOURCE_DIR "/data/";
+      desktop::DesktopSession session(std::move(host), options);
+      session.AddAddIn([](Services& services) { return ConnectRegistration(services); });
+      session.Start();
+      UntilShown(session.window());
+      QAction* clean = session.window().ButtonCaptioned("Clean Folder");
+      if (clean == nullptr) {
+        state.SkipWithError("no Clean Folder button");
+        break;
+      }
+      start = Clock::now();
+      clean->trigger();  // returns when the progress window has closed
+      QApplication::processEvents();
+      window_times.push_back(Seconds(Clock::now() - start));
+      left_window = session.window().item_model()->count();
+      session.window().close();
+    }
+    QApplication::processEvents();
+    state.SetIterationTime(window_times.back());
+    ratios.push_back(window_times.back() / program_times.back());
+  }
+  if (ratios.empty()) return;
+  if (left_window != left_program) state.SkipWithError("the two runs left different folders");
+  state.counters["messages"] = messages;
+  state.counters["left_in_inbox"] = left_window;
+  std::printf("clean of %d: window median %.2f s, quenzil clean median %.2f s; ratio min %.2f "
+              "median %.2f (target: at most 1.3)\n",
+              messages, Median(window_times), Median(program_times),
+              *std::min_element(ratios.begin(), ratios.end()), Median(ratios));
+}
+BENCHMARK(BM_CleanWindowAgainstCommandLine)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 int main(int argc, char** argv) {
+  if (argc > 2 && std::string(argv[1]) == "--corpus") {
+    corpus = argv[2];
+    argv[2] = argv[0];
+    argc -= 2;
+    argv += 2;
+  }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);

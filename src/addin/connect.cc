@@ -7,6 +7,7 @@
 #include "platform/failure.h"
 #include "platform/steps.h"
 #include "platform/text.h"
+#include "platform/text_file.h"
 #include "platform/ui.h"
 #include "store/phrase_table.h"
 #include "store/settings_keys.h"
@@ -55,8 +56,7 @@ void Connect::IDTExtensibility2_OnConnection(host::Ref<host::Application> applic
   // This box shows only the number and the step, as the host's own loader
   // messages did.
   Steps steps([this](const Failure& f, int line) {
-    s_.env.ui.MsgBox(Decimal(f.number()) + std::string(kCrLf) + Decimal(line),
-                     MsgBoxButtons::kOkOnly, kProductName);
+    ReportFailure(s_.env.ui, Decimal(f.number()) + std::string(kCrLf) + Decimal(line), f);
     return Resume::kEnd;
   });
   steps(1, [&] {
@@ -69,6 +69,8 @@ void Connect::IDTExtensibility2_OnConnection(host::Ref<host::Application> applic
     s_.DataFilesMissing = false;
     LocateDataFolder(s_);
     if (s_.DataFilesMissing) DisablePlugin = true;
+    // What a rewrite killed half-way left behind is of no use to anyone.
+    if (!s_.DataFilesMissing) SweepAbandonedTempFiles(s_.DataFolder);
   });
   steps(4, [&] {
     if (DisablePlugin) steps.End();
@@ -90,7 +92,7 @@ void Connect::IDTExtensibility2_OnStartupComplete(host::Custom& /*custom*/) {
   if (DisablePlugin) return;
   Steps steps([this](const Failure& f, int line) {
     if (f.number() != err::kObjectRequired) {
-      s_.env.ui.MsgBox(FailureText(kStartupPrefix, f, line), MsgBoxButtons::kOkOnly, kProductName);
+      ReportFailure(s_.env.ui, FailureText(kStartupPrefix, f, line), f);
     }
     return Resume::kEnd;
   });

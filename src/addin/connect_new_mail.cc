@@ -32,8 +32,10 @@ void Connect::myOlItems_ItemAdd(host::Ref<host::Item> item) {
   if (s_.MoveInProgress) return;
   Steps steps([this](const Failure& f, int /*line*/) {
     // Another kind of item, or the host's own exception on the item: the
-    // item is simply not judged.
-    if (f.number() == err::kTypeMismatch || f.number() == err::kHostException) {
+    // item is simply not judged. So is every item while no phrase table can
+    // be used: start-up has said why, once, and the mail stays in the Inbox.
+    if (f.number() == err::kTypeMismatch || f.number() == err::kHostException ||
+        f.number() == err::kNoPhraseTable) {
       return Resume::kNext;
     }
     std::string text = "There was an error in OlItems_ItemAdd";
@@ -41,7 +43,7 @@ void Connect::myOlItems_ItemAdd(host::Ref<host::Item> item) {
     text += Decimal(f.number());
     text += kCrLf;
     text += f.description();
-    s_.env.ui.MsgBox(text, MsgBoxButtons::kOkOnly, kProductName);
+    ReportFailure(s_.env.ui, text, f);
     return Resume::kNext;
   });
   steps(2, [&] { LoadSenderLists(s_); });

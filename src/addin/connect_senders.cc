@@ -9,6 +9,7 @@
 #include "platform/failure.h"
 #include "platform/steps.h"
 #include "platform/text.h"
+#include "platform/text_file.h"
 #include "platform/ui.h"
 #include "store/data_files.h"
 #include "store/settings_keys.h"
@@ -71,7 +72,7 @@ void Connect::RunSenderCommand(SenderCommand command) {
   Steps steps([&](const Failure& f, int line) {
     failed = f.number();
     if (!IsSilent(f.number())) {
-      ui.MsgBox(ErrorText(text.operation, f, line), MsgBoxButtons::kOkOnly, kProductName);
+      ReportFailure(ui, ErrorText(text.operation, f, line), f);
     }
     return Resume::kNext;
   });
@@ -104,8 +105,11 @@ void Connect::RunSenderCommand(SenderCommand command) {
   const std::string path = DataFilePath(s_.DataFolder, text.file_name);
   std::vector<std::string> working;
   // Rewriting a list whose entries could not be reached would drop them, so
-  // only a readable or a missing file is written back.
+  // only a readable or a missing file is written back; one with lines beyond
+  // its count (entries written by hand) is copied first, since the count
+  // governs what is read and the rewrite holds only that.
   bool write_back = true;
+  bool lines_beyond_count = false;
   std::optional<ListFileReader> reader;
   failed = 0;
   steps(5, [&] { reader.emplace(path, CountLineForm::kField); });
@@ -116,6 +120,7 @@ void Connect::RunSenderCommand(SenderCommand command) {
     if (!reader && failed == err::kFileNotFound) Raise(err::kBadFileName);
     if (!reader) return;
     for (int16_t i = 0; i < reader->count(); ++i) working.push_back(reader->ReadEntry());
+    lines_beyond_count = reader->LinesBeyondCount();
   });
   reader.reset();
 
@@ -194,7 +199,16 @@ void Connect::RunSenderCommand(SenderCommand command) {
     }
   }
 
-  if (write_back) steps(10, [&] { WriteListFileCommandForm(path, working); });
+  if (write_back) {
+    std::string copy;
+    steps(10, [&] {
+      if (lines_beyond_count) copy = KeepCopyOf(path);
+      WriteListFileCommandForm(path, working);
+    });
+    if (!copy.empty()) {
+      ui.MsgBox(KeptCopyNotice(ResolvePath(path), copy), MsgBoxButtons::kOkOnly, kQuestionTitle);
+    }
+  }
   // Banning a sender says its messages are junk, allowing one that they are
   // not: the learner takes that as a correction too (nothing when learning
   // is off). Messages it cannot read are the list's business, reported above.

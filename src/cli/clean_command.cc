@@ -6,9 +6,14 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/json_output.h"
 #include "cli/session.h"
 #include "engine/spamscan_scan.h"
+#include "engine/verdict.h"
+#include "engine/verdict_explanation.h"
+#include "platform/failure.h"
 #include "platform/signal_scope.h"
+#include "store/sender_lists.h"
 
 namespace qz::cli {
 
@@ -21,11 +26,53 @@ const CommandInfo kCommand{
     "FOLDER is a path of folder names separated by \"/\", from a store (\"Mail/Inbox/Lists\")\n"
     "or from the first store (\"Inbox/Lists\"). A bar shows the progress; Ctrl-C is the\n"
     "Cancel button and asks \"Are You Sure You Want To Cancel Filtering?\". At the end the\n"
-    "messages moved are listed on standard output.",
-    MailboxOptions(),
+    "messages moved are listed on standard output. With --dry-run the messages are judged\n"
+    "and those that would move are listed with their files and verdicts; nothing moves.\n"
+    "With --paths standard output has only the files of the messages moved, one a line,\n"
+    "for a pipe; the summary goes to standard error. quenzil undo takes a clean back.\n"
+    "Exit status: 0 cleaned, 2 failed, 3 cancelled (what was moved until then stays moved).",
+    MailboxOptions({{"--dry-run", "", "list what would move to the junk folder, moving nothing"},
+                    {"--paths", "", "list only the moved messages' files on standard output"},
+                    FormatOption()}),
     0,
     1,
 };
+
+// Judges every message of `folder` as the scan does (the sender lists read
+// afresh first) and lists the junk with its file and verdict.
+int DryRun(Session& session, host::Ref<host::MAPIFolder> folder, std::ostream& out,
+           std::ostream& err) {
+  AddinState& s = session.state();
+  try {
+    LoadSenderLists(s);
+  } catch (const Failure& failure) {
+    err << "quenzil clean: the sender lists cannot be read: " << failure.description() << "\n";
+    return kExitError;
+  }
+  host::Ref<host::Items> items = folder->Items();
+  const int32_t count = items->Count();
+  std::vector<std::string> junk;
+  for (int32_t i = 1; i <= count; ++i) {
+    host::Ref<host::Item> item = items->Item(i);
+    try {
+      const Verdict verdict = JudgeMail(s, item->AsMailItem());
+      if (!verdict.junk) continue;
+      junk.push_back(session.host().ItemPath(item) + "\n    junk " + ScoreText(verdict.total) +
+                     "  " + Describe(s, item));
+    } catch (const Failure& failure) {
+      // As in the scan: what is no mail, or cannot be read, stays.
+      if (failure.number() == err::kTypeMismatch || failure.number() == err::kRefused) continue;
+      err << "quenzil clean: " << session.host().ItemPath(item) << ": " << failure.description()
+          << "\n";
+      return kExitError;
+    }
+  }
+  out << "Would move " << junk.size() << " of " << count << (count == 1 ? " message" : " messages")
+      << " from \"" << folder->Name() << "\" to \"" << s.JunkMailFolder->Name() << "\""
+      << (junk.empty() ? "; nothing was moved.\n" : " (nothing was moved):\n");
+  for (const std::string& line : junk) out << "  " << line << "\n";
+  return session.Status();
+}
 
 }  // namespace
 
@@ -33,6 +80,7 @@ int RunClean(const Args& args, std::ostream& out, std::ostream& err) {
   int status = kExitOk;
   auto parsed = ParseArguments(kCommand, args, out, err, status);
   if (!parsed) return status;
+  if (!CheckFormat(kCommand, *parsed, err)) return kExitError;
   SignalScope signals;
   Session session(*parsed, out, err);
   if (!session.Start(parsed->operands.empty() ? "" : parsed->operands[0])) return kExitError;
@@ -41,7 +89,11 @@ int RunClean(const Args& args, std::ostream& out, std::ostream& err) {
   const std::string name = folder->Name();
   const int32_t count = folder->Items()->Count();
   if (count == 0) {
-    out << "\"" << name << "\" is empty: nothing to clean.\n";
+    if (WantsJson(*parsed)) {
+      out << CleanJson({name, session.state().JunkMailFolder->Name(), 0, false, {}});
+    } else {
+      out << "\"" << name << "\" is empty: nothing to clean.\n";
+    }
     return session.Status();
   }
   host::Ref<host::CommandBarControl> button = session.Button(kCleanFolder);
@@ -55,11 +107,16 @@ int RunClean(const Args& args, std::ostream& out, std::ostream& err) {
     return kExitError;
   }
 
+  if (parsed->Has("--dry-run")) return DryRun(session, folder, out, err);
+
   AddinState& s = session.state();
   host::Ref<host::MAPIFolder> junk = s.JunkMailFolder;
   std::vector<std::string> moved;
-  host::Subscription arrivals = junk->Items()->ItemAdd().Subscribe(
-      [&](host::Ref<host::Item> item) { moved.push_back(Describe(s, item)); });
+  std::vector<host::Ref<host::Item>> moved_items;
+  host::Subscription arrivals = junk->Items()->ItemAdd().Subscribe([&](host::Ref<host::Item> item) {
+    moved.push_back(Describe(s, item));
+    moved_items.push_back(item);
+  });
   const size_t boxes_before = session.ui().boxes().size();
   session.host().Click(button);
   arrivals.Reset();
@@ -70,17 +127,30 @@ int RunClean(const Args& args, std::ostream& out, std::ostream& err) {
     cancelled =
         cancelled || (boxes[i].text == kCancelQuestion && boxes[i].answer == MsgBoxResult::kYes);
   }
-  if (cancelled) {
-    out << "Cleaning \"" << name << "\" was cancelled; " << moved.size() << " of " << count
+  const bool paths = parsed->Has("--paths");
+  std::ostream& summary = paths ? err : out;
+  if (WantsJson(*parsed)) {
+    out << CleanJson({name, junk->Name(), count, cancelled, moved});
+  } else if (cancelled) {
+    summary << "Cleaning \"" << name << "\" was cancelled; " << moved.size() << " of " << count
         << (count == 1 ? " message" : " messages") << " had been moved to \"" << junk->Name()
         << "\"" << (moved.empty() ? ".\n" : ":\n");
   } else {
-    out << "Cleaned \"" << name << "\": " << moved.size() << " of " << count
+    summary << "Cleaned \"" << name << "\": " << moved.size() << " of " << count
         << (count == 1 ? " message" : " messages") << " moved to \"" << junk->Name() << "\""
         << (moved.empty() ? ".\n" : ":\n");
   }
-  for (const std::string& line : moved) out << "  " << line << "\n";
-  return session.Status();
+  if (WantsJson(*parsed)) {
+  } else if (paths) {
+    for (const host::Ref<host::Item>& item : moved_items) {
+      const std::string path = session.host().ItemPath(item);
+      if (!path.empty()) out << path << "\n";
+    }
+  } else {
+    for (const std::string& line : moved) out << "  " << line << "\n";
+  }
+  const int outcome = session.Status();
+  return outcome == kExitOk && cancelled ? kExitCancelled : outcome;
 }
 
 }  // namespace qz::cli

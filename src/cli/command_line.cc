@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
+
 namespace qz::cli {
 
 std::vector<Option> MailboxOptions(std::vector<Option> more) {
@@ -27,34 +29,46 @@ std::string UsageLine(const CommandInfo& command) {
   return line;
 }
 
-namespace {
-
-// Help lines fit a terminal of this width.
-constexpr size_t kHelpWidth = 80;
-
-// `text` broken between words into lines that fit after `indent` columns;
-// a word longer than the room stands alone on its line.
-std::vector<std::string> WrapWords(std::string_view text, size_t indent) {
-  const size_t room = kHelpWidth > indent + 20 ? kHelpWidth - indent : 20;
-  std::vector<std::string> lines(1);
+std::string WrapText(std::string_view text, size_t width, size_t indent) {
+  std::string out;
   size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find(' ', start);
+  while (start <= text.size()) {
+    size_t end = text.find("\n\n", start);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view word = text.substr(start, end - start);
-    if (!lines.back().empty() && lines.back().size() + 1 + word.size() > room) lines.emplace_back();
-    if (!lines.back().empty()) lines.back() += ' ';
-    lines.back() += word;
-    start = end + 1;
+    std::string_view paragraph = text.substr(start, end - start);
+    if (!out.empty()) out += "\n";
+    size_t column = 0;
+    size_t at = 0;
+    while (at < paragraph.size()) {
+      const size_t word_start = paragraph.find_first_not_of(" \n", at);
+      if (word_start == std::string_view::npos) break;
+      size_t word_end = paragraph.find_first_of(" \n", word_start);
+      if (word_end == std::string_view::npos) word_end = paragraph.size();
+      std::string_view word = paragraph.substr(word_start, word_end - word_start);
+      const size_t length = CharCount(word);
+      if (column > indent && column + 1 + length > width) {
+        out += "\n" + std::string(indent, ' ');
+        column = indent;
+      } else if (column > 0) {
+        out += ' ';
+        ++column;
+      } else {
+        out += std::string(indent, ' ');
+        column = indent;
+      }
+      out += word;
+      column += length;
+      at = word_end;
+    }
+    out += "\n";
+    start = end + 2;
   }
-  return lines;
+  return out;
 }
 
-}  // namespace
-
 void PrintHelp(const CommandInfo& command, std::ostream& out) {
-  out << UsageLine(command) << "\n\n" << command.summary << "\n";
-  if (!command.details.empty()) out << "\n" << command.details << "\n";
+  out << UsageLine(command) << "\n\n" << WrapText(command.summary, kHelpWidth, 0);
+  if (!command.details.empty()) out << "\n" << WrapText(command.details, kHelpWidth, 0);
   out << "\nOptions:\n";
   std::vector<std::string> names;
   size_t width = 6;  // "--help"
@@ -64,13 +78,14 @@ void PrintHelp(const CommandInfo& command, std::ostream& out) {
     width = std::max(width, name.size());
     names.push_back(std::move(name));
   }
-  const size_t indent = 2 + width + 2;
-  for (size_t i = 0; i < command.options.size(); ++i) {
-    const std::vector<std::string> lines = WrapWords(command.options[i].help, indent);
-    out << "  " << names[i] << std::string(width - names[i].size() + 2, ' ') << lines[0] << "\n";
-    for (size_t j = 1; j < lines.size(); ++j) out << std::string(indent, ' ') << lines[j] << "\n";
-  }
-  out << "  --help" << std::string(width - 6 + 2, ' ') << "show this help\n";
+  auto print = [&](const std::string& name, std::string_view help) {
+    // The help text wraps under itself, beside the option names.
+    const std::string line = "  " + name + std::string(width - name.size() + 2, ' ');
+    const std::string wrapped = WrapText(help, kHelpWidth, line.size());
+    out << line << (wrapped.size() > line.size() ? wrapped.substr(line.size()) : "\n");
+  };
+  for (size_t i = 0; i < command.options.size(); ++i) print(names[i], command.options[i].help);
+  print("--help", "show this help");
 }
 
 std::optional<Arguments> ParseArguments(const CommandInfo& command,
@@ -90,7 +105,7 @@ std::optional<Arguments> ParseArguments(const CommandInfo& command,
   bool options_end = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& word = args[i];
-    if (options_end || word.size() < 2 || word.compare(0, 2, "--") != 0) {
+    if (options_end || word.size() < 2 || word[0] != '-') {
       parsed.operands.push_back(word);
       continue;
     }
@@ -98,6 +113,7 @@ std::optional<Arguments> ParseArguments(const CommandInfo& command,
       options_end = true;
       continue;
     }
+    if (word[1] != '-') return fail("unknown option " + word);
     const size_t equals = word.find('=');
     const std::string name = word.substr(0, equals);
     auto option = std::find_if(command.options.begin(), command.options.end(),

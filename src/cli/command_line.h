@@ -11,10 +11,12 @@
 // Taking a command's arguments apart, and its --help.
 namespace qz::cli {
 
-// Exit statuses of every command. `judge` also exits 1 for junk.
+// Exit statuses of every command. `judge` and `explain` also exit 1 for
+// junk; a clean the user cancelled exits kExitCancelled.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitJunk = 1;
 inline constexpr int kExitError = 2;
+inline constexpr int kExitCancelled = 3;
 
 struct Option {
   std::string_view name;   // "--yes"
@@ -49,10 +51,19 @@ struct Arguments {
 // `status` kExitOk; a word it does not know, a missing value or the wrong
 // number of operands prints the problem and the usage line on `err` and
 // gives nothing with `status` kExitError. "--name=value" and "--name value"
-// both work; "--" ends the options.
+// both work; "--" ends the options. Any other word that begins with "-"
+// (such as "-n") is an option too, and unknown; "-" alone is an operand.
 std::optional<Arguments> ParseArguments(const CommandInfo& command,
                                         const std::vector<std::string>& args, std::ostream& out,
                                         std::ostream& err, int& status);
+
+// Help is written for a terminal of 80 columns.
+inline constexpr size_t kHelpWidth = 80;
+
+// `text` in lines of at most `width` characters (a longer word stands
+// alone), each indented by `indent` blanks; paragraphs are separated by an
+// empty line in `text` and in the result, single line ends are blanks.
+std::string WrapText(std::string_view text, size_t width, size_t indent);
 
 // "usage: quenzil NAME [OPTIONS] OPERANDS"
 std::string UsageLine(const CommandInfo& command);

@@ -21,6 +21,9 @@ int RunEmptyJunk(const Args& args, std::ostream& out, std::ostream& err);
 int RunBan(const Args& args, std::ostream& out, std::ostream& err);
 // quenzil allow MESSAGE...: "Allow Sender" with the messages selected.
 int RunAllow(const Args& args, std::ostream& out, std::ostream& err);
+// quenzil junk MESSAGE... / not-junk MESSAGE...: Junk and Not Junk.
+int RunJunk(const Args& args, std::ostream& out, std::ostream& err);
+int RunNotJunk(const Args& args, std::ostream& out, std::ostream& err);
 // quenzil undo: puts back what the last operation moved.
 int RunUndo(const Args& args, std::ostream& out, std::ostream& err);
 // quenzil watch: judges new mail as it arrives until a signal stops it.
@@ -33,6 +36,12 @@ int RunJudge(const Args& args, std::istream& in, std::ostream& out, std::ostream
 int RunLearn(const Args& args, std::ostream& out, std::ostream& err);
 // quenzil explain MESSAGE: how the verdict on a message came about.
 int RunExplain(const Args& args, std::ostream& out, std::ostream& err);
+
+// quenzil list ban|allow [add|remove ADDRESS...]: shows or edits a sender
+// list.
+int RunList(const Args& args, std::ostream& out, std::ostream& err);
+// quenzil settings [set KEY VALUE]: shows the settings or sets one.
+int RunSettings(const Args& args, std::ostream& out, std::ostream& err);
 
 // The program: `args` are the words after the program's name.
 int RunQuenzil(const Args& args, std::istream& in, std::ostream& out, std::ostream& err);

@@ -65,6 +65,10 @@ const CommandInfo kCommand{
 
 std::string Messages(int n) { return Decimal(n) + (n == 1 ? " message" : " messages"); }
 
+std::string Phrases(int n) {
+  return Decimal(n) + (n == 1 ? " learned phrase" : " learned phrases");
+}
+
 std::string LabelText(Label label) { return label == Label::kJunk ? "junk" : "normal mail"; }
 
 // The sum of several Teach calls.
@@ -81,9 +85,9 @@ std::string Summary(const learning::TeachOutcome& outcome, Label label) {
   std::string line = "Learned " + Messages(outcome.learned) + " as " + LabelText(label);
   if (outcome.relabelled > 0) {
     const std::string other = LabelText(label == Label::kJunk ? Label::kNormal : Label::kJunk);
-    line += outcome.learned == 1 ? " (relabelled from " + other + ")"
-                                 : " (" + Decimal(outcome.relabelled) + " of them relabelled from " +
-                                       other + ")";
+    line += outcome.learned == 1
+                ? " (relabelled from " + other + ")"
+                : " (" + Decimal(outcome.relabelled) + " of them relabelled from " + other + ")";
   }
   if (outcome.known > 0) {
     line += "; " + Decimal(outcome.known) + (outcome.known == 1 ? " was" : " were") +
@@ -172,8 +176,7 @@ bool IsLeftOut(const std::string& name) {
 // The newest `maximum` items of `folder` by their file's time (the time the
 // message was delivered or last written there), ties by file name.
 std::vector<host::Ref<host::Item>> Newest(host::maildir::MaildirHost& host,
-                                          const host::Ref<host::MAPIFolder>& folder,
-                                          int maximum) {
+                                          const host::Ref<host::MAPIFolder>& folder, int maximum) {
   struct Entry {
     int64_t time;
     std::string path;
@@ -205,11 +208,13 @@ std::vector<FolderLesson> FolderLessons(Session& session, int maximum) {
   host::maildir::MaildirHost& host = session.host();
   const host::Ref<host::MAPIFolder> junk = session.state().JunkMailFolder;
   std::vector<FolderLesson> lessons;
-  std::set<std::string> seen = {host.FolderDirectory(junk)};
+  const std::string junk_directory = host.FolderDirectory(junk);
+  std::set<std::string> seen = {junk_directory};
   lessons.push_back({junk->Name(), Label::kJunk, Newest(host, junk, maximum)});
+  // A left-out folder and the junk folder are left out with their subfolders.
   std::function<void(const host::Ref<host::MAPIFolder>&)> visit =
       [&](const host::Ref<host::MAPIFolder>& folder) {
-        if (IsLeftOut(folder->Name())) return;
+        if (IsLeftOut(folder->Name()) || host.FolderDirectory(folder) == junk_directory) return;
         if (folder->DefaultItemType() == host::kMailItemType &&
             seen.insert(host.FolderDirectory(folder)).second) {
           lessons.push_back({folder->Name(), Label::kNormal, Newest(host, folder, maximum)});
@@ -238,8 +243,7 @@ int LearnFolders(Session& session, int maximum, std::ostream& out, std::ostream&
   LearnProgress progress([&](LearnProgress& window) {
     int done = 0;
     for (const FolderLesson& lesson : lessons) {
-      const std::string process =
-          "Learning \"" + lesson.name + "\" as " + LabelText(lesson.label);
+      const std::string process = "Learning \"" + lesson.name + "\" as " + LabelText(lesson.label);
       window.Show(process, done, total);
       learning::TeachOutcome outcome;
       int skipped = 0;
@@ -276,12 +280,11 @@ int LearnFolders(Session& session, int maximum, std::ostream& out, std::ostream&
 
   for (const std::string& line : lines) out << line << "\n";
   if (stopped) out << "Stopped; what was learned until then is kept.\n";
-  out << "The filter has " << s.LearnedCount << " learned phrases.\n";
+  out << "The filter has " << Phrases(s.LearnedCount) << ".\n";
   return failed > 0 ? kExitError : session.Status();
 }
 
-int LearnMessages(Session& session, const Arguments& args, std::ostream& out,
-                  std::ostream& err) {
+int LearnMessages(Session& session, const Arguments& args, std::ostream& out, std::ostream& err) {
   AddinState& s = session.state();
   const bool forget = args.Has("--forget");
   const Label label = args.Has("--junk") ? Label::kJunk : Label::kNormal;
@@ -330,7 +333,7 @@ int LearnMessages(Session& session, const Arguments& args, std::ostream& out,
     failed += static_cast<int>(outcome.failed.size());
     out << Summary(outcome, label) << "\n";
   }
-  out << "The filter has " << s.LearnedCount << " learned phrases.\n";
+  out << "The filter has " << Phrases(s.LearnedCount) << ".\n";
   return failed > 0 ? kExitError : session.Status();
 }
 

@@ -3,7 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <set>
+#include <system_error>
+#include <tuple>
+#include <utility>
 
 #include "engine/data_folder.h"
 #include "engine/sender_check.h"
@@ -18,25 +25,86 @@
 
 namespace qz::cli {
 
+namespace {
+
+// A settings store whose writes cannot fail: a value the file refuses is
+// kept in memory and read back from there, so that a run under a user whose
+// home cannot be written still sees its own settings. The first refusal is
+// kept for the program to report.
+class UnsavedInMemory : public SettingsStore {
+ public:
+  explicit UnsavedInMemory(std::unique_ptr<SettingsStore> file) : file_(std::move(file)) {}
+
+  std::string GetSetting(std::string_view app, std::string_view section,
+                         std::string_view key) override {
+    if (saved_in_memory_.find({std::string(app), std::string(section), std::string(key)}) !=
+        saved_in_memory_.end()) {
+      return memory_.GetSetting(app, section, key);
+    }
+    return file_->GetSetting(app, section, key);
+  }
+  void SaveSetting(std::string_view app, std::string_view section, std::string_view key,
+                   std::string_view value) override {
+    try {
+      file_->SaveSetting(app, section, key, value);
+      return;
+    } catch (const Failure& failure) {
+      if (refusal_.empty()) refusal_ = failure.description();
+    }
+    memory_.SaveSetting(app, section, key, value);
+    saved_in_memory_.insert({std::string(app), std::string(section), std::string(key)});
+  }
+  const std::string& refusal() const { return refusal_; }
+
+ private:
+  std::unique_ptr<SettingsStore> file_;
+  MemorySettingsStore memory_;
+  std::set<std::tuple<std::string, std::string, std::string>> saved_in_memory_;
+  std::string refusal_;
+};
+
+// "" when `folder` exists (it is created when missing, as its first writer
+// would) and can be written; otherwise what went wrong.
+std::string UnwritableFolder(const std::string& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return ec.message();
+  if (access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  return "";
+}
+
+}  // namespace
+
 TerminalOptions Platform::Terminal(const Arguments& args, std::ostream& err) {
   TerminalOptions options;
   if (args.Has("--yes")) options.answer = Answer::kYes;
   if (args.Has("--no")) options.answer = Answer::kNo;
-  if (isatty(STDIN_FILENO)) options.keyboard = &std::cin;
+  if (isatty(STDIN_FILENO)) options.keyboard_fd = STDIN_FILENO;
   options.draw_progress = &err == &std::cerr && isatty(STDERR_FILENO);
+  if (options.draw_progress) options.terminal_fd = STDERR_FILENO;
   return options;
 }
 
-Platform::Platform(const Arguments& args, std::ostream& err)
+Platform::Platform(const Arguments& args, std::ostream& err, bool unsaved_settings_in_memory)
     : err_(err),
       ui_(err, Terminal(args, err)),
       loop_(ui_),
       settings_(OpenIniSettingsStore(DefaultSettingsFolder(), [&err](const std::string& message) {
         err << "quenzil: settings: " << message << "\n";
       })) {
+  if (unsaved_settings_in_memory) {
+    settings_ = std::make_unique<UnsavedInMemory>(std::move(settings_));
+  }
   if (std::string problem = ApplyCodePageSetting(*settings_); !problem.empty()) {
     err << "quenzil: settings: " << problem << "\n";
   }
+}
+
+std::string Platform::unsaved_settings() const {
+  auto* store = dynamic_cast<const UnsavedInMemory*>(settings_.get());
+  if (!store || store->refusal().empty()) return "";
+  return "the settings in " + DefaultSettingsFolder() + " cannot be written (" + store->refusal() +
+         ")";
 }
 
 Services& Platform::Bind(host::Components& components,
@@ -60,18 +128,22 @@ Session::~Session() {
 
 bool Session::Start(std::string_view folder) {
   using namespace host::maildir;
-  std::vector<std::string> warnings;
-  std::vector<StoreConfig> stores;
-  if (args_.Has("--maildir")) {
-    stores.push_back({"Mail", ExpandHome(args_.Value("--maildir")), Layout::kAuto});
-  } else {
-    stores = ReadStoreConfig(DefaultStoreConfigPath(), warnings);
+  // The add-in saves its settings and the host its command bars as they
+  // start; said here in plain words rather than as the add-in's failure
+  // boxes one after the other.
+  const std::pair<std::string, std::string> written[] = {
+      {"settings", DefaultSettingsFolder()},
+      {"command bar state",
+       std::filesystem::path(DefaultCommandBarStatePath()).parent_path().string()}};
+  for (const auto& [what, where] : written) {
+    if (std::string problem = UnwritableFolder(where); !problem.empty()) {
+      err_ << "quenzil: the " << what << " cannot be written in " << where << " (" << problem
+           << "); HOME or the XDG folders must name folders this user can write\n";
+      return false;
+    }
   }
-  for (const std::string& warning : warnings) err_ << "quenzil: " << warning << "\n";
-  if (stores.empty()) {
-    err_ << "quenzil: no mail store is configured\n";
-    return false;
-  }
+  std::vector<StoreConfig> stores = CommandStores(args_, err_);
+  if (stores.empty()) return false;
   HostOptions options;
   options.stores = stores;
   options.state_file = DefaultCommandBarStatePath();
@@ -102,6 +174,10 @@ bool Session::Start(std::string_view folder) {
   if (!connect_ || connect_->disable_plugin()) {
     err_ << "quenzil: the filter is inactive: its data files were not found in " << AddinFolder()
          << "\n";
+    return false;
+  }
+  if (state().PhraseTableUnusable) {
+    err_ << "quenzil: no mail is judged: the phrase table did not load (see above)\n";
     return false;
   }
   if (state().JunkMailFolder.IsNothing()) {
@@ -166,6 +242,25 @@ host::Ref<host::Item> FindMessage(host::maildir::MaildirHost& host, const std::s
   struct stat st {};
   if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return host.ItemForFile(name);
   return host.FindByMessageId(name);
+}
+
+std::vector<host::maildir::StoreConfig> CommandStores(const Arguments& args, std::ostream& err) {
+  using namespace host::maildir;
+  if (args.Has("--maildir")) {
+    std::string root = CommandLinePath(args.Value("--maildir"));
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    struct stat st {};
+    if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      err << "quenzil: there is no Maildir at " << root << "\n";
+      return {};
+    }
+    return {{"Mail", root, Layout::kAuto}};
+  }
+  std::vector<std::string> warnings;
+  std::vector<StoreConfig> stores = ReadStoreConfig(DefaultStoreConfigPath(), warnings);
+  for (const std::string& warning : warnings) err << "quenzil: " << warning << "\n";
+  if (stores.empty()) err << "quenzil: no mail store is configured\n";
+  return stores;
 }
 
 std::string Describe(AddinState& s, host::Ref<host::Item> item) {

@@ -12,6 +12,7 @@
 #include "cli/terminal_loop.h"
 #include "cli/terminal_ui.h"
 #include "host/maildir/maildir_host.h"
+#include "host/maildir/store_config.h"
 #include "platform/settings_store.h"
 #include "platform/shell.h"
 #include "store/state.h"
@@ -30,12 +31,17 @@ class Platform {
  public:
   // `args` supplies --yes / --no. Questions are asked on standard input when
   // it is a terminal, and the progress bar is drawn when `err` is standard
-  // error on a terminal.
-  Platform(const Arguments& args, std::ostream& err);
+  // error on a terminal. With `unsaved_settings_in_memory`, a setting the
+  // settings file refuses to take is kept in memory for the rest of the run
+  // instead of failing (see unsaved_settings()).
+  Platform(const Arguments& args, std::ostream& err, bool unsaved_settings_in_memory = false);
 
   TerminalUi& ui() { return ui_; }
   TerminalLoop& loop() { return loop_; }
   SettingsStore& settings() { return *settings_; }
+  // Where the settings file is, and why a write to it failed ("" when every
+  // write went through); only with unsaved_settings_in_memory.
+  std::string unsaved_settings() const;
 
   // The add-in's services over these and a host's `components` and
   // application (which must outlive them). Made once; later calls return
@@ -106,6 +112,11 @@ class Session {
 // stores), otherwise the first message whose Message-ID is `name`, with or
 // without its angle brackets.
 host::Ref<host::Item> FindMessage(host::maildir::MaildirHost& host, const std::string& name);
+
+// The stores a command works on: the one Maildir of --maildir PATH (relative
+// to the working folder), or those of the configuration file. Empty, with
+// the reason on `err`, when --maildir names no folder or none is configured.
+std::vector<host::maildir::StoreConfig> CommandStores(const Arguments& args, std::ostream& err);
 
 // "Sender <address>  Subject" of a mail item, for listings; what cannot be
 // read is left out.

@@ -1,17 +1,35 @@
 #include "cli/terminal_ui.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <utility>
 
 #include "platform/controls.h"
 #include "platform/form.h"
+#include "platform/stop_signals.h"
 #include "platform/text.h"
 
 namespace qz::cli {
 
 namespace {
 
-constexpr int kBarWidth = 30;
+constexpr size_t kBarWidth = 30;
+// A bar narrower than this says nothing; the line then shows only its text.
+constexpr size_t kMinBarWidth = 5;
+constexpr size_t kDefaultColumns = 80;
+
+// Set by SIGWINCH; the next redraw reads the width again.
+std::atomic<bool> resized{false};
+int resize_handlers = 0;  // TerminalUis following resizes
+struct sigaction previous_winch;
+
+void OnResize(int) { resized.store(true); }
 // A bar redraws at most this often; a terminal cannot show more and a scan
 // of many small messages would spend its time drawing.
 constexpr auto kRedrawInterval = std::chrono::milliseconds(80);
@@ -60,7 +78,20 @@ std::string TerminalText(std::string_view text) {
   return out;
 }
 
-TerminalUi::TerminalUi(std::ostream& err, TerminalOptions options) : err_(err), options_(options) {}
+TerminalUi::TerminalUi(std::ostream& err, TerminalOptions options) : err_(err), options_(options) {
+  if (!options_.draw_progress || options_.terminal_fd < 0) return;
+  follows_resizes_ = true;
+  if (resize_handlers++ > 0) return;
+  struct sigaction action {};
+  action.sa_handler = OnResize;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &action, &previous_winch);
+}
+
+TerminalUi::~TerminalUi() {
+  if (follows_resizes_ && --resize_handlers == 0) sigaction(SIGWINCH, &previous_winch, nullptr);
+}
 
 void TerminalUi::ShowModal(ui::Form& form) {
   form.on_unload = nullptr;  // the loop below watches loaded()
@@ -121,30 +152,59 @@ void TerminalUi::Draw(Shown& shown, bool force) {
   const auto now = std::chrono::steady_clock::now();
   const bool done = bar->value() >= bar->max();
   shown.drawn = true;
+  const bool resize = options_.draw_progress && resized.exchange(false);
+  if (resize) columns_ = 0;
   if (!options_.draw_progress) {
     // Without a live bar only the final state is printed, when the form ends.
     if (!force) return;
-  } else if (!force && !done && now - shown.last_draw < kRedrawInterval) {
+  } else if (!force && !done && !resize && now - shown.last_draw < kRedrawInterval) {
     return;
   }
   shown.last_draw = now;
-  std::string line;
+  std::string text;
   for (const auto& control : form.controls()) {
     if (control->kind() != ui::ControlKind::kLabel || !control->IsShown()) continue;
     const std::string& caption = static_cast<ui::Label*>(control.get())->caption();
     if (caption.empty()) continue;
-    if (!line.empty()) line += "  ";
-    line += caption;
+    if (!text.empty()) text += "  ";
+    text += caption;
   }
-  const int span = std::max(1, bar->max() - bar->min());
-  const int filled = std::clamp((bar->value() - bar->min()) * kBarWidth / span, 0, kBarWidth);
-  line += "  [" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "]";
+  // A printed line is not fitted: it is read later, not redrawn over.
+  const size_t room = options_.draw_progress ? LineRoom() : SIZE_MAX;
+  const size_t text_width = CharCount(text);
+  const size_t frame = 4;  // "  [" and "]"
+  size_t cells = kBarWidth;
+  if (text_width + frame + cells > room) {
+    cells = room > text_width + frame ? room - text_width - frame : 0;
+  }
+  std::string line;
+  if (cells >= kMinBarWidth) {
+    const int span = std::max(1, bar->max() - bar->min());
+    const int64_t value = bar->value() - bar->min();
+    const size_t filled = static_cast<size_t>(std::clamp<int64_t>(
+        value * static_cast<int64_t>(cells) / span, 0, static_cast<int64_t>(cells)));
+    line = text + "  [" + std::string(filled, '#') + std::string(cells - filled, '.') + "]";
+  } else {
+    line = LeftChars(text, room);
+  }
   if (options_.draw_progress) {
     err_ << "\r" << line << "\x1b[K" << std::flush;
     line_open_ = true;
   } else if (force) {
     err_ << line << "\n";
   }
+}
+
+size_t TerminalUi::LineRoom() {
+  if (columns_ == 0) {
+    winsize size{};
+    columns_ = options_.terminal_fd >= 0 && ioctl(options_.terminal_fd, TIOCGWINSZ, &size) == 0 &&
+                       size.ws_col > 0
+                   ? size.ws_col
+                   : kDefaultColumns;
+  }
+  // Writing into the last column makes some terminals wrap at once.
+  return std::max<size_t>(columns_, 2) - 1;
 }
 
 void TerminalUi::EndLine() {
@@ -157,6 +217,7 @@ bool TerminalUi::PressCancel() {
   if (modal_.empty()) return false;
   ui::Button* cancel = ButtonCaptioned(*modal_.back().form, "Cancel");
   if (!cancel) return false;
+  confirming_cancel_ = true;
   cancel->Click();
   return true;
 }
@@ -169,18 +230,24 @@ MsgBoxResult TerminalUi::MsgBox(std::string_view text, MsgBoxButtons buttons,
   if (buttons == MsgBoxButtons::kOkOnly) {
     err_ << title << ": " << shown << "\n";
     if (title == "Quenzil" || title == "ERROR") ++failure_boxes_;
-  } else if (std::exchange(next_yes_, false) || options_.answer == Answer::kYes) {
+  } else if (const bool confirming = std::exchange(confirming_cancel_, false);
+             std::exchange(next_yes_, false) || options_.answer == Answer::kYes) {
     err_ << title << ": " << shown << " [y/n] yes\n";
     answer = MsgBoxResult::kYes;
   } else if (options_.answer == Answer::kNo) {
     err_ << title << ": " << shown << " [y/n] no\n";
     answer = MsgBoxResult::kNo;
-  } else if (options_.keyboard) {
+  } else if (options_.keyboard_fd >= 0) {
     err_ << title << ": " << shown << " [y/n] " << std::flush;
-    std::optional<std::string> line = ReadLine();
-    if (!line) err_ << "\n";
-    const std::string reply = line ? Lower(*line) : "";
-    answer = (reply == "y" || reply == "yes") ? MsgBoxResult::kYes : MsgBoxResult::kNo;
+    const Reply reply = ReadReply();
+    if (reply.kind == Reply::kInterrupted) {
+      answer = confirming ? MsgBoxResult::kYes : MsgBoxResult::kNo;
+      err_ << (confirming ? "yes" : "no") << " (interrupted)\n";
+    } else {
+      if (reply.kind == Reply::kEnd) err_ << "\n";
+      const std::string text = Lower(reply.text);
+      answer = (text == "y" || text == "yes") ? MsgBoxResult::kYes : MsgBoxResult::kNo;
+    }
   } else {
     err_ << title << ": " << shown << " [y/n] no (no terminal to ask; --yes or --no answers)\n";
     answer = MsgBoxResult::kNo;
@@ -190,9 +257,17 @@ MsgBoxResult TerminalUi::MsgBox(std::string_view text, MsgBoxButtons buttons,
   return answer;
 }
 
+void TerminalUi::FailureBox(std::string_view text, std::string_view details,
+                            std::string_view title) {
+  MsgBox(text, MsgBoxButtons::kOkOnly, title);
+  if (details.empty()) return;
+  err_ << "  " << TerminalText(details) << "\n" << std::flush;
+  boxes_.back().details = std::string(details);
+}
+
 std::optional<std::string> TerminalUi::FileDialog(FileDialogMode mode, std::string_view filter) {
   EndLine();
-  if (!options_.keyboard) {
+  if (options_.keyboard_fd < 0) {
     err_ << "No file can be chosen without a terminal.\n";
     return std::nullopt;
   }
@@ -205,7 +280,7 @@ std::optional<std::string> TerminalUi::FileDialog(FileDialogMode mode, std::stri
 
 void TerminalUi::AskForDataFolder(ui::Form& form) {
   auto* text = FirstOf<ui::TextBox>(form, ui::ControlKind::kTextBox);
-  if (!text || !options_.keyboard) return;  // closed by ShowModal
+  if (!text || options_.keyboard_fd < 0) return;  // closed by ShowModal
   while (form.loaded()) {
     EndLine();
     for (const auto& control : form.controls()) {
@@ -225,10 +300,51 @@ void TerminalUi::AskForDataFolder(ui::Form& form) {
   }
 }
 
+TerminalUi::Reply TerminalUi::ReadReply() {
+  Reply reply;
+  const int fd = options_.keyboard_fd;
+  if (fd < 0) return reply;
+  // The stop signals stay blocked except inside ppoll, so one that comes
+  // after the look at the counts still ends the wait.
+  sigset_t stop, before;
+  sigemptyset(&stop);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stop, signal_number);
+  pthread_sigmask(SIG_BLOCK, &stop, &before);
+  // Read a byte at a time: nothing is read ahead of the line, so the next
+  // question starts where this one ended. The end of input ends only this
+  // reply, because a terminal gives more after Ctrl-D.
+  for (;;) {
+    if (TakeInterrupts() > 0 || StopRequested()) {
+      reply.kind = Reply::kInterrupted;
+      break;
+    }
+    pollfd p{fd, POLLIN, 0};
+    if (ppoll(&p, 1, nullptr, &before) < 0) {
+      if (errno == EINTR) continue;
+      reply.kind = Reply::kEnd;
+      break;
+    }
+    char c = 0;
+    const ssize_t got = read(fd, &c, 1);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0) {
+      reply.kind = Reply::kEnd;
+      break;
+    }
+    if (c == '\n') {
+      reply.kind = Reply::kLine;
+      break;
+    }
+    reply.text += c;
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return reply;
+}
+
 std::optional<std::string> TerminalUi::ReadLine() {
-  std::string line;
-  if (!options_.keyboard || !std::getline(*options_.keyboard, line)) return std::nullopt;
-  return line;
+  Reply reply = ReadReply();
+  if (reply.kind != Reply::kLine) return std::nullopt;
+  return std::move(reply.text);
 }
 
 }  // namespace qz::cli

@@ -2,7 +2,6 @@
 #define QUENZIL_CLI_TERMINAL_UI_H_
 
 #include <chrono>
-#include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -22,12 +21,15 @@ enum class Answer {
 
 struct TerminalOptions {
   Answer answer = Answer::kAsk;
-  // The keyboard questions are read from, a line at a time; null when the
-  // program has no terminal to ask.
-  std::istream* keyboard = nullptr;
+  // The descriptor questions are read from, a line at a time (the terminal's
+  // standard input); -1 when the program has no terminal to ask.
+  int keyboard_fd = -1;
   // Draw progress windows as a bar on one terminal line (redrawn with CR).
   // Off, a progress window prints its final state once.
   bool draw_progress = false;
+  // The terminal the bar is drawn on, whose width the line is fitted to
+  // (followed on SIGWINCH); -1: 80 columns.
+  int terminal_fd = -1;
 };
 
 // The Ui service on a terminal. Everything goes to `err` (standard error), so
@@ -37,28 +39,43 @@ struct TerminalOptions {
 // line); a Yes/No box prints its question and takes the answer from the
 // options: --yes/--no answer it (the answer is printed after it), otherwise
 // it is asked on the keyboard ("y"/"yes" is Yes, anything else No) and,
-// without a keyboard, answered No with a note saying so.
+// without a keyboard, answered No with a note saying so. The end of input
+// (Ctrl-D) answers No and ends only that question: a terminal can be read
+// again, so the next question is asked as usual. A Ctrl-C while a question
+// waits (or one that came since the last yield) answers it: Yes when the
+// question confirms a Cancel that a Ctrl-C pressed (PressCancel), so a second
+// Ctrl-C stops the work between two items, and No for any other question.
+// A SIGTERM or SIGHUP answers the same way.
 //
 // Forms shown modally run like a window that nobody touches: loaded, then
 // their enabled timers fire in tab order, round after round, until none is
 // enabled or the form unloads itself; a form still open then is closed with
 // its close box. A form with a progress bar is drawn as a bar with its
-// labels while it shows. PressCancel is the user's click on the Cancel
-// button of the form on top. The data folder dialog asks for its folder on
-// the keyboard; other forms that wait for the user (the Settings dialog)
-// cannot be used on a terminal: a note says so and they are closed.
+// labels while it shows, fitted to the terminal's width: the bar narrows,
+// and goes when even a short one leaves no room, and the text is cut, so
+// the line never wraps and each redraw overwrites the last. PressCancel is the user's click on the
+// Cancel button of the form on top. The data folder dialog asks for its folder on the keyboard;
+// other forms that wait for the user (the Settings dialog) cannot be used on a terminal: a note
+// says so and they are closed.
 class TerminalUi : public Ui {
  public:
   TerminalUi(std::ostream& err, TerminalOptions options);
+  ~TerminalUi() override;
+  TerminalUi(const TerminalUi&) = delete;
+  TerminalUi& operator=(const TerminalUi&) = delete;
 
   void ShowModal(ui::Form& form) override;
   void ShowModeless(ui::Form& form) override;
   MsgBoxResult MsgBox(std::string_view text, MsgBoxButtons buttons,
                       std::string_view title) override;
+  // The box as MsgBox prints it, then the details on a line of their own.
+  void FailureBox(std::string_view text, std::string_view details,
+                  std::string_view title) override;
   std::optional<std::string> FileDialog(FileDialogMode mode, std::string_view filter) override;
 
   // Clicks the enabled button captioned "Cancel" of the topmost form shown
-  // modally. False when there is none (nothing was clicked).
+  // modally. False when there is none (nothing was clicked). The next Yes/No
+  // question is then taken as the confirmation of this Cancel.
   bool PressCancel();
   // The next Yes/No question is answered Yes without asking (a stop signal
   // confirming its own Cancel).
@@ -72,6 +89,7 @@ class TerminalUi : public Ui {
     std::string title;
     std::string text;
     MsgBoxResult answer;
+    std::string details = {};
   };
   const std::vector<Box>& boxes() const { return boxes_; }
 
@@ -81,9 +99,18 @@ class TerminalUi : public Ui {
     bool drawn = false;
     std::chrono::steady_clock::time_point last_draw{};
   };
+  struct Reply {
+    enum Kind { kLine, kEnd, kInterrupted } kind = kEnd;
+    std::string text;
+  };
   void Draw(Shown& shown, bool force);
+  // The columns a progress line may use, read again after a SIGWINCH.
+  size_t LineRoom();
   void EndLine();
   void AskForDataFolder(ui::Form& form);
+  // One line from the keyboard; kInterrupted when a Ctrl-C or a stop signal
+  // came first (the Ctrl-C is used up).
+  Reply ReadReply();
   std::optional<std::string> ReadLine();
 
   std::ostream& err_;
@@ -91,6 +118,9 @@ class TerminalUi : public Ui {
   std::vector<Shown> modal_;  // forms shown modally, innermost last
   bool line_open_ = false;    // a progress line is on the screen
   bool next_yes_ = false;
+  bool confirming_cancel_ = false;  // the next question confirms PressCancel's click
+  size_t columns_ = 0;              // the terminal's width as last read; 0 unread
+  bool follows_resizes_ = false;    // the SIGWINCH handler is ours
   int failure_boxes_ = 0;
   std::vector<Box> boxes_;
 };

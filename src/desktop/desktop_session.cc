@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "desktop/verdict_explainer.h"
+#include "platform/steps.h"
 #include "platform/failure.h"
 #include "platform/text.h"
 #include "platform/user_folders.h"
@@ -47,6 +48,8 @@ DesktopSession::DesktopSession(std::unique_ptr<DesktopHost> host, Options option
         return ExplainVerdict(*settings_, host_->components(), item->AsMailItem());
       });
   window_->on_closed = [this] { ShutDown(); };
+  window_->set_state_file(options.window_state_file);
+  window_->busy = [this] { return loop_.depth() > 0; };
 }
 
 DesktopSession::~DesktopSession() {
@@ -64,7 +67,7 @@ void DesktopSession::Start() {
   try {
     host_->StartUp();
   } catch (const Failure& f) {
-    ui_.MsgBox(ErrorText("StartUp", f, 0), MsgBoxButtons::kOkOnly, kProductName);
+    ReportFailure(ui_, ErrorText("StartUp", f, 0), f);
   } catch (const std::exception& e) {
     ui_.MsgBox(ErrorText("StartUp", Failure(err::kInternal, e.what()), 0), MsgBoxButtons::kOkOnly,
                kProductName);

@@ -47,6 +47,9 @@ class DesktopSession {
     std::string shipped_data_folder;
     // Shell for the help links; null: the desktop's. Not owned.
     Shell* shell = nullptr;
+    // Where the window keeps its size and splitter positions (an INI
+    // file); empty: nowhere.
+    std::string window_state_file;
   };
   using AddInMaker = std::function<host::AddInRegistration(Services&)>;
 

@@ -1,5 +1,8 @@
 #include "desktop/explorer_model.h"
 
+#include <algorithm>
+#include <ctime>
+
 #include "platform/failure.h"
 
 namespace qz::desktop {
@@ -39,7 +42,23 @@ void AddChildren(const host::Ref<host::Folders>& folders, std::vector<FolderNode
   }
 }
 
+// The object's address: the host hands out one object per item for as long
+// as the item stays.
+std::string IdentityKey(const host::Ref<host::Item>& item) {
+  return std::to_string(reinterpret_cast<uintptr_t>(item.shared().get()));
+}
+
 }  // namespace
+
+std::string FormatDate(int64_t date) {
+  if (date == 0) return "";
+  std::time_t t = static_cast<std::time_t>(date);
+  std::tm local{};
+  if (localtime_r(&t, &local) == nullptr) return "";
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
 
 std::vector<FolderNode> ExplorerModel::FolderTree() {
   std::vector<FolderNode> tree;
@@ -65,6 +84,7 @@ ItemRow ExplorerModel::Row(const host::Ref<host::MAPIFolder>& folder, int32_t po
     row.readable = false;
     return row;
   }
+  row.key = IdentityKey(item);
   host::ItemKind kind = host::ItemKind::kOther;
   TryRead(kind, [&] { return item->Kind(); });
   row.mail = kind == host::ItemKind::kMail;
@@ -89,6 +109,19 @@ ItemRow ExplorerModel::Row(const host::Ref<host::MAPIFolder>& folder, int32_t po
   return row;
 }
 
+std::vector<std::string> ExplorerModel::ItemKeys(const host::Ref<host::MAPIFolder>& folder) {
+  std::vector<std::string> keys;
+  try {
+    host::Ref<host::Items> items = folder->Items();
+    const int32_t count = items->Count();
+    keys.reserve(static_cast<size_t>(std::max<int32_t>(count, 0)));
+    for (int32_t p = 1; p <= count; ++p) keys.push_back(IdentityKey(items->Item(p)));
+  } catch (const Failure&) {
+    keys.clear();
+  }
+  return keys;
+}
+
 MessageView ExplorerModel::Message(const host::Ref<host::MAPIFolder>& folder, int32_t position) {
   MessageView view;
   try {
@@ -103,7 +136,7 @@ MessageView ExplorerModel::Message(const host::Ref<host::MAPIFolder>& folder, in
     if (view.body.empty()) view.html_body = mail->HTMLBody();
     ItemRow row = Row(folder, position);
     view.from = row.sender;
-    view.date = row.received;
+    view.date = FormatDate(row.date);
   } catch (const Failure& f) {
     view.note = "The message could not be read: " + f.description();
   }

@@ -19,13 +19,18 @@ namespace qz::desktop {
 
 // One line of the item list.
 struct ItemRow {
+  std::string key;       // the item's key (ExplorerModel::ItemKeys)
   std::string sender;    // display name, else address; empty when unknown
   std::string subject;
-  std::string received;  // "2024-03-01 14:05"; empty when the host keeps no date
+  int64_t date = 0;      // seconds since 1970 (UTC); 0 when unknown
   bool unread = false;
   bool mail = true;      // false for contacts, meeting requests, reports...
   bool readable = true;  // false when the host refused to read the item
 };
+
+// `date` (ItemRow::date) as the list shows it, in local time:
+// "2024-03-01 14:05"; "" for 0.
+std::string FormatDate(int64_t date);
 
 // The selected message as the preview shows it.
 struct MessageView {
@@ -74,6 +79,9 @@ class ExplorerModel {
   virtual void Click(const host::Ref<host::CommandBarControl>& control) = 0;
   // The window closes: the explorer's Close is raised.
   virtual void CloseWindow() = 0;
+  // The user asks for new mail now (F5): mail the host has seen arriving
+  // is handed out at once. The default has nothing to check.
+  virtual void CheckMail() {}
 
   // Display data; none of these throws. What cannot be read stays empty and
   // is marked (readable false, note).
@@ -83,10 +91,18 @@ class ExplorerModel {
   // The number of items of `folder`, 0 when it cannot be read.
   virtual int32_t ItemCount(const host::Ref<host::MAPIFolder>& folder);
   virtual ItemRow Row(const host::Ref<host::MAPIFolder>& folder, int32_t position);
+  // The keys of the items of `folder` in position order (from 1): a key
+  // names one item for as long as it stays in the folder, so the window can
+  // tell which items left and came when the folder changes. Empty when the
+  // folder cannot be read.
+  virtual std::vector<std::string> ItemKeys(const host::Ref<host::MAPIFolder>& folder);
+  // Told once every line of `folder` was read (a host may keep what it read
+  // for the next time the folder is shown).
+  virtual void RowsRead(const host::Ref<host::MAPIFolder>& folder) { (void)folder; }
   virtual MessageView Message(const host::Ref<host::MAPIFolder>& folder, int32_t position);
   // The number of unread items, or -1 when counting would be slow.
   virtual int32_t UnreadCount(const host::Ref<host::MAPIFolder>& folder);
-  // Whether rows carry a received date (else the window hides the column).
+  // Whether rows carry a date (else the window hides the column).
   virtual bool KeepsDates() { return false; }
 
   // Calls `changed` whenever the host changed what the window shows in a

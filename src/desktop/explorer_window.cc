@@ -7,6 +7,12 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
+#include <QStyle>
+#include <QToolBar>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -24,6 +30,7 @@
 #include "desktop/command_bars_view.h"
 #include "desktop/icons.h"
 #include "desktop/item_list_model.h"
+#include "platform/steps.h"
 #include "platform/failure.h"
 #include "platform/text.h"
 
@@ -34,6 +41,8 @@ namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kFolderIndexRole = Qt::UserRole;
+// How soon a close put off while an add-in handler was busy is tried again.
+constexpr int kCloseRetryMs = 50;
 
 void Flatten(const std::vector<FolderNode>& nodes, int depth, std::vector<FolderNode>& flat,
              std::vector<int>& depths) {
@@ -76,6 +85,8 @@ ExplorerWindow::ExplorerWindow(ExplorerModel& model, Ui& ui, QWidget* parent)
   bars_ = new CommandBarsView(
       *this, [this](const host::Ref<host::CommandBarControl>& c) { ClickControl(c); });
   BuildLayout();
+  BuildCommands();
+  FitToScreen();
   model_.OnChanged([this] { RefreshSoon(); });
   Refresh();
 }
@@ -107,8 +118,16 @@ void ExplorerWindow::BuildLayout() {
   items_->horizontalHeader()->setHighlightSections(false);
   items_->horizontalHeader()->setSectionResizeMode(ItemListModel::kSubject, QHeaderView::Stretch);
   items_->setColumnWidth(ItemListModel::kFrom, 240);
-  items_->setColumnWidth(ItemListModel::kReceived, 150);
-  items_->setColumnHidden(ItemListModel::kReceived, !model_.KeepsDates());
+  items_->setColumnWidth(ItemListModel::kDate, 150);
+  items_->setColumnHidden(ItemListModel::kDate, !model_.KeepsDates());
+  // Newest first by date; without dates, the folder's own order until a
+  // column header is clicked.
+  items_->horizontalHeader()->setSortIndicatorShown(true);
+  items_->horizontalHeader()->setSortIndicator(model_.KeepsDates() ? ItemListModel::kDate : -1,
+                                               Qt::DescendingOrder);
+  items_->setSortingEnabled(true);
+  list_->sort(items_->horizontalHeader()->sortIndicatorSection(),
+              items_->horizontalHeader()->sortIndicatorOrder());
   connect(items_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { SelectionChanged(); });
   connect(items_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -140,12 +159,12 @@ void ExplorerWindow::BuildLayout() {
   reading_->setTabVisible(1, false);
   connect(reading_, &QTabWidget::currentChanged, this, [this] { RefreshReading(); });
 
-  auto* right = new QSplitter(Qt::Vertical);
+  auto* right = reading_split_ = new QSplitter(Qt::Vertical);
   right->addWidget(items_);
   right->addWidget(reading_);
   right->setStretchFactor(0, 3);
   right->setStretchFactor(1, 2);
-  auto* main = new QSplitter(Qt::Horizontal);
+  auto* main = main_split_ = new QSplitter(Qt::Horizontal);
   main->addWidget(folders_);
   main->addWidget(right);
   main->setStretchFactor(1, 1);
@@ -153,6 +172,145 @@ void ExplorerWindow::BuildLayout() {
   setCentralWidget(main);
   status_ = new QLabel;
   statusBar()->addWidget(status_, 1);
+  items_->setFocus();
+}
+
+void ExplorerWindow::BuildCommands() {
+  delete_ = new QAction(QStringLiteral("&Delete"), this);
+  delete_->setObjectName("Delete");
+  delete_->setShortcut(QKeySequence::Delete);
+  delete_->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+  delete_->setToolTip(QStringLiteral("Move the selected messages to the Trash (Delete)"));
+  connect(delete_, &QAction::triggered, this, [this] { DeleteSelected(); });
+  check_mail_ = new QAction(QStringLiteral("Check &Mail"), this);
+  check_mail_->setObjectName("CheckMail");
+  check_mail_->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
+  check_mail_->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+  check_mail_->setToolTip(QStringLiteral("Check for new mail (F5, Ctrl+R)"));
+  connect(check_mail_, &QAction::triggered, this, [this] { CheckMail(); });
+  auto* quit = new QAction(QStringLiteral("&Quit"), this);
+  quit->setObjectName("Quit");
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  connect(quit, &QAction::triggered, this, [this] { close(); });
+
+  // The window's own bar: the add-ins' bars (command_bars_view.h) stay
+  // apart and as the add-ins made them. Commands that correct the filter
+  // (Junk, Not Junk) belong after the separator.
+  mail_bar_ = new QToolBar(QStringLiteral("Mail"), this);
+  mail_bar_->setObjectName("MailToolbar");
+  mail_bar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  mail_bar_->addAction(check_mail_);
+  mail_bar_->addAction(delete_);
+  mail_bar_->addSeparator();
+  addToolBar(Qt::TopToolBarArea, mail_bar_);
+  insertToolBarBreak(mail_bar_);
+
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  file->addAction(check_mail_);
+  file->addSeparator();
+  file->addAction(quit);
+  QMenu* message = menuBar()->addMenu(QStringLiteral("&Message"));
+  message->addAction(delete_);
+}
+
+void ExplorerWindow::FitToScreen() {
+  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  // Room for the window manager's frame around the window.
+  constexpr int kFrame = 40;
+  QSize size = this->size().boundedTo(QSize(area.width() - kFrame, area.height() - kFrame));
+  size = size.expandedTo(minimumSizeHint().boundedTo(area.size()));
+  resize(size);
+  QRect frame(pos(), size + QSize(kFrame, kFrame));
+  if (!area.contains(frame)) {
+    move(area.left() + std::max(0, (area.width() - frame.width()) / 2),
+         area.top() + std::max(0, (area.height() - frame.height()) / 2));
+  }
+}
+
+void ExplorerWindow::set_state_file(const std::string& path) {
+  state_file_ = path;
+  if (state_file_.empty()) return;
+  QSettings state(QString::fromStdString(state_file_), QSettings::IniFormat);
+  if (state.contains("window/size")) resize(state.value("window/size").toSize());
+  if (state.contains("window/folders")) main_split_->restoreState(state.value("window/folders").toByteArray());
+  if (state.contains("window/reading")) {
+    reading_split_->restoreState(state.value("window/reading").toByteArray());
+  }
+  FitToScreen();
+  if (save_state_ == nullptr) {
+    save_state_ = new QTimer(this);
+    save_state_->setSingleShot(true);
+    save_state_->setInterval(500);
+    connect(save_state_, &QTimer::timeout, this, [this] {
+      QSettings out(QString::fromStdString(state_file_), QSettings::IniFormat);
+      out.setValue("window/size", size());
+      out.setValue("window/folders", main_split_->saveState());
+      out.setValue("window/reading", reading_split_->saveState());
+    });
+    connect(main_split_, &QSplitter::splitterMoved, this, [this] { SaveStateSoon(); });
+    connect(reading_split_, &QSplitter::splitterMoved, this, [this] { SaveStateSoon(); });
+  }
+}
+
+void ExplorerWindow::SaveStateSoon() {
+  if (save_state_ != nullptr) save_state_->start();
+}
+
+void ExplorerWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (isVisible()) SaveStateSoon();
+}
+
+host::Ref<host::MAPIFolder> ExplorerWindow::TrashFolder() {
+  // The store of the folder shown: the top-level folder it sits under.
+  host::Ref<host::Folders> stores = model_.application()->Session()->Folders();
+  host::Ref<host::MAPIFolder> store = stores->Item(1);
+  const std::string shown = shown_entry_id_;
+  for (const FolderNode& node : model_.FolderTree()) {
+    std::vector<const FolderNode*> stack = {&node};
+    while (!stack.empty()) {
+      const FolderNode* n = stack.back();
+      stack.pop_back();
+      if (n->entry_id == shown) store = node.folder;
+      for (const FolderNode& child : n->children) stack.push_back(&child);
+    }
+  }
+  host::Ref<host::Folders> folders = store->Folders();
+  for (int32_t i = 1; i <= folders->Count(); ++i) {
+    host::Ref<host::MAPIFolder> folder = folders->Item(i);
+    if (LowerCase(folder->Name()) == "trash") return folder;
+  }
+  return folders->Add("Trash");
+}
+
+void ExplorerWindow::DeleteSelected() {
+  host::Ref<host::MAPIFolder> folder = CurrentFolder();
+  std::vector<int32_t> positions = model_.SelectedPositions();
+  if (!folder || positions.empty()) return;
+  Guarded("Delete", [&] {
+    host::Ref<host::MAPIFolder> trash = TrashFolder();
+    host::Ref<host::Items> items = folder->Items();
+    std::vector<host::Ref<host::Item>> chosen;
+    for (int32_t p : positions) chosen.push_back(items->Item(p));
+    if (trash->EntryID() == folder->EntryID()) {
+      if (ui_.MsgBox("Delete the selected messages for good?", MsgBoxButtons::kYesNo,
+                     kProductName) != MsgBoxResult::kYes) {
+        return;
+      }
+      // From the last, so that the positions before it stay.
+      for (auto it = positions.rbegin(); it != positions.rend(); ++it) items->Remove(*it);
+      return;
+    }
+    for (const host::Ref<host::Item>& item : chosen) item->Move(trash);
+  });
+  Refresh();
+}
+
+void ExplorerWindow::CheckMail() {
+  Guarded("Check Mail", [this] { model_.CheckMail(); });
+  Refresh();
 }
 
 void ExplorerWindow::set_explainer(Explainer explainer) {
@@ -191,7 +349,14 @@ host::Ref<host::MAPIFolder> ExplorerWindow::CurrentFolder() {
 void ExplorerWindow::RefreshSoon() {
   if (refresh_pending_) return;
   refresh_pending_ = true;
-  QTimer::singleShot(0, this, [this] {
+  // A clean moving hundreds of messages a second raises an event for each:
+  // past the first two in a row, the list follows a few times a second, in
+  // batches. A lone change shows at once.
+  const qint64 since = last_refresh_.isValid() ? last_refresh_.elapsed() : kRefreshSpacingMs;
+  quick_refreshes_ = since < kRefreshSpacingMs ? quick_refreshes_ + 1 : 0;
+  const int wait =
+      quick_refreshes_ < 2 ? 0 : static_cast<int>(std::max<qint64>(0, kRefreshSpacingMs - since));
+  QTimer::singleShot(wait, this, [this] {
     refresh_pending_ = false;
     if (!closed_) Refresh();
   });
@@ -199,6 +364,7 @@ void ExplorerWindow::RefreshSoon() {
 
 void ExplorerWindow::Refresh() {
   if (closed_) return;
+  last_refresh_.start();
   host::Ref<host::CommandBars> bars;
   try {
     bars = model_.explorer()->CommandBars();
@@ -284,39 +450,37 @@ void ExplorerWindow::RefreshList() {
   } catch (const Failure&) {
     folder = nullptr;
   }
-  int32_t count = folder ? model_.ItemCount(folder) : 0;
-
   updating_ = true;
-  int scroll = items_->verticalScrollBar()->value();
   bool same_folder = entry_id == shown_entry_id_ && list_->folder() == folder;
-  if (!same_folder || count != list_->count()) {
-    list_->Reset(folder, count);
+  if (!same_folder) {
+    list_->Reset(folder);
     shown_entry_id_ = entry_id;
-    if (same_folder) items_->verticalScrollBar()->setValue(scroll);
-  } else {
+  } else if (!list_->Sync()) {
     list_->Invalidate();
   }
+  const int32_t count = list_->count();
 
   // The host keeps the selection; the view shows it.
-  std::vector<int32_t> selected = model_.SelectedPositions();
+  std::vector<int> rows;
+  for (int32_t position : model_.SelectedPositions()) {
+    int row = list_->RowOfPosition(position);
+    if (row >= 0) rows.push_back(row);
+  }
+  std::sort(rows.begin(), rows.end());
   QItemSelection selection;
-  for (size_t i = 0; i < selected.size();) {
+  for (size_t i = 0; i < rows.size();) {
     size_t j = i;
-    while (j + 1 < selected.size() && selected[j + 1] == selected[j] + 1) ++j;
-    int top = selected[i] - 1;
-    int bottom = selected[j] - 1;
-    if (top >= 0 && bottom < count) {
-      selection.select(list_->index(top, 0), list_->index(bottom, ItemListModel::kColumnCount - 1));
-    }
+    while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
+    selection.select(list_->index(rows[i], 0), list_->index(rows[j], ItemListModel::kColumnCount - 1));
     i = j + 1;
   }
   QItemSelectionModel* sm = items_->selectionModel();
   if (sm->selection() != selection) {
     sm->select(selection, QItemSelectionModel::ClearAndSelect);
   }
-  if (!selected.empty() && (!sm->currentIndex().isValid() ||
-                            !sm->isRowSelected(sm->currentIndex().row(), QModelIndex()))) {
-    sm->setCurrentIndex(list_->index(selected.front() - 1, 0), QItemSelectionModel::NoUpdate);
+  if (!rows.empty() && (!sm->currentIndex().isValid() ||
+                        !sm->isRowSelected(sm->currentIndex().row(), QModelIndex()))) {
+    sm->setCurrentIndex(list_->index(rows.front(), 0), QItemSelectionModel::NoUpdate);
   }
   updating_ = false;
 
@@ -342,9 +506,10 @@ void ExplorerWindow::RefreshReading() {
   int row = CurrentRow();
   host::Ref<host::MailItem> shown;
   std::string key;
-  if (row >= 0 && row < list_->count() && items_->selectionModel()->selectedRows().size() == 1) {
+  const int32_t position = list_->PositionOfRow(row);
+  if (position > 0 && items_->selectionModel()->selectedRows().size() == 1) {
     try {
-      host::Ref<host::Item> item = list_->folder()->Items()->Item(row + 1);
+      host::Ref<host::Item> item = list_->folder()->Items()->Item(position);
       if (item->Kind() == host::ItemKind::kMail) {
         shown = item->AsMailItem();
         key = shown_entry_id_ + "\n" + std::to_string(row) + "\n" + shown->Subject();
@@ -361,14 +526,14 @@ void ExplorerWindow::RefreshReading() {
     previewed_key_ = key;
     if (!shown.IsNothing() && mark_read_delay_ms_ >= 0) mark_read_->start(mark_read_delay_ms_);
   }
-  if (row < 0 || row >= list_->count()) {
+  if (position <= 0) {
     header_->clear();
     preview_->clear();
     why_->clear();
     return;
   }
   host::Ref<host::MAPIFolder> folder = list_->folder();
-  MessageView view = model_.Message(folder, row + 1);
+  MessageView view = model_.Message(folder, position);
   QString header;
   auto line = [&header](const char* label, const std::string& value) {
     if (value.empty()) return;
@@ -389,7 +554,7 @@ void ExplorerWindow::RefreshReading() {
   if (explainer_ && reading_->currentWidget() == why_) {
     std::string text;
     try {
-      text = explainer_(folder, row + 1);
+      text = explainer_(folder, position);
     } catch (const std::exception& e) {
       text = std::string("The verdict could not be explained: ") + e.what();
     }
@@ -411,7 +576,9 @@ void ExplorerWindow::SelectionChanged() {
   if (updating_) return;
   std::vector<int32_t> positions;
   for (const QModelIndex& index : items_->selectionModel()->selectedRows()) {
-    positions.push_back(index.row() + 1);
+    if (int32_t position = list_->PositionOfRow(index.row()); position > 0) {
+      positions.push_back(position);
+    }
   }
   std::sort(positions.begin(), positions.end());
   Guarded("Selection", [&] { model_.Select(positions); });
@@ -433,7 +600,7 @@ void ExplorerWindow::Guarded(std::string_view operation, const std::function<voi
   try {
     action();
   } catch (const Failure& f) {
-    ui_.MsgBox(ErrorText(operation, f, 0), MsgBoxButtons::kOkOnly, kProductName);
+    ReportFailure(ui_, ErrorText(operation, f, 0), f);
   } catch (const std::exception& e) {
     ui_.MsgBox(ErrorText(operation, Failure(err::kInternal, e.what()), 0), MsgBoxButtons::kOkOnly,
                kProductName);
@@ -445,6 +612,17 @@ void ExplorerWindow::closeEvent(QCloseEvent* event) {
   // until it is done.
   if (QApplication::activeModalWidget() != nullptr && !closed_) {
     event->ignore();
+    return;
+  }
+  if (!closed_ && busy && busy()) {
+    event->ignore();
+    if (!close_retry_pending_) {
+      close_retry_pending_ = true;
+      QTimer::singleShot(kCloseRetryMs, this, [this] {
+        close_retry_pending_ = false;
+        close();
+      });
+    }
     return;
   }
   event->accept();

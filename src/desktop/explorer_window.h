@@ -1,6 +1,7 @@
 #ifndef QUENZIL_DESKTOP_EXPLORER_WINDOW_H_
 #define QUENZIL_DESKTOP_EXPLORER_WINDOW_H_
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 
 class QAction;
 class QLabel;
+class QSplitter;
 class QTabWidget;
 class QTableView;
 class QTextBrowser;
@@ -56,7 +58,7 @@ class ExplorerWindow : public QMainWindow {
   // Reads everything from the host again now.
   void Refresh();
   // Refreshes once at the next turn of the event loop, however often called
-  // before that.
+  // before that, and no sooner than kRefreshSpacingMs after the last one.
   void RefreshSoon();
   // Fills the "Why?" page (which stays hidden without an explainer).
   void set_explainer(Explainer explainer);
@@ -67,6 +69,24 @@ class ExplorerWindow : public QMainWindow {
 
   // Called after the window closed and the host was told.
   std::function<void()> on_closed;
+  // True while a handler of the add-in is waiting inside a yield (the
+  // host's message loop is being run from within add-in code). Closing then
+  // would pull the add-in away under that handler, so a close asked for
+  // meanwhile (close box, signal) is put off until it has returned.
+  std::function<bool()> busy;
+
+  // Keeps the window's size and splitter positions in the INI file `path`
+  // (read now; written as they change). Empty: nothing is kept.
+  void set_state_file(const std::string& path);
+
+  // The user's commands, as the window's toolbar and keys run them.
+  //
+  // Moves the selected items into the store's trash folder ("Trash",
+  // made when missing); in the trash folder itself, removes them for good
+  // after asking.
+  void DeleteSelected();
+  // Checks for new mail and reads the host again.
+  void CheckMail();
 
   // The parts, for tests and screenshots.
   QTreeWidget* folder_view() const { return folders_; }
@@ -77,6 +97,10 @@ class ExplorerWindow : public QMainWindow {
   QTabWidget* reading_pane() const { return reading_; }
   QLabel* message_header() const { return header_; }
   QToolBar* ToolBarNamed(std::string_view name) const;
+  // The window's own toolbar (Delete, Check Mail), beside the add-ins'.
+  QToolBar* mail_toolbar() const { return mail_bar_; }
+  QAction* delete_action() const { return delete_; }
+  QAction* check_mail_action() const { return check_mail_; }
   // The toolbar action of the first button captioned `caption`, or null.
   QAction* ButtonCaptioned(std::string_view caption) const;
   // The tree line of the folder with this entry id, or null.
@@ -84,9 +108,15 @@ class ExplorerWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void BuildLayout();
+  void BuildCommands();
+  // Fits the window into the screen's available area.
+  void FitToScreen();
+  void SaveStateSoon();
+  host::Ref<host::MAPIFolder> TrashFolder();
   void RefreshFolders();
   void RefreshList();
   void RefreshReading();
@@ -110,6 +140,13 @@ class ExplorerWindow : public QMainWindow {
   QTextBrowser* preview_ = nullptr;
   QTextBrowser* why_ = nullptr;
   QLabel* status_ = nullptr;
+  QToolBar* mail_bar_ = nullptr;
+  QAction* delete_ = nullptr;
+  QAction* check_mail_ = nullptr;
+  QSplitter* main_split_ = nullptr;
+  QSplitter* reading_split_ = nullptr;
+  std::string state_file_;
+  QTimer* save_state_ = nullptr;
 
   // The tree as last drawn: entry id, name and unread count per line, in
   // tree order, to redraw it only when it changed.
@@ -118,8 +155,14 @@ class ExplorerWindow : public QMainWindow {
   std::vector<host::Subscription> item_add_;
   std::string shown_entry_id_;
   bool refresh_pending_ = false;
+  // Refreshes asked for by events come this far apart at least.
+  static constexpr qint64 kRefreshSpacingMs = 250;
+  QElapsedTimer last_refresh_;
+  int quick_refreshes_ = 0;  // asked for in a row, each soon after the last
   bool updating_ = false;  // the window itself is changing tree or selection
   bool closed_ = false;
+  // A close put off while busy is tried again.
+  bool close_retry_pending_ = false;
   int mark_read_delay_ms_ = 1500;
   QTimer* mark_read_ = nullptr;
   host::Ref<host::MailItem> previewed_;  // the message the timer will mark

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <exception>
 
+#include "platform/steps.h"
 #include "platform/failure.h"
 #include "platform/text.h"
 
@@ -365,7 +366,7 @@ void FormWindow::Act(Binding& b, F&& action) {
   try {
     action();
   } catch (const Failure& f) {
-    ui_.MsgBox(ErrorText(control->name(), f, 0), MsgBoxButtons::kOkOnly, kProductName);
+    ReportFailure(ui_, ErrorText(control->name(), f, 0), f);
   } catch (const std::exception& e) {
     ui_.MsgBox(ErrorText(control->name(), Failure(err::kInternal, e.what()), 0),
                MsgBoxButtons::kOkOnly, kProductName);
@@ -601,8 +602,7 @@ void FormWindow::closeEvent(QCloseEvent* event) {
   try {
     form_.CloseBox();
   } catch (const Failure& f) {
-    if (!alive.expired()) ui_.MsgBox(ErrorText(form_.name(), f, 0), MsgBoxButtons::kOkOnly,
-                                     kProductName);
+    if (!alive.expired()) ReportFailure(ui_, ErrorText(form_.name(), f, 0), f);
   }
 }
 

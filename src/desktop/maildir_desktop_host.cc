@@ -1,6 +1,5 @@
 #include "desktop/maildir_desktop_host.h"
 
-#include <QDateTime>
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cctype>
@@ -21,6 +20,17 @@ std::string UniqueName(const std::string& path) {
   std::string name = fs::path(path).filename().string();
   size_t colon = name.find(':');
   return colon == std::string::npos ? name : name.substr(0, colon);
+}
+
+// The delivery time a Maildir unique name begins with, 0 when it does not.
+int64_t DeliveryTime(const std::string& unique) {
+  size_t digits = 0;
+  while (digits < unique.size() && digits < 12 &&
+         std::isdigit(static_cast<unsigned char>(unique[digits]))) {
+    ++digits;
+  }
+  if (digits < 9) return 0;
+  return std::stoll(unique.substr(0, digits));
 }
 
 // Whether a file name in cur/ lacks the seen flag.
@@ -123,36 +133,61 @@ void MaildirExplorerModel::CloseWindow() {
   host_.CloseExplorer();
 }
 
-std::string MaildirExplorerModel::Received(const host::Ref<host::Item>& item) {
-  std::string name = UniqueName(host_.ItemPath(item));
-  size_t digits = 0;
-  while (digits < name.size() && digits < 12 && std::isdigit(static_cast<unsigned char>(name[digits]))) {
-    ++digits;
+void MaildirExplorerModel::CheckMail() { host_.ProcessPendingEvents(); }
+
+std::vector<std::string> MaildirExplorerModel::ItemKeys(const host::Ref<host::MAPIFolder>& folder) {
+  std::vector<std::string> keys;
+  listing_ = Listing{};
+  try {
+    listing_.entry_id = folder->EntryID();
+    listing_.mail = folder->DefaultItemType() == host::kMailItemType;
+  } catch (const Failure&) {
+    return keys;
   }
-  if (digits < 9) return {};
-  QDateTime when = QDateTime::fromSecsSinceEpoch(std::stoll(name.substr(0, digits)));
-  return when.toString("yyyy-MM-dd hh:mm").toStdString();
+  listing_.dir = host_.FolderDirectory(folder);
+  listing_.files = host_.ItemFiles(folder);
+  keys.reserve(listing_.files.size());
+  for (const auto& file : listing_.files) keys.push_back(file.unique);
+  return keys;
+}
+
+const MaildirExplorerModel::Listing* MaildirExplorerModel::ListingOf(
+    const host::Ref<host::MAPIFolder>& folder) {
+  try {
+    if (listing_.dir.empty() || folder->EntryID() != listing_.entry_id) return nullptr;
+  } catch (const Failure&) {
+    return nullptr;
+  }
+  return &listing_;
 }
 
 ItemRow MaildirExplorerModel::Row(const host::Ref<host::MAPIFolder>& folder, int32_t position) {
-  ItemRow row = ExplorerModel::Row(folder, position);
-  try {
-    row.received = Received(folder->Items()->Item(position));
-  } catch (const Failure&) {
-    row.received.clear();
+  const Listing* listing = ListingOf(folder);
+  if (listing == nullptr || position < 1 ||
+      position > static_cast<int32_t>(listing->files.size())) {
+    return ExplorerModel::Row(folder, position);
   }
+  const auto& file = listing->files[static_cast<size_t>(position - 1)];
+  if (!listing->mail) {
+    ItemRow row = ExplorerModel::Row(folder, position);
+    row.date = DeliveryTime(file.unique);
+    return row;
+  }
+  ItemRow row;
+  row.key = file.unique;
+  row.unread = file.unread;
+  host::maildir::HeaderSummary summary;
+  row.readable = host_.HeadersOf(listing->dir).Get(file.unique, file.path, summary);
+  row.sender = std::move(summary.sender);
+  row.subject = std::move(summary.subject);
+  row.date = summary.date != 0 ? summary.date : DeliveryTime(file.unique);
   return row;
 }
 
-MessageView MaildirExplorerModel::Message(const host::Ref<host::MAPIFolder>& folder,
-                                          int32_t position) {
-  MessageView view = ExplorerModel::Message(folder, position);
-  try {
-    view.date = Received(folder->Items()->Item(position));
-  } catch (const Failure&) {
-    view.date.clear();
+void MaildirExplorerModel::RowsRead(const host::Ref<host::MAPIFolder>& folder) {
+  if (const Listing* listing = ListingOf(folder); listing && listing->mail) {
+    host_.HeadersOf(listing->dir).Save(true);
   }
-  return view;
 }
 
 int32_t MaildirExplorerModel::UnreadCount(const host::Ref<host::MAPIFolder>& folder) {

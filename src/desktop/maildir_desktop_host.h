@@ -20,9 +20,11 @@ class QSocketNotifier;
 namespace qz::desktop {
 
 // The explorer window over the Maildir host's one explorer. Positions are
-// found again by the item's file; dates are the delivery times that Maildir
-// file names begin with; unread counts are read from the folders' file names
-// (no message is opened for them).
+// found again by the item's file. Items are known by their unique names;
+// the lines of mail folders come from the folder's header cache (only the
+// header of a message is read, once), dated by the "Date:" header, else by
+// the delivery time Maildir file names begin with; unread counts are read
+// from the folders' file names (no message is opened for them).
 class MaildirExplorerModel : public ExplorerModel {
  public:
   explicit MaildirExplorerModel(host::maildir::MaildirHost& host);
@@ -34,8 +36,10 @@ class MaildirExplorerModel : public ExplorerModel {
   std::vector<int32_t> SelectedPositions() override;
   void Click(const host::Ref<host::CommandBarControl>& control) override;
   void CloseWindow() override;
+  void CheckMail() override;
   ItemRow Row(const host::Ref<host::MAPIFolder>& folder, int32_t position) override;
-  MessageView Message(const host::Ref<host::MAPIFolder>& folder, int32_t position) override;
+  std::vector<std::string> ItemKeys(const host::Ref<host::MAPIFolder>& folder) override;
+  void RowsRead(const host::Ref<host::MAPIFolder>& folder) override;
   int32_t UnreadCount(const host::Ref<host::MAPIFolder>& folder) override;
   bool KeepsDates() override { return true; }
   // Other programs change a Maildir without telling anyone: the window is
@@ -43,7 +47,15 @@ class MaildirExplorerModel : public ExplorerModel {
   void OnChanged(std::function<void()> changed) override;
 
  private:
-  std::string Received(const host::Ref<host::Item>& item);
+  // The folder's files as its keys were last read: rows are read by these
+  // positions, so a line always belongs to the key the window has for it.
+  struct Listing {
+    std::string entry_id;
+    std::string dir;
+    bool mail = false;
+    std::vector<host::maildir::MaildirHost::ItemFile> files;
+  };
+  const Listing* ListingOf(const host::Ref<host::MAPIFolder>& folder);
 
   host::maildir::MaildirHost& host_;
   QTimer poll_;
@@ -57,6 +69,7 @@ class MaildirExplorerModel : public ExplorerModel {
     int32_t count = 0;
   };
   std::map<std::string, Unread> unread_;
+  Listing listing_;
 };
 
 // The Maildir stores on disk as the program's mail client. The explorer

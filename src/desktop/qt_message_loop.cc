@@ -16,6 +16,11 @@ QtMessageLoop::QtMessageLoop() : start_(std::chrono::steady_clock::now()) {}
 void QtMessageLoop::DoEvents() {
   // Posted events, input, expired timers and ready socket notifiers (new
   // mail): one round, never waiting for more.
+  ++depth_;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{depth_};
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

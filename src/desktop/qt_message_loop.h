@@ -19,9 +19,13 @@ class QtMessageLoop : public MessageLoop {
   QtMessageLoop();
   void DoEvents() override;
   uint32_t TickCount() override;
+  // How many DoEvents calls are under way, one inside the other: above 0,
+  // code that yielded is waiting on the stack for the events to return.
+  int depth() const { return depth_; }
 
  private:
   std::chrono::steady_clock::time_point start_;
+  int depth_ = 0;
 };
 
 }  // namespace qz::desktop

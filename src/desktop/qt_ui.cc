@@ -4,7 +4,9 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QPushButton>
 #include <algorithm>
 
@@ -137,22 +139,48 @@ void QtUi::ShowModeless(ui::Form& form) {
   if (on_form_shown) on_form_shown(*window);
 }
 
+int TitleBarWidth(const QString& title) {
+  // The title bar's font is the window manager's; the application's bold
+  // font is a fair stand-in. The allowance holds its buttons and margins.
+  constexpr int kTitleBarButtons = 120;
+  QFont font = QApplication::font();
+  font.setBold(true);
+  return QFontMetrics(font).horizontalAdvance(title) + kTitleBarButtons;
+}
+
 MsgBoxResult QtUi::MsgBox(std::string_view text, MsgBoxButtons buttons, std::string_view title) {
+  return Show(text, buttons, title, {});
+}
+
+void QtUi::FailureBox(std::string_view text, std::string_view details, std::string_view title) {
+  Show(text, MsgBoxButtons::kOkOnly, title, details);
+}
+
+MsgBoxResult QtUi::Show(std::string_view text, MsgBoxButtons buttons, std::string_view title,
+                        std::string_view details) {
   QString body = Q(text);
   body.replace("\r\n", "\n").replace('\r', '\n');
   QMessageBox box(Owner());
   box.setWindowTitle(Q(title));
   box.setTextFormat(Qt::PlainText);
   box.setText(body);
+  // The system's boxes carry no icon: none of them asks for one.
+  box.setIcon(QMessageBox::NoIcon);
+  if (!details.empty()) box.setDetailedText(Q(details));
   if (buttons == MsgBoxButtons::kYesNo) {
-    box.setIcon(QMessageBox::Question);
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
   } else {
-    box.setIcon(QMessageBox::Information);
     box.setStandardButtons(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
+  }
+  // A short text makes a narrow box whose title bar would cut the title
+  // short; QMessageBox ignores a minimum width, but not a spacer in its grid.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    grid->addItem(new QSpacerItem(TitleBarWidth(box.windowTitle()), 0, QSizePolicy::Minimum,
+                                  QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
   }
   int answer = box.exec();
   if (buttons == MsgBoxButtons::kOkOnly) return MsgBoxResult::kOk;

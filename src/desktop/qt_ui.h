@@ -34,9 +34,13 @@ class QtUi : public Ui {
   void ShowModal(ui::Form& form) override;
   void ShowModeless(ui::Form& form) override;
   // Text as given (CR LF becomes a line break, no markup), the title as the
-  // caption; OK, or Yes and No (Escape and the close box answer No).
+  // caption, no icon; OK, or Yes and No (Escape and the close box answer
+  // No). The box is at least as wide as its title needs (TitleBarWidth).
   MsgBoxResult MsgBox(std::string_view text, MsgBoxButtons buttons,
                       std::string_view title) override;
+  // An OK box as MsgBox's, with `details` in its details area.
+  void FailureBox(std::string_view text, std::string_view details,
+                  std::string_view title) override;
   // "Desc (*.ext)|*.ext|Other (*.a;*.b)|*.a;*.b" becomes Qt's name filters.
   // Open asks for an existing file; Save asks for a name and does not ask
   // about replacing (the system's own steps decide).
@@ -58,6 +62,8 @@ class QtUi : public Ui {
 
  private:
   QWidget* Owner() const;
+  MsgBoxResult Show(std::string_view text, MsgBoxButtons buttons, std::string_view title,
+                    std::string_view details);
 
   QPointer<QWidget> main_window_;
   double scale_;
@@ -69,6 +75,9 @@ class QtUi : public Ui {
 // whose description lacks its patterns gets them added in parentheses; ";"
 // between patterns becomes a blank.
 QStringList NameFiltersOf(std::string_view filter);
+
+// The width a window needs for `title` to show in full in its title bar.
+int TitleBarWidth(const QString& title);
 
 // The scale at which form geometry fits the application's font: 1 for the
 // standard desktop font, more for larger ones, never less than 1.

@@ -7,6 +7,7 @@
 #include "platform/failure.h"
 #include "platform/text.h"
 #include "platform/text_file.h"
+#include "platform/ui.h"
 #include "store/data_files.h"
 #include "store/settings_keys.h"
 
@@ -99,6 +100,22 @@ void LocateDataFolder(AddinState& s) {
   }
   SaveQzSetting(s.env.settings, keys::kFileLocation, s.DataFolder);
   s.DataFilesMissing = !DataFilesPresent(s.DataFolder);
+  if (!s.DataFilesMissing) ReportOtherSpellings(s);
+}
+
+void ReportOtherSpellings(AddinState& s) {
+  for (std::string_view name : kRequiredDataFiles) {
+    const std::vector<std::string> spellings = Spellings(DataFilePath(s.DataFolder, name));
+    if (spellings.size() < 2) continue;
+    std::string others;
+    for (size_t i = 1; i < spellings.size(); ++i) {
+      others += (i > 1 ? ", " : "") + spellings[i];
+    }
+    s.env.ui.MsgBox("The data folder holds " + std::to_string(spellings.size()) +
+                        " spellings of one file: " + spellings.front() +
+                        " is read and written, " + others + " is left alone.",
+                    MsgBoxButtons::kOkOnly, "Quenzil 1.5");
+  }
 }
 
 }  // namespace qz

@@ -20,8 +20,15 @@ bool DataFilesPresent(std::string_view folder);
 // InstallAddinFolder); when that lacks one too, the folder the user enters in
 // frmFilesBrowse (shown modally through s.env.ui). Then writes s.DataFolder
 // to "FileLocation" whatever happened, and sets s.DataFilesMissing to
-// !DataFilesPresent(s.DataFolder).
+// !DataFilesPresent(s.DataFolder). With the files present, ends with
+// ReportOtherSpellings, so a start-up says it once.
 void LocateDataFolder(AddinState& s);
+
+// For each data file spelt more than one way in s.DataFolder ("AddBan.Dat"
+// and "addban.dat" on a case-sensitive file system), a notice titled
+// "Quenzil 1.5" naming the spelling every reader and writer uses
+// (ResolvePath) and the ones left alone.
+void ReportOtherSpellings(AddinState& s);
 
 // The installer's role: when `addin_folder` does not exist, creates it
 // holding a copy of the five data files of `shipped_data_folder` (names

@@ -42,6 +42,38 @@ size_t CeilLog2(size_t n) {
   return bits;
 }
 
+// How many distinct patterns hold each gram: an open-addressing table sized
+// once for all the grams there can be, so that counting allocates nothing
+// per gram (a node-based map made this most of the build, and the build is
+// paid by every process that judges one message).
+class GramCounts {
+ public:
+  explicit GramCounts(size_t most) {
+    const size_t size = size_t{1} << std::max<size_t>(4, CeilLog2(most * 2 + 1));
+    slots_.assign(size, Slot{});
+    mask_ = size - 1;
+  }
+  void Add(uint64_t gram) {
+    Slot& slot = At(gram);
+    slot.gram = gram;
+    ++slot.count;
+  }
+  uint32_t Count(uint64_t gram) { return At(gram).count; }
+
+ private:
+  struct Slot {
+    uint64_t gram = 0;
+    uint32_t count = 0;  // 0: empty
+  };
+  Slot& At(uint64_t gram) {
+    uint64_t i = Mix(gram) & mask_;
+    while (slots_[i].count != 0 && slots_[i].gram != gram) i = (i + 1) & mask_;
+    return slots_[i];
+  }
+  std::vector<Slot> slots_;
+  uint64_t mask_ = 0;
+};
+
 }  // namespace
 
 uint64_t PhraseMatcher::Gram(const unsigned char* at, size_t length) {
@@ -67,6 +99,7 @@ PhraseMatcher::PhraseMatcher(const std::vector<std::string>& patterns)
     : pattern_count_(patterns.size()) {
   // 1. Distinct patterns, each with the indices of its copies.
   std::unordered_map<std::string_view, uint32_t> id_of;
+  id_of.reserve(patterns.size());
   std::vector<std::vector<uint32_t>> copies;
   std::vector<uint32_t> order;  // distinct ids in first-seen order
   for (uint32_t p = 0; p < patterns.size(); ++p) {
@@ -87,7 +120,12 @@ PhraseMatcher::PhraseMatcher(const std::vector<std::string>& patterns)
   }
 
   // 2. How many distinct patterns contain each 4- and 8-byte gram.
-  std::unordered_map<uint64_t, uint32_t> frequency[2];
+  size_t most[2] = {0, 0};
+  for (const Distinct& d : distinct_) {
+    const size_t q = AnchorLength(d.bytes.size());
+    if (q >= 4) most[q == 8] += d.bytes.size() - q + 1;
+  }
+  GramCounts frequency[2] = {GramCounts(most[0]), GramCounts(most[1])};
   std::vector<uint64_t> grams;
   for (const Distinct& d : distinct_) {
     const size_t q = AnchorLength(d.bytes.size());
@@ -97,7 +135,7 @@ PhraseMatcher::PhraseMatcher(const std::vector<std::string>& patterns)
     for (size_t at = 0; at + q <= d.bytes.size(); ++at) grams.push_back(Gram(bytes + at, q));
     std::sort(grams.begin(), grams.end());
     grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
-    for (uint64_t g : grams) ++frequency[q == 8][g];
+    for (uint64_t g : grams) frequency[q == 8].Add(g);
   }
 
   // 3. Each pattern's anchor: its rarest gram, the first of equals.
@@ -110,7 +148,7 @@ PhraseMatcher::PhraseMatcher(const std::vector<std::string>& patterns)
     const auto* bytes = reinterpret_cast<const unsigned char*>(d.bytes.data());
     uint32_t best = UINT32_MAX;
     for (size_t at = 0; at + q <= d.bytes.size(); ++at) {
-      const uint32_t f = frequency[q == 8][Gram(bytes + at, q)];
+      const uint32_t f = frequency[q == 8].Count(Gram(bytes + at, q));
       if (f < best) {
         best = f;
         d.anchor_offset = static_cast<uint32_t>(at);

@@ -38,7 +38,7 @@ void CheckEMailForSpam(AddinState& s, frmProgress& form) {
       refused = true;
       return Resume::kNext;
     }
-    s.env.ui.MsgBox(ErrorText("CheckEMailForSpam", f, line), MsgBoxButtons::kOkOnly, kProductName);
+    ReportFailure(s.env.ui, ErrorText("CheckEMailForSpam", f, line), f);
     return Resume::kEnd;
   });
 
@@ -51,55 +51,41 @@ void CheckEMailForSpam(AddinState& s, frmProgress& form) {
       steps.End();
     }
   });
-  // The folder is taken once: every later look at "the current folder's
-  // items" is a fresh collection of this same folder.
-  host::Ref<host::MAPIFolder> folder;
+  // The folder's items are taken once, as a pass that keeps them at their
+  // positions for the whole scan: another program deleting, moving or
+  // delivering messages meanwhile shifts nothing. An item gone since fails
+  // as refused (passed over below); one arriving since is the new-mail
+  // handler's. Holding the pass also keeps a second clean of the folder out.
+  host::Ref<host::ItemsPass> items;
   int32_t m = 0;
   steps(5, [&] {
-    folder = s.GblOutlook->ActiveExplorer()->CurrentFolder();
-    m = folder->Items()->Count();
+    items = s.GblOutlook->ActiveExplorer()->CurrentFolder()->Items()->Pass();
+    m = items->Count();
   });
   steps(6, [&] {
     if (m == 0) steps.End();
   });
-  host::Ref<host::Items> items;
-  steps(7, [&] {
-    s.env.loop.DoEvents();
-    items = folder->Items();
-  });
+  steps(7, [&] { s.env.loop.DoEvents(); });
   steps(8, [&] {
     form.Bar->set_min(0);
     form.Bar->set_max(m);
   });
 
   host::Ref<host::MAPIFolder> junk_folder = s.JunkMailFolder;
-  int32_t index = 1;
   for (int32_t n = 1; n <= m && !steps.ended(); ++n) {
     host::Ref<host::MailItem> mail;
-    steps(91, [&] { mail = items->Item(index)->AsMailItem(); });
+    steps(91, [&] { mail = items->Item(n)->AsMailItem(); });
     steps(92, [&] {
       form.Bar->set_value(n);
       form.lblProgress->set_caption(frmProgress::ProgressText(n, m));
     });
     if (steps.ended()) break;
-    if (skip || refused) {
-      ++index;
-    } else {
+    if (!skip && !refused) {
       bool junk = false;
       steps(94, [&] { junk = IsJunkMail(s, mail, s.scan_observer); });
       if (junk) {
-        bool moved = false;
         steps(941, [&] { mail->SetUnRead(GetQzFlag(s.env.settings, keys::kMarkUnread) != 0); });
-        steps(942, [&] {
-          mail->Move(junk_folder);
-          moved = true;
-        });
-        steps(943, [&] { items = folder->Items(); });
-        // The next item moved up into the place of the one taken away; one
-        // that could not be moved is passed, so it is not judged again.
-        if (!moved) ++index;
-      } else {
-        ++index;
+        steps(942, [&] { mail->Move(junk_folder); });
       }
     }
     skip = false;

@@ -22,11 +22,14 @@ inline constexpr std::string_view kCancelQuestion = "Are You Sure You Want To Ca
 //
 // Reloads the sender lists first, finds the Inbox store (InboxStoreIndex)
 // and clears CancelRequested; with no Inbox anywhere it shows kNoInboxText
-// (title "ERROR") and scans nothing. The folder's item count m is taken once
-// (32-bit, so folders of any size are scanned); the scan then makes m steps,
-// showing "Progress: n of m" in form.lblProgress and n on form.Bar, and
-// judges each item present at the start exactly once: the position of the
-// next item advances past items that stay and stays where a junk item left.
+// (title "ERROR") and scans nothing. The folder's items are taken once, as
+// a pass (host::ItemsPass) of m items (32-bit, so folders of any size are
+// scanned); the scan then makes m steps, showing "Progress: n of m" in
+// form.lblProgress and n on form.Bar, and judges the pass's n-th item, so
+// each item present at the start is judged exactly once whatever others do
+// to the folder meanwhile. An item gone since is refused and passed over;
+// items arriving since are not this scan's. While another clean of the
+// folder holds its pass, the scan fails at once (reported as below).
 // Between items it lets the host process its pending window messages, so
 // nested events (new mail, a Cancel click) run; when CancelRequested is set
 // after an item it asks kCancelQuestion (title "Warning", Yes/No): Yes ends

@@ -62,24 +62,61 @@ struct LearnedCategory {
   }
 };
 
-// One phrase table prepared for scoring. The built-in and custom records:
-// per category, their phrases lower-cased in one matcher, with their scores
-// in table order. The learned records at the end of the table: per category,
-// apart, so that a change of them keeps the rest. It copies (or shares,
-// immutable) what it needs, so a table replaced while a verdict yields does
-// not change that verdict.
-struct PreparedPhraseTable {
+// The built-in and custom records prepared for scoring: per category, their
+// phrases with their scores in table order, and one matcher over every
+// phrase lower-cased. Immutable but for the last search it remembers, and
+// shared by the preparations that follow while only the learned records
+// change.
+struct PreparedBase {
   struct Category {
     std::vector<float> scores;         // score of the category's j-th phrase in table order
     std::vector<int> records;          // its position in the table, from 1
     std::vector<std::string> phrases;  // its text as the table holds it
-    std::unique_ptr<PhraseMatcher> matcher;
   };
+  // A phrase found: its category and its place j in that category.
+  using Hit = std::pair<int16_t, uint32_t>;
+
+  // The phrases found in `text` (not yet lower-cased), sorted. A verdict
+  // searches the same subject and body once per category, so the last
+  // search of each `slot` (0 body, 1 subject) is kept and a text equal to
+  // it is not searched again. The result is valid until the next Search.
+  const std::vector<Hit>& Search(const std::string& text, int slot) const {
+    LastSearch& last = last_[slot];
+    if (last.valid && last.text == text) return last.hits;
+    std::vector<uint32_t> found;
+    matcher->Find(LowerCase(text), found);
+    last.hits.clear();
+    for (uint32_t pattern : found) last.hits.push_back(hit_of[pattern]);
+    std::sort(last.hits.begin(), last.hits.end());
+    last.text = text;
+    last.valid = true;
+    return last.hits;
+  }
+
+  std::map<int16_t, Category> categories;
+  std::unique_ptr<PhraseMatcher> matcher;
+  std::vector<Hit> hit_of;  // of the matcher's pattern p
+
+ private:
+  struct LastSearch {
+    bool valid = false;
+    std::string text;
+    std::vector<Hit> hits;
+  };
+  mutable LastSearch last_[2];
+};
+
+// One phrase table prepared for scoring: the built-in and custom records,
+// and the learned records at the end of the table per category, apart, so
+// that a change of them keeps the rest. It copies (or shares, immutable)
+// what it needs, so a table replaced while a verdict yields does not change
+// that verdict.
+struct PreparedPhraseTable {
   uint64_t version = 0;
   uint64_t learned_version = 0;
   const PhraseRecord* source = nullptr;
   size_t source_size = 0;
-  std::shared_ptr<const std::map<int16_t, Category>> categories;
+  std::shared_ptr<const PreparedBase> base;
   int first_learned = 0;  // record number of the learned tail's first record
   std::map<int16_t, LearnedCategory> learned;
 };
@@ -105,22 +142,20 @@ TableParts PartsOf(const AddinState& s) {
   return parts;
 }
 
-std::shared_ptr<const std::map<int16_t, PreparedPhraseTable::Category>> PrepareBase(
-    const AddinState& s, size_t count) {
-  auto categories = std::make_shared<std::map<int16_t, PreparedPhraseTable::Category>>();
-  std::map<int16_t, std::vector<std::string>> phrases;
+std::shared_ptr<const PreparedBase> PrepareBase(const AddinState& s, size_t count) {
+  auto prepared = std::make_shared<PreparedBase>();
+  std::vector<std::string> patterns;
   for (size_t i = 0; i < count; ++i) {
     const PhraseRecord& record = s.PhraseTable[i];
-    phrases[record.Category].push_back(LowerCase(record.Phrase));
-    PreparedPhraseTable::Category& category = (*categories)[record.Category];
+    PreparedBase::Category& category = prepared->categories[record.Category];
+    patterns.push_back(LowerCase(record.Phrase));
+    prepared->hit_of.emplace_back(record.Category, static_cast<uint32_t>(category.scores.size()));
     category.scores.push_back(record.Score);
     category.records.push_back(static_cast<int>(i + 1));
     category.phrases.push_back(record.Phrase);
   }
-  for (auto& [id, category] : *categories) {
-    category.matcher = std::make_unique<PhraseMatcher>(phrases[id]);
-  }
-  return categories;
+  prepared->matcher = std::make_unique<PhraseMatcher>(patterns);
+  return prepared;
 }
 
 // Texts not in the large matcher go to the recent one; once it holds more
@@ -260,8 +295,7 @@ std::shared_ptr<const PreparedPhraseTable> Prepare(const AddinState& s,
   const TableParts parts = PartsOf(s);
   // The built-in and custom part is kept when only the learned records
   // changed (SetLearnedPhrases keeps the records before them).
-  const bool keep_base = previous != nullptr && previous->version == s.PhraseTableVersion;
-  prepared->categories = keep_base ? previous->categories : PrepareBase(s, parts.base);
+  prepared->base = previous != nullptr ? previous->base : PrepareBase(s, parts.base);
   PrepareLearned(s, parts.learned_begin, parts.end, previous, *prepared);
   return prepared;
 }
@@ -305,10 +339,7 @@ float ScorePhrases(AddinState& s, host::Ref<host::MailItem> item, int16_t catego
     }
   });
   steps(2, [&] { subject = item->Subject(); });
-  steps(3, [&] {
-    subject = LowerCase(subject);
-    body = LowerCase(body);
-  });
+  // The texts are lower-cased by the search (LowerCase cannot fail).
   steps(4, [&] { table = PreparedFor(s); });
   steps(5, [&] {
     // One hit: the addition, the observer, then the yield.
@@ -342,11 +373,21 @@ float ScorePhrases(AddinState& s, host::Ref<host::MailItem> item, int16_t catego
     };
     std::vector<uint32_t> in_body;
     std::vector<uint32_t> in_subject;
-    auto it = table->categories->find(category);
-    if (it != table->categories->end()) {
-      const PreparedPhraseTable::Category& phrases = it->second;
-      phrases.matcher->Find(body, in_body);
-      phrases.matcher->Find(subject, in_subject);
+    const PreparedBase& base = *table->base;
+    auto it = base.categories.find(category);
+    if (it != base.categories.end()) {
+      const PreparedBase::Category& phrases = it->second;
+      // Copied out: a nested verdict in the yields below searches again.
+      auto of_category = [category](const std::vector<PreparedBase::Hit>& hits) {
+        auto [from, to] =
+            std::equal_range(hits.begin(), hits.end(), PreparedBase::Hit{category, 0},
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<uint32_t> places;
+        for (auto h = from; h != to; ++h) places.push_back(h->second);
+        return places;
+      };
+      in_body = of_category(base.Search(body, 0));
+      in_subject = of_category(base.Search(subject, 1));
       walk(in_body, in_subject, [&](uint32_t j, TextPart where) {
         hit(phrases.scores[j], phrases.phrases[j], phrases.records[j], where);
       });
@@ -369,8 +410,8 @@ float ScorePhrases(AddinState& s, host::Ref<host::MailItem> item, int16_t catego
     };
     in_body.clear();
     in_subject.clear();
-    find(body, in_body);
-    find(subject, in_subject);
+    find(LowerCase(body), in_body);
+    find(LowerCase(subject), in_subject);
     walk(in_body, in_subject, [&](uint32_t k, TextPart where) {
       hit(tail.scores[k], tail.pattern_phrase(tail.patterns[k]),
           table->first_learned + static_cast<int>(tail.records[k]), where);
@@ -391,6 +432,9 @@ float GetPhraseScore(AddinState& s, host::Ref<host::MailItem> item, int16_t cate
 }
 
 Verdict JudgeMail(AddinState& s, host::Ref<host::MailItem> item, VerdictObserver* observer) {
+  // Without the phrases every message would come out "not junk 0": no
+  // verdict rather than a wrong one.
+  if (s.PhraseTableUnusable) throw *s.PhraseTableUnusable;
   Verdict v;
   v.sender = CheckSender(s, item, observer);
   float total = static_cast<float>(v.sender);
@@ -409,7 +453,7 @@ Verdict JudgeMail(AddinState& s, host::Ref<host::MailItem> item, VerdictObserver
   float running = v.CategoryScore[kFirstCategory];
   for (size_t k = 0; k < kWeightedOrder.size(); ++k) {
     const int16_t id = kWeightedOrder[k];
-    const double weight = GetWeight(s.env.settings, *WeightKeyOf(id));
+    const double weight = GetWeight(s.env.settings, *WeightKeyOf(id));  // as the dialog shows it
     const double factor = (weight * 0.2) * 1.4;
     const float score = ScorePhrases(s, item, id, observer, factor, failed);
     v.CategoryScore[id] = ToSingle(static_cast<double>(score) * (weight * 0.2) * 1.4);

@@ -54,7 +54,9 @@ struct Verdict {
 // sender's result plus category 0 plus CategoryScore[1..8] in index order,
 // all in single precision, and the item is junk when it reaches 3.0.
 // Failures of CheckSender and single-precision overflows (err::kOverflow)
-// reach the caller.
+// reach the caller. While no phrase table can be used
+// (s.PhraseTableUnusable, LoadPhraseTable) nothing is judged: the call fails
+// with err::kNoPhraseTable at once, its detail naming the file to restore.
 //
 // When `observer` is set, the sender check, every phrase hit, every category
 // scored, the early stop and the total are reported to it as they happen

@@ -1,6 +1,9 @@
 #include "engine/verdict_explanation.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <optional>
 #include <sstream>
 
 #include "engine/verdict_observer.h"
@@ -18,7 +21,10 @@ std::string Shortest(T value) {
   return ec == std::errc() ? std::string(text, end) : std::string("?");
 }
 
-std::string Signed(float value) { return (value >= 0 ? "+" : "") + ScoreText(value); }
+std::string Signed(float value) {
+  const std::string text = ScoreForPeople(value);
+  return (text[0] == '-' ? "" : "+") + text;
+}
 
 std::string CategoryTitle(int16_t id) {
   std::optional<std::string_view> key = WeightKeyOf(id);
@@ -62,48 +68,84 @@ class Recorder : public VerdictObserver {
          << "\n";
   }
   void OnPhraseHit(const PhraseHit& hit) override {
+    // The subject is searched twice in a row: the second hit of the same
+    // record there is the first one counted again.
+    if (pending_ && pending_->record == hit.record && pending_->where == hit.where &&
+        hit.where == TextPart::kSubject && pending_times_ == 1) {
+      pending_times_ = 2;
+      return;
+    }
+    FlushHit();
     if (hit.category != category_) {
       category_ = hit.category;
       text << CategoryTitle(hit.category) << ":\n";
     }
-    text << "  " << (hit.record >= first_learned_ ? "learned: " : "") << Signed(hit.score)
-         << "  \"" << hit.phrase << "\" in the " << PartName(hit.where)
-         << " (phrase " << hit.record << ", " << CategoryTitle(hit.category);
-    if (hit.weight_factor) text << ", weight factor " << Shortest(*hit.weight_factor);
-    text << ")\n";
+    pending_ = hit;
+    pending_phrase_ = std::string(hit.phrase);
+    pending_->phrase = pending_phrase_;
+    pending_times_ = 1;
   }
   void OnCategory(const CategoryResult& r) override {
+    FlushHit();
     if (r.category != category_) text << CategoryTitle(r.category) << ":\n";
     category_ = -1;
-    text << "  = " << ScoreText(r.phrase_score);
+    text << "  = " << ScoreForPeople(r.phrase_score);
     if (r.weight_factor) {
       text << " x " << Shortest(*r.weight_factor) << " (weight " << Shortest(*r.weight)
-           << ") = " << ScoreText(r.score);
+           << ") = " << ScoreForPeople(r.score);
     }
     if (r.failed) text << " (the search failed; scored 0)";
     text << "\n";
   }
   void OnEarlyStop(int16_t last_category, float running,
                    std::span<const int16_t> skipped) override {
+    FlushHit();
     text << "Early stop after " << CategoryTitle(last_category) << ": the phrase scores reached "
-         << ScoreText(running) << ", 3 or more; not searched:";
+         << ScoreForPeople(running) << ", 3 or more; not searched:";
     for (int16_t id : skipped) text << " " << id << " (" << WeightKeyOf(id).value_or("?") << ")";
     text << "\n";
   }
   void OnTotal(float value, bool junk) override {
+    FlushHit();
     total = value;
     total_seen = true;
-    text << "Total: " << ScoreText(value) << (junk ? " >= 3: junk" : " < 3: not junk") << "\n";
+    text << "Total: " << ScoreForPeople(value) << (junk ? " >= " : " < ")
+         << ScoreForPeople(kJunkThreshold) << (junk ? ": junk" : ": not junk") << " (exactly "
+         << ScoreText(value) << ")\n";
   }
 
  private:
+  // Writes the hit held back to see whether the subject's second count
+  // follows it.
+  void FlushHit() {
+    if (!pending_) return;
+    const PhraseHit& hit = *pending_;
+    text << "  " << (hit.record >= first_learned_ ? "learned: " : "") << Signed(hit.score)
+         << (pending_times_ == 2 ? " \u00d72" : "") << "  \"" << hit.phrase << "\" in the "
+         << PartName(hit.where) << " (phrase " << hit.record << ", " << CategoryTitle(hit.category);
+    if (hit.weight_factor) text << ", weight factor " << Shortest(*hit.weight_factor);
+    text << ")\n";
+    pending_.reset();
+  }
+
   int first_learned_;
   int category_ = -1;  // the category whose hits are being listed
+  std::optional<PhraseHit> pending_;
+  std::string pending_phrase_;  // pending_->phrase points here
+  int pending_times_ = 0;
 };
 
 }  // namespace
 
 std::string ScoreText(float value) { return Shortest(value); }
+
+std::string ScoreForPeople(float value) {
+  char text[64];
+  // Beyond a billion, two decimals would print dozens of digits nobody reads.
+  const double number = static_cast<double>(value);
+  std::snprintf(text, sizeof text, std::abs(number) < 1e9 ? "%.2f" : "%.2e", number);
+  return std::string_view(text) == "-0.00" ? "0.00" : text;
+}
 
 Explanation Explain(AddinState& s, host::Ref<host::MailItem> item) {
   Recorder recorder(s.PhraseCount - s.LearnedCount + 1);

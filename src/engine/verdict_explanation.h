@@ -24,14 +24,21 @@ struct Explanation {
 // a learned phrase, one of the table's last LearnedCount records, is marked
 // "learned: ");
 // each category's score; the early stop when it happened; and the total
-// against 3.0. Every number shown is the verdict's own value, written so
-// that it reads back as the same single-precision number. Failures that
-// reach JudgeMail's caller reach this one's.
+// against 3.0. Scores are shown for a person to read, with two decimals
+// (ScoreForPeople); a phrase found in the subject, which counts twice, is
+// listed once with "×2". The last line, the total, gives the verdict's exact
+// value as well, written so that it reads back as the same single-precision
+// number. Failures that reach JudgeMail's caller reach this one's.
 Explanation Explain(AddinState& s, host::Ref<host::MailItem> item);
 
 // A score as the shortest decimal text that reads back as the same
-// single-precision value ("4.2", "-995.8").
+// single-precision value ("4.2", "-995.8"), for machines.
 std::string ScoreText(float value);
+
+// A score as people read it: two decimals, rounded ("4.67", "-997.00",
+// "0.00" for anything that rounds to zero, whatever its sign); from a
+// billion on, in exponent form ("4.20e+37").
+std::string ScoreForPeople(float value);
 
 }  // namespace qz
 

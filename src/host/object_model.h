@@ -18,6 +18,7 @@ namespace qz::host {
 
 class MAPIFolder;
 class Item;
+class ItemsPass;
 class MailItem;
 class ContactItem;
 class Explorer;
@@ -85,6 +86,25 @@ class Items {
   // Raised for every item that lands in the folder (delivered, moved or
   // copied there), after it is in the collection.
   virtual Event<Ref<host::Item>>& ItemAdd() = 0;
+  // The items as they are now, held in place for one pass over the folder
+  // (see ItemsPass). Only one pass over a folder is held at a time, among
+  // every program working on the mail store: while another is held, fails
+  // with err::kHostException, saying so.
+  virtual Ref<ItemsPass> Pass() = 0;
+};
+
+// The items a folder held when the pass was taken, at the positions they had
+// then, for as long as the pass lives, whatever happens to the folder in the
+// meantime (another program deleting, adding or moving messages, this host's
+// own moves). Items added since are not in it. Taking an item that has left
+// the folder since, by any means, fails with err::kRefused.
+class ItemsPass {
+ public:
+  virtual ~ItemsPass() = default;
+  virtual int32_t Count() = 0;
+  // err::kSubscriptOutOfRange outside 1..Count; err::kRefused for an item
+  // that is no longer in the folder.
+  virtual Ref<host::Item> Item(int32_t position) = 0;
 };
 
 // A collection of folders: the top-level folders (one per information

@@ -52,19 +52,25 @@ struct LearnerState {
   uint64_t updates = 0;                             // weight updates made so far
 };
 
-// How the learner learns; learn-eval chooses the defaults on the training
-// stream. Margins are in points of the verdict: the total without the sender
-// lists' points, minus 3.0; the logit is the margin over `temperature`.
+// How the learner learns. Margins are in points of the verdict: the total
+// without the sender lists' points, minus 3.0; the logit is the margin over
+// `temperature`. The defaults were chosen on the training mail streamed in
+// date order (bench/learning/tune), each part from a table that never saw
+// it. The results move little between step 0.35 and 0.7, thick 0.75 and
+// 1.5, temperature 1 and 3; temperature 2 also learns from the normal
+// messages that 1 finds safe enough, which keeps a few of them out of the
+// junk folder at no cost in spam caught, and step 0.7 with it still turns
+// a short message's verdict with one correction.
 struct LearnerOptions {
   // The step: a feature of an updated message changes by
   // step * sigma(-y * logit) * value / sqrt(features) points (y is +1 for
   // junk, -1 for normal mail; value 1 in the body, 2 in the subject, 3 in
   // both).
-  double step = 0.5;
+  double step = 0.7;
   // A message is learned from when y * logit is below this: mistakes and
   // right answers by a thin margin.
   double thick_threshold = 1.0;
-  double temperature = 1.0;  // points per logit
+  double temperature = 2.0;  // points per logit
   // Features whose weight is smaller than this (in points, either sign)
   // make no record.
   double min_record_weight = 0.01;

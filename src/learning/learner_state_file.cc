@@ -15,7 +15,8 @@ namespace {
 // The shortest fixed-point text that reads back (Number) as exactly `value`.
 std::string ExactText(double value) {
   char buffer[400];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  auto [end, error] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
   return error == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 
@@ -41,7 +42,7 @@ class LineParser {
   explicit LineParser(int line) : line_(line) {}
 
   [[noreturn]] void Bad(std::string_view what) const {
-    Raise(err::kBadFileFormat, "line " + Decimal(line_) + " " + std::string(what));
+    Raise(err::kInvalidFileFormat, "line " + Decimal(line_) + " " + std::string(what));
   }
 
   // A decimal number as ExactText writes it: sign, digits, one full stop.
@@ -85,10 +86,17 @@ class LineParser {
       }
       if (++i == text.size()) Bad("ends in a lone \"\\\"");
       switch (text[i]) {
-        case '\\': out += '\\'; break;
-        case 'r': out += '\r'; break;
-        case 'n': out += '\n'; break;
-        default: Bad("has an unknown \"\\\" sequence");
+        case '\\':
+          out += '\\';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        default:
+          Bad("has an unknown \"\\\" sequence");
       }
     }
     return out;
@@ -109,7 +117,8 @@ std::string_view NextField(std::string_view& rest) {
 }  // namespace
 
 std::string SerializeLearnerState(const LearnerState& state) {
-  std::string out = "# Quenzil's learning from corrections; OrvaneLearn.Dat is written from it.\r\n";
+  std::string out =
+      "# Quenzil's learning from corrections; OrvaneLearn.Dat is written from it.\r\n";
   out += "version " + Decimal(static_cast<int64_t>(LearnerState::kVersion)) + "\r\n";
   out += "updates " + std::to_string(state.updates) + "\r\n";
   for (const Feature& f : state.features) {
@@ -191,7 +200,7 @@ LearnerState ParseLearnerState(std::string_view text) {
       p.Bad("is no line of this file");
     }
   }
-  if (version_seen && !ended) Raise(err::kBadFileFormat, "ends before its \"end\" line");
+  if (version_seen && !ended) Raise(err::kInvalidFileFormat, "ends before its \"end\" line");
   return state;
 }
 

@@ -31,7 +31,7 @@ std::string SerializeLearnerState(const LearnerState& state);
 // as SerializeLearnerState writes it (another version, a bad number, a
 // change of a feature that does not exist, a phrase or key given twice, no
 // "end" line: a file cut short)
-// fails with err::kBadFileFormat, whose description says which line; the
+// fails with err::kInvalidFileFormat, whose description says which line; the
 // empty text is the empty state.
 LearnerState ParseLearnerState(std::string_view text);
 

@@ -45,11 +45,10 @@ LearnerState ReadState(AddinState& s, const std::string& path) {
   try {
     return ParseLearnerState(text);
   } catch (const Failure& failure) {
-    if (failure.number() != err::kBadFileFormat) throw;
-    const Failure named(err::kBadFileFormat, "The learning state file \"" + ResolvePath(path) +
+    if (failure.number() != err::kInvalidFileFormat) throw;
+    const Failure named(err::kInvalidFileFormat, "The learning state file \"" + ResolvePath(path) +
                                                  "\" is damaged: " + failure.description() + ".");
-    ReportUnusableLearningFile(s, path, named,
-                               "Learning starts afresh from the built-in phrases.");
+    ReportUnusableLearningFile(s, path, named, "Learning starts afresh from the built-in phrases.");
     return {};
   }
 }
@@ -77,7 +76,7 @@ void Save(AddinState& s, const LearningFiles& files, const Learner& learner) {
   try {
     ReadLearnedPhrases(files.table);
   } catch (const Failure& failure) {
-    if (failure.number() != err::kBadFileFormat) throw;
+    if (failure.number() != err::kInvalidFileFormat) throw;
     ReportUnusableLearningFile(s, files.table, failure,
                                "A new one is written from the learning state.");
   }
@@ -143,8 +142,8 @@ void Lesson::Learn(const std::vector<host::Ref<host::MailItem>>& items, Label la
       if (learned.relabelled) ++outcome.relabelled;
       if (s_.taught_observer) s_.taught_observer(key);
     } catch (const Failure& failure) {
-      outcome.failed.push_back(NameOf(items[i], i) + " could not be learned: " +
-                               failure.description());
+      outcome.failed.push_back(NameOf(items[i], i) +
+                               " could not be learned: " + failure.description());
     }
   }
 }

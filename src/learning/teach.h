@@ -40,15 +40,16 @@ struct TeachOutcome {
 // afresh), learns, writes the state file and then the learned phrase file
 // (each replaced whole and atomically; a learned phrase file damaged since it
 // was loaded is kept aside first), and leaves s's learned records the ones
-// written. Does nothing and returns zeros when learning is off. A file that
-// cannot be read or written fails (Failure), the files as they were.
+// written. Does nothing and returns zeros when learning is off. A state file
+// that cannot be read, or a file that cannot be written, fails (Failure):
+// each file is then whole, old or new (a state written before a table that
+// failed is ahead of it until the next correction rewrites the table).
 //
 // The verdicts learned from yield to the host. A Teach or Forget called from
 // such a yield (a nested event) on the same thread is made by the running
 // one, under its lock, before it writes the files; the nested call returns
 // zeros at once.
-TeachOutcome Teach(AddinState& s, const std::vector<host::Ref<host::MailItem>>& items,
-                   Label label);
+TeachOutcome Teach(AddinState& s, const std::vector<host::Ref<host::MailItem>>& items, Label label);
 
 // Takes back what the messages of `keys` taught, under the lock as Teach
 // does, with the files rewritten and s updated; returns how many of the keys

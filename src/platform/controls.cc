@@ -74,8 +74,20 @@ void OptionButton::set_value(bool v) {
 // ---------------------------------------------------------------------------
 // Text box
 
-void TextBox::set_text(std::string_view t) {
-  if (t == text_) return;
+namespace {
+
+// A single line: what comes before the first CR or LF.
+std::string_view FirstLine(std::string_view t) { return t.substr(0, t.find_first_of("\r\n")); }
+
+}  // namespace
+
+void TextBox::set_text(std::string_view given) {
+  const std::string_view t = FirstLine(given);
+  if (t == text_) {
+    // The view may show what was cut off; let it show the text again.
+    if (t.size() != given.size()) Changed();
+    return;
+  }
   text_ = t;
   Changed();
   if (on_change) on_change();
@@ -83,6 +95,7 @@ void TextBox::set_text(std::string_view t) {
 
 void TextBox::Type(std::string_view t) {
   if (!enabled()) return;
+  t = FirstLine(t);
   if (max_length > 0) {
     set_text(LeftChars(t, static_cast<size_t>(max_length)));
   } else {

@@ -153,10 +153,15 @@ class OptionButton : public CaptionControl {
 class TextBox : public Control {
  public:
   explicit TextBox(std::string name) : Control(ControlKind::kTextBox, std::move(name)) {}
+  // A single line: it never holds CR or LF, so no entry or filter typed or
+  // pasted into it can reach a data file as two records. Text with a line
+  // break (a pasted block) keeps its first line only, what comes before the
+  // first CR or LF.
   const std::string& text() const { return text_; }
-  // Sets the text from code (any length).
+  // Sets the text from code (any length; its first line).
   void set_text(std::string_view t);
-  // The user typed `t`: cut to max_length characters when that is not 0.
+  // The user typed or pasted `t`: its first line, cut to max_length
+  // characters when that is not 0.
   void Type(std::string_view t);
   int max_length = 0;
   // Runs after the text changed, by code or by the user (not when it was

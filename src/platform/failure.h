@@ -24,8 +24,8 @@ constexpr int32_t kInputPastEndOfFile = 62;
 constexpr int32_t kPermissionDenied = 70;
 constexpr int32_t kPathFileAccess = 75;
 constexpr int32_t kPathNotFound = 76;
-constexpr int32_t kBadFileFormat = 321;  // a file of ours that cannot be read as written
 constexpr int32_t kObjectRequired = 91;  // an empty object reference was used
+constexpr int32_t kInvalidFileFormat = 321;  // a file holds what its writer never writes
 constexpr int32_t kRefused = 287;        // the host refused to read an item
 constexpr int32_t kInvalidPropertyValue = 380;
 constexpr int32_t kCannotCreateObject = 429;
@@ -33,6 +33,9 @@ constexpr int32_t kKeyNotUnique = 35602;  // a keyed collection refused a duplic
 constexpr int32_t kElementNotFound = 35601;
 constexpr int32_t kObjectNotFound = -2147221233;  // a host lookup by name found nothing
 constexpr int32_t kHostException = -2147352567;   // the host raised an exception in a call
+// Ours: no phrase table can be used (the first one failed to load whole), so
+// no mail is judged.
+constexpr int32_t kNoPhraseTable = 32001;
 }  // namespace err
 
 // The description that goes with an error number ("Application-defined or
@@ -51,13 +54,33 @@ class Failure : public std::exception {
   const std::string& description() const { return description_; }
   const char* what() const noexcept override { return description_.c_str(); }
 
+  // What a user needs to act on that the description does not say: the file
+  // concerned and the cause ("/home/ann/.local/share/quenzil/AddBan.Dat: the
+  // disk is full"). Shown apart from the message text, which stays the
+  // system's own (ReportFailure). Empty when there is nothing to add.
+  const std::string& detail() const { return detail_; }
+  // Sets the detail unless one is set already: the innermost layer knows the
+  // most, so an outer one only fills in what is missing.
+  Failure& AddDetail(std::string detail);
+
  private:
   int32_t number_;
   std::string description_;
+  std::string detail_;
 };
 
 [[noreturn]] void Raise(int32_t number);
 [[noreturn]] void Raise(int32_t number, std::string description);
+// A failure with the table's description and a detail (see Failure::detail).
+[[noreturn]] void RaiseWithDetail(int32_t number, std::string detail);
+
+// The failure for a system call that failed on `path` with `error` (an errno
+// value), as one table for every file the program touches: ENOENT is
+// err::kFileNotFound, EACCES/EPERM/EROFS err::kPermissionDenied, ENOSPC/EDQUOT
+// err::kDeviceIo, ENOTDIR err::kPathNotFound, EISDIR err::kPathFileAccess,
+// the rest err::kDeviceIo. Its detail names the path and the cause in words
+// ("permission denied for PATH", "PATH: the disk is full").
+Failure FileFailure(int error, std::string_view path);
 
 // Line break used inside message box texts.
 inline constexpr std::string_view kCrLf = "\r\n";

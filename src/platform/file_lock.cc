@@ -12,14 +12,12 @@ namespace qz {
 
 FileLock::FileLock(const std::string& path) {
   fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd_ < 0) {
-    Raise(errno == EACCES || errno == EROFS || errno == EPERM ? err::kPermissionDenied
-                                                              : err::kDeviceIo);
-  }
+  if (fd_ < 0) throw FileFailure(errno, path);
   while (flock(fd_, LOCK_EX) != 0) {
     if (errno != EINTR) {
+      const int error = errno;
       close(fd_);
-      Raise(err::kDeviceIo);
+      throw FileFailure(error, path);
     }
   }
 }

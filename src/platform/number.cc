@@ -1,5 +1,6 @@
 #include "platform/number.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -51,6 +52,16 @@ double Number(std::string_view text) {
     return 0.0;  // cannot happen for a span of digits, but never guess
   }
   return negative ? -value : value;
+}
+
+bool IsDecimalText(std::string_view text, bool fraction_allowed) {
+  auto digits = [](std::string_view part) {
+    return !part.empty() && std::all_of(part.begin(), part.end(), IsDigit);
+  };
+  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  const size_t dot = text.find('.');
+  if (dot == std::string_view::npos) return digits(text);
+  return fraction_allowed && digits(text.substr(0, dot)) && digits(text.substr(dot + 1));
 }
 
 double RoundHalfEven(double value) {

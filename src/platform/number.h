@@ -13,6 +13,12 @@ namespace qz {
 // err::kOverflow.
 double Number(std::string_view text);
 
+// True when `text` is exactly a decimal number and nothing else:
+// [-]digits, and with `fraction_allowed` also [-]digits.digits. No blanks,
+// no '+', no exponent. Number() reads such a text whole. For files whose
+// writer is known to write just that, so that anything else is damage.
+bool IsDecimalText(std::string_view text, bool fraction_allowed);
+
 // Rounds to the nearest whole number, halves to the even neighbour.
 double RoundHalfEven(double value);
 

@@ -71,6 +71,14 @@ MsgBoxResult ScriptedUi::MsgBox(std::string_view text, MsgBoxButtons buttons,
   return answer;
 }
 
+void ScriptedUi::FailureBox(std::string_view text, std::string_view details,
+                            std::string_view title) {
+  Box box{std::string(text), std::string(title), MsgBoxButtons::kOkOnly, MsgBoxResult::kOk,
+          std::string(details)};
+  if (on_box) on_box(box);
+  boxes.push_back(std::move(box));
+}
+
 std::optional<std::string> ScriptedUi::FileDialog(FileDialogMode mode, std::string_view filter) {
   file_dialogs.push_back({mode, std::string(filter)});
   if (file_names_.empty()) return std::nullopt;

@@ -422,12 +422,20 @@ void MakeFolders(const std::string& folder) {
     if (pos < folder.size() && folder[pos] != '/') continue;
     std::string part = folder.substr(0, pos);
     if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-      if (errno == EACCES || errno == EROFS || errno == EPERM) Raise(err::kPermissionDenied);
-      Raise(err::kPathNotFound);
+      const int error = errno;
+      // A folder that cannot be made where nothing stands in the way is
+      // one whose parent is missing or cannot be written.
+      Failure failure = FileFailure(error, part);
+      if (failure.number() != err::kPermissionDenied && error != ENOSPC && error != EDQUOT) {
+        throw Failure(err::kPathNotFound).AddDetail(failure.detail());
+      }
+      throw failure;
     }
   }
   struct stat st;
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) Raise(err::kPathNotFound);
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    RaiseWithDetail(err::kPathNotFound, folder + " is not a folder");
+  }
 }
 
 // The new file usually gets the inode number of the one before the last
@@ -459,6 +467,9 @@ class IniSettingsStore : public SettingsStore {
   IniSettingsStore(std::string folder, std::function<void(const std::string&)> warn)
       : folder_(std::move(folder)), warn_(std::move(warn)) {
     while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
+    // A program killed while it replaced a settings file left its
+    // temporary file behind.
+    SweepAbandonedTempFiles(folder_);
   }
 
   std::string GetSetting(std::string_view app, std::string_view section,
@@ -476,7 +487,7 @@ class IniSettingsStore : public SettingsStore {
     // The warning goes out once the lock is released: whoever shows it may
     // wait for the user, and other processes must not wait with it.
     std::string warning;
-    int32_t failure = 0;
+    std::optional<Failure> failure;
     try {
       failure = SaveLocked(app, section, key, value, warning);
     } catch (...) {
@@ -484,7 +495,7 @@ class IniSettingsStore : public SettingsStore {
       throw;
     }
     Deliver(warning);
-    if (failure != 0) Raise(failure);
+    if (failure) throw *failure;
   }
 
  private:
@@ -496,9 +507,9 @@ class IniSettingsStore : public SettingsStore {
     bool reported = false;  // the current damage was reported
   };
 
-  // Writes one value under the file's lock; the error number to raise when
-  // the file as it is cannot be read (it is then left alone), else 0.
-  int32_t SaveLocked(std::string_view app, std::string_view section, std::string_view key,
+  // Writes one value under the file's lock; the failure to raise when the
+  // file as it is cannot be read (it is then left alone), else nothing.
+  std::optional<Failure> SaveLocked(std::string_view app, std::string_view section, std::string_view key,
                      std::string_view value, std::string& warning) {
     MakeFolders(folder_);
     std::string path = ResolvePath(PathFor(app));
@@ -508,8 +519,11 @@ class IniSettingsStore : public SettingsStore {
     Snapshot snap = ReadSnapshot(path);
     Cached& cached = cache_[std::string(app)];
     warning = Report(cached, path, snap);
-    if (snap.error != 0)
-      return snap.error == EACCES ? err::kPermissionDenied : err::kPathFileAccess;
+    if (snap.error != 0) {
+      Failure failure = FileFailure(snap.error, path);
+      if (failure.number() == err::kPermissionDenied) return failure;
+      return Failure(err::kPathFileAccess).AddDetail(failure.detail());
+    }
     const Entry* entry = snap.content.Find(section, key);
     if (entry == nullptr || entry->value != value) {
       snap.content.Set(app, section, key, value);
@@ -524,7 +538,7 @@ class IniSettingsStore : public SettingsStore {
     cached.stamp = snap.stamp;
     cached.content = std::move(snap.content);
     cached.valid = true;
-    return 0;
+    return std::nullopt;
   }
 
   void Deliver(const std::string& warning) {

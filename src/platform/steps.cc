@@ -22,16 +22,21 @@ bool Steps::operator()(int line, const std::function<void()>& step) {
   return !ended_;
 }
 
+void ReportFailure(Ui& ui, std::string_view text, const Failure& failure,
+                   std::string_view title) {
+  ui.FailureBox(text, failure.detail(), title);
+}
+
 Steps::Policy ReportAndContinue(Ui& ui, std::string operation) {
   return [&ui, operation = std::move(operation)](const Failure& f, int line) {
-    ui.MsgBox(ErrorText(operation, f, line), MsgBoxButtons::kOkOnly, kProductName);
+    ReportFailure(ui, ErrorText(operation, f, line), f);
     return Resume::kNext;
   };
 }
 
 Steps::Policy ReportAndEnd(Ui& ui, std::string operation) {
   return [&ui, operation = std::move(operation)](const Failure& f, int line) {
-    ui.MsgBox(ErrorText(operation, f, line), MsgBoxButtons::kOkOnly, kProductName);
+    ReportFailure(ui, ErrorText(operation, f, line), f);
     return Resume::kEnd;
   };
 }

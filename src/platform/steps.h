@@ -47,6 +47,12 @@ class Steps {
   bool ended_ = false;
 };
 
+// The one way a failure is reported to the user: an OK box with `text` (the
+// system's own message for it, ErrorText() and the like) and the failure's
+// detail apart from it (Ui::FailureBox).
+void ReportFailure(Ui& ui, std::string_view text, const Failure& failure,
+                   std::string_view title = "Quenzil");
+
 // Common policies. `operation` is the name used in ErrorText; the message box
 // is OK-only with the product name as title.
 Steps::Policy ReportAndContinue(Ui& ui, std::string operation);

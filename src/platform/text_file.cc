@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -100,6 +102,56 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A line with its breaks shown as \r and \n, for a message.
+std::string TerminalSafe(std::string_view bytes) {
+  std::string shown;
+  for (char c : bytes) {
+    if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+[[noreturn]] void MissingFolder(const std::string& folder) {
+  RaiseWithDetail(err::kPathNotFound, "the folder " + folder + " does not exist");
+}
+
+// The writer's temporary name for `name`: hidden, with the writer's process
+// id, a counter and a random number (hex), so that writers never collide
+// and a sweep can tell whose file it is (ParseTempName).
+std::string TempName(std::string_view name, std::string_view suffix) {
+  return "." + std::string(name) + "." + std::string(suffix) + ".tmp";
+}
+
+bool IsHex(std::string_view text) {
+  return !text.empty() && text.size() <= 16 &&
+         text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// The writer's process id from a name TempName made; -1 for any other name.
+long ParseTempName(std::string_view file) {
+  constexpr std::string_view kTmp = ".tmp";
+  if (file.size() < 2 || file[0] != '.' || !file.ends_with(kTmp)) return -1;
+  std::string_view rest = file.substr(1, file.size() - 1 - kTmp.size());
+  std::string_view hex[3];
+  for (int i = 2; i >= 0; --i) {
+    size_t dot = rest.rfind('.');
+    if (dot == std::string_view::npos) return -1;
+    hex[i] = rest.substr(dot + 1);
+    rest = rest.substr(0, dot);
+    if (!IsHex(hex[i])) return -1;
+  }
+  if (rest.empty() || hex[0].size() > 8) return -1;  // no name, or no pid
+  return std::stol(std::string(hex[0]), nullptr, 16);
+}
+
+bool ProcessAlive(long pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+
 std::string RandomSuffix() {
   static std::atomic<uint64_t> counter{0};
   thread_local std::mt19937_64 random{std::random_device{}()};
@@ -110,12 +162,48 @@ std::string RandomSuffix() {
   return buffer;
 }
 
+// True when every ASCII byte stands for its own character in both
+// directions, whatever came before it: the line ends, the count lines, the
+// "*" of a list entry and the descrambling offset all rest on that. UTF-16,
+// UTF-32, UTF-7, EBCDIC and the state-shifting ISO-2022 family fail it.
+bool KeepsAscii(const std::string& name) {
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* converter = ucnv_open(name.c_str(), &status);
+  if (U_FAILURE(status)) return false;
+  const UConverterType type = ucnv_getType(converter);
+  const bool stateful = type == UCNV_ISO_2022 || type == UCNV_HZ || type == UCNV_SCSU ||
+                        type == UCNV_BOCU1 || type == UCNV_UTF7 || type == UCNV_IMAP_MAILBOX ||
+                        type == UCNV_EBCDIC_STATEFUL;
+  bool keeps = !stateful && ucnv_getMinCharSize(converter) == 1;
+  std::string ascii;
+  std::u16string expected;
+  for (int c = 0; c < 0x80; ++c) {
+    ascii += static_cast<char>(c);
+    expected += static_cast<char16_t>(c);
+  }
+  if (keeps) {
+    icu::UnicodeString decoded(ascii.data(), static_cast<int32_t>(ascii.size()), converter, status);
+    keeps = U_SUCCESS(status) && decoded == icu::UnicodeString(expected.data(), 0x80);
+  }
+  if (keeps) {
+    char encoded[0x100];
+    const int32_t size = icu::UnicodeString(expected.data(), 0x80)
+                             .extract(encoded, sizeof encoded, converter, status);
+    keeps = U_SUCCESS(status) && std::string_view(encoded, static_cast<size_t>(size)) == ascii;
+  }
+  ucnv_close(converter);
+  return keeps;
+}
+
 }  // namespace
 
 void SetAnsiCodePage(std::string_view name) {
   std::string wanted(name);
   std::string canonical = CanonicalCodePage(wanted);
   if (canonical.empty()) Raise(err::kInvalidProcedureCall, "Unknown code page: " + wanted);
+  if (!KeepsAscii(wanted)) {
+    Raise(err::kInvalidProcedureCall, "Code page " + wanted + " does not keep ASCII as it is");
+  }
   CodePageSetting& setting = CurrentCodePage();
   setting.name = wanted;
   setting.own_table = canonical == CanonicalCodePage("windows-1252");
@@ -162,27 +250,31 @@ std::string Utf8ToAnsi(std::string_view text) {
   return out;
 }
 
-std::string ResolvePath(std::string_view path) {
-  std::string given(path);
-  struct stat st;
-  if (given.empty() || lstat(given.c_str(), &st) == 0) return given;  // exact spelling wins
-  std::string name = NameOf(given);
-  if (name.empty()) return given;
+std::vector<std::string> Spellings(std::string_view path) {
+  std::vector<std::string> found;
+  const std::string given(path);
+  const std::string name = NameOf(given);
+  if (name.empty()) return found;
   DIR* dir = opendir(FolderOf(given).c_str());
-  if (dir == nullptr) return given;
+  if (dir == nullptr) return found;
   const std::string folded = FoldCase(name);
-  std::string best;
+  const std::string prefix = given.substr(0, given.size() - name.size());
   while (const dirent* entry = readdir(dir)) {
     std::string candidate = entry->d_name;
     if (candidate == "." || candidate == "..") continue;
-    if (FoldCase(candidate) != folded) continue;
-    // Several spellings can exist on a case-sensitive file system; take the
-    // same one every time.
-    if (best.empty() || candidate < best) best = candidate;
+    if (FoldCase(candidate) == folded) found.push_back(prefix + candidate);
   }
   closedir(dir);
-  if (best.empty()) return given;
-  return given.substr(0, given.size() - name.size()) + best;
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::string ResolvePath(std::string_view path) {
+  // Several spellings can exist on a case-sensitive file system. Every
+  // reader and writer takes the same one, whichever spelling it asks for:
+  // the first in byte order, never the one that happens to match exactly.
+  std::vector<std::string> found = Spellings(path);
+  return found.empty() ? std::string(path) : found.front();
 }
 
 bool PlainFileExists(std::string_view path) {
@@ -240,19 +332,13 @@ TextFileReader::TextFileReader(std::string_view path) : path_(ResolvePath(path))
   if (path_.empty()) Raise(err::kBadFileName);
   struct stat st;
   if (stat(path_.c_str(), &st) != 0) {
-    int error = errno;
-    if (error == EACCES) Raise(err::kPermissionDenied);
-    if (error == ENOTDIR || !IsFolder(FolderOf(path_))) Raise(err::kPathNotFound);
-    Raise(err::kFileNotFound);
+    const int error = errno;
+    if (error == ENOENT && !IsFolder(FolderOf(path_))) MissingFolder(FolderOf(path_));
+    throw FileFailure(error, path_);
   }
-  if (S_ISDIR(st.st_mode)) Raise(err::kPathFileAccess);
+  if (S_ISDIR(st.st_mode)) throw FileFailure(EISDIR, path_);
   file_ = std::fopen(path_.c_str(), "rbe");
-  if (file_ == nullptr) {
-    int error = errno;
-    if (error == EACCES || error == EPERM) Raise(err::kPermissionDenied);
-    if (error == ENOENT) Raise(err::kFileNotFound);
-    Raise(err::kPathFileAccess);
-  }
+  if (file_ == nullptr) throw FileFailure(errno, path_);
 }
 
 TextFileReader::~TextFileReader() { Close(); }
@@ -262,7 +348,7 @@ bool TextFileReader::Fill() {
   size_t n = std::fread(buffer_.data(), 1, kReadChunk, file_);
   buffer_.resize(n);
   pos_ = 0;
-  if (n == 0 && std::ferror(file_)) Raise(err::kDeviceIo);
+  if (n == 0 && std::ferror(file_)) throw FileFailure(errno, path_);
   return n > 0;
 }
 
@@ -273,7 +359,10 @@ bool TextFileReader::AtEnd() {
 
 std::string TextFileReader::ReadRawLine() {
   if (file_ == nullptr) Raise(err::kBadFileName);
-  if (AtEnd()) Raise(err::kInputPastEndOfFile);
+  if (AtEnd()) {
+    RaiseWithDetail(err::kInputPastEndOfFile,
+                    path_ + " ends too early: it holds fewer lines than it announces");
+  }
   std::string line;
   for (;;) {
     if (pos_ >= buffer_.size() && !Fill()) return line;  // the last line lacks a line end
@@ -300,6 +389,12 @@ std::string TextFileReader::ReadRawLine() {
 
 std::string TextFileReader::ReadLine() { return AnsiToUtf8(ReadRawLine()); }
 
+bool TextFileReader::RestIsEmpty() {
+  bool empty = true;
+  while (!AtEnd()) empty = ReadRawLine().empty() && empty;
+  return empty;
+}
+
 void TextFileReader::Close() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
@@ -315,31 +410,32 @@ TextFileWriter::TextFileWriter(std::string_view path) {
   target_ = ResolvePath(path);
   std::string name = NameOf(target_);
   if (name.empty()) Raise(err::kBadFileName);
-  if (!IsFolder(FolderOf(target_))) Raise(err::kPathNotFound);
+  if (!IsFolder(FolderOf(target_))) MissingFolder(FolderOf(target_));
   struct stat st;
   bool replacing = stat(target_.c_str(), &st) == 0;
-  if (replacing && S_ISDIR(st.st_mode)) Raise(err::kPathFileAccess);
+  if (replacing && S_ISDIR(st.st_mode)) throw FileFailure(EISDIR, target_);
 
   const std::string prefix = target_.substr(0, target_.size() - name.size());
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
-    temp_ = prefix + "." + name + "." + RandomSuffix() + ".tmp";
+    temp_ = prefix + TempName(name, RandomSuffix());
     // 0666 lets the umask decide, as for any new file.
     fd = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) break;
     int error = errno;
     if (error == EEXIST && attempt < 100) continue;
     temp_.clear();
-    if (error == EACCES || error == EPERM || error == EROFS) Raise(err::kPermissionDenied);
-    Raise(err::kDeviceIo);
+    // The file is made in its folder, so that is what cannot be written.
+    throw FileFailure(error, error == ENOSPC || error == EDQUOT ? target_ : FolderOf(target_));
   }
   if (replacing) fchmod(fd, st.st_mode & 07777);  // best effort: the content matters more
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
+    const int error = errno;
     close(fd);
     unlink(temp_.c_str());
     temp_.clear();
-    Raise(err::kDeviceIo);
+    throw FileFailure(error, target_);
   }
 }
 
@@ -352,36 +448,70 @@ TextFileWriter::~TextFileWriter() {
 
 void TextFileWriter::WriteRawLine(std::string_view bytes) {
   if (file_ == nullptr) Raise(err::kBadFileName);
+  // Every reader ends a line at CR or LF, so a break inside a line would
+  // split its record in two and shift every record after it.
+  if (bytes.find_first_of("\r\n") != std::string_view::npos) {
+    RaiseWithDetail(err::kInvalidProcedureCall,
+                    target_ + ": the line \"" + TerminalSafe(bytes) +
+                        "\" holds a line break, which would split its record; the file was "
+                        "left as it was");
+  }
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
       std::fwrite("\r\n", 1, 2, file_) != 2) {
-    Raise(err::kDeviceIo);
+    throw FileFailure(errno, target_);
   }
 }
 
 void TextFileWriter::WriteBytes(std::string_view bytes) {
   if (file_ == nullptr) Raise(err::kBadFileName);
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) Raise(err::kDeviceIo);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+    throw FileFailure(errno, target_);
+  }
 }
 
 void TextFileWriter::WriteLine(std::string_view utf8_line) { WriteRawLine(Utf8ToAnsi(utf8_line)); }
 
 void TextFileWriter::Commit() {
   if (file_ == nullptr) Raise(err::kBadFileName);
-  bool durable = std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
-  bool closed = std::fclose(file_) == 0;
+  int error = 0;
+  if (std::fflush(file_) != 0 || fsync(fileno(file_)) != 0) error = errno;
+  if (std::fclose(file_) != 0 && error == 0) error = errno;
   file_ = nullptr;
-  if (!durable || !closed || rename(temp_.c_str(), target_.c_str()) != 0) {
+  if (error == 0 && rename(temp_.c_str(), target_.c_str()) != 0) error = errno;
+  if (error != 0) {
     unlink(temp_.c_str());
-    Raise(err::kDeviceIo);
+    throw FileFailure(error, target_);
   }
   // The rename itself must survive a crash: flush the folder entry too.
   int dir = open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     int rc = fsync(dir);
-    int error = errno;
+    error = errno;
     close(dir);
-    if (rc != 0 && error == EIO) Raise(err::kDeviceIo);
+    if (rc != 0 && error == EIO) throw FileFailure(error, FolderOf(target_));
   }
+}
+
+int SweepAbandonedTempFiles(std::string_view folder) {
+  constexpr time_t kAbandonedSeconds = 60 * 60;
+  std::string dir(folder);
+  if (dir.empty()) return 0;
+  if (dir.back() != '/') dir += '/';
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return 0;
+  const time_t now = time(nullptr);
+  int removed = 0;
+  while (dirent* e = readdir(d)) {
+    const long pid = ParseTempName(e->d_name);
+    if (pid < 0) continue;
+    const std::string path = dir + e->d_name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const bool old = now - st.st_mtime > kAbandonedSeconds;
+    if ((old || !ProcessAlive(pid)) && unlink(path.c_str()) == 0) ++removed;
+  }
+  closedir(d);
+  return removed;
 }
 
 void CopyFileWhole(std::string_view from, std::string_view to) {

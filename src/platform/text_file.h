@@ -16,7 +16,10 @@ namespace qz {
 // converter names; "windows-1252" (the default, also "cp1252") is handled by
 // our own table, so that all 256 byte values round-trip (the five bytes the
 // code page leaves undefined map to U+0081, U+008D, U+008F, U+0090, U+009D).
-// An unknown name fails with err::kInvalidProcedureCall and changes nothing.
+// Only code pages that keep every ASCII byte as the same character (the
+// single-byte ones and ASCII-compatible multi-byte ones such as UTF-8 or
+// EUC-JP) can be chosen: an unknown name, or one such as UTF-16 that does
+// not keep ASCII, fails with err::kInvalidProcedureCall and changes nothing.
 void SetAnsiCodePage(std::string_view name);
 const std::string& AnsiCodePage();
 std::string AnsiToUtf8(std::string_view bytes);
@@ -41,8 +44,13 @@ bool PlainFileExists(std::string_view path);
 // File names are matched without regard to case inside their folder: when a
 // file whose name equals the last part of `path` ignoring ASCII and Unicode
 // case exists in that folder, its real path is returned; otherwise `path`
-// unchanged (so a writer creates it with the spelling given).
+// unchanged (so a writer creates it with the spelling given). When several
+// spellings exist, every call returns the same one, the first in byte order
+// ("AddBan.Dat" before "addban.dat"), whichever spelling it is given.
 std::string ResolvePath(std::string_view path);
+// Every existing spelling of `path`'s name in its folder, first in byte
+// order first (so ResolvePath's choice is the front); empty when none.
+std::vector<std::string> Spellings(std::string_view path);
 
 void CopyFileWhole(std::string_view from, std::string_view to);
 
@@ -77,6 +85,10 @@ class TextFileReader {
   std::string ReadRawLine();
   // True when no line is left.
   bool AtEnd();
+  // Reads the lines left; true when every one of them is empty (or none is
+  // left), so a reader that has taken what a file announces can tell
+  // whether anything else follows.
+  bool RestIsEmpty();
   void Close();
 
  private:
@@ -109,7 +121,9 @@ class TextFileWriter {
   TextFileWriter& operator=(const TextFileWriter&) = delete;
 
   // err::kDeviceIo when the data cannot be written (disk full);
-  // err::kBadFileName after Commit().
+  // err::kBadFileName after Commit(); err::kInvalidProcedureCall for a line
+  // holding CR or LF (it would read back as two records), so the target is
+  // left as it was unless the caller goes on and commits.
   void WriteLine(std::string_view utf8_line);
   void WriteRawLine(std::string_view bytes);
   // Bytes as they are, with no line end added.
@@ -123,6 +137,15 @@ class TextFileWriter {
   std::string target_;
   std::string temp_;
 };
+
+// Removes the temporary files TextFileWriter left in `folder` when its
+// process was killed during a rewrite: only files named exactly as the
+// writer names them (".NAME.PID.N.R.tmp", the last three in hex), and only
+// those whose writing process is gone or which were last written more than
+// an hour ago (no rewrite takes that long). A writer at work in another
+// process keeps its file. Anything else in the folder is never touched;
+// failures are ignored. Returns the number of files removed.
+int SweepAbandonedTempFiles(std::string_view folder);
 
 // Copies the file `from` byte for byte to `to`, replacing `to` whole as
 // TextFileWriter does. Fails as TextFileReader's constructor does for `from`

@@ -32,6 +32,17 @@ class Ui {
   virtual MsgBoxResult MsgBox(std::string_view text, MsgBoxButtons buttons,
                               std::string_view title) = 0;
 
+  // An OK box reporting a failure: `text` exactly as MsgBox shows it, and
+  // `details` (Failure::detail) apart from it, as a window's box shows its
+  // details and a terminal a line of its own. Without details it is
+  // MsgBox(text, kOkOnly, title). A Ui that has nowhere to show details
+  // shows the text alone.
+  virtual void FailureBox(std::string_view text, std::string_view details,
+                          std::string_view title) {
+    (void)details;
+    MsgBox(text, MsgBoxButtons::kOkOnly, title);
+  }
+
   // A file open or save dialog with one file type list in the form
   // "Description (*.ext)|*.ext". The chosen full path, or nothing when the
   // user cancelled.

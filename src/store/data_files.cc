@@ -20,11 +20,48 @@ int16_t ParseListCount(std::string_view line, CountLineForm form) {
   return std::max<int16_t>(0, Whole16(text));
 }
 
-ListFileReader::ListFileReader(std::string_view path, CountLineForm form) : file_(path) {
-  count_ = ParseListCount(file_.ReadLine(), form);
+ListFileReader::ListFileReader(std::string_view path, CountLineForm form)
+    : path_(ResolvePath(path)), file_(path_) {
+  const std::string line = file_.ReadLine();
+  try {
+    count_ = ParseListCount(line, form);
+  } catch (Failure& failure) {
+    failure.AddDetail(path_ + ": the count on its first line, \"" + line +
+                      "\", is beyond the 32767 entries a list can hold");
+    throw;
+  }
 }
 
-std::string ListFileReader::ReadEntry() { return file_.ReadLine(); }
+std::string ListFileReader::ReadEntry() {
+  if (file_.AtEnd()) {
+    RaiseWithDetail(err::kInputPastEndOfFile,
+                    path_ + " holds " + Decimal(read_) + " of the " + Decimal(count_) +
+                        " entries its first line announces");
+  }
+  ++read_;
+  return file_.ReadLine();
+}
+
+std::string KeepCopyOf(std::string_view path) {
+  const std::string original = ResolvePath(path);
+  std::string copy = original + ".bak";
+  for (int n = 2; PlainFileExists(copy); ++n) {
+    copy = original + ".bak" + std::to_string(n);
+  }
+  CopyFileWhole(original, copy);
+  return copy;
+}
+
+std::string KeptCopyNotice(std::string_view path, std::string_view copy) {
+  return "A copy of " + std::string(path) + " was kept as " + std::string(copy) +
+         " before it was written again: not all of its lines were read.";
+}
+
+std::vector<std::string> ListFileReader::ReadRest() {
+  std::vector<std::string> lines;
+  while (!file_.AtEnd()) lines.push_back(file_.ReadLine());
+  return lines;
+}
 
 std::vector<std::string> ReadListFile(std::string_view path, CountLineForm form) {
   ListFileReader reader(path, form);
@@ -34,8 +71,19 @@ std::vector<std::string> ReadListFile(std::string_view path, CountLineForm form)
   return entries;
 }
 
+namespace {
+
+void CheckListSize(std::string_view path, size_t entries) {
+  if (entries <= 32767) return;
+  RaiseWithDetail(err::kOverflow, ResolvePath(path) + " would hold " +
+                                      Decimal(static_cast<int64_t>(entries)) +
+                                      " entries; a list holds at most 32767");
+}
+
+}  // namespace
+
 void WriteListFileCommandForm(std::string_view path, const std::vector<std::string>& entries) {
-  if (entries.size() > 32767) Raise(err::kOverflow);
+  CheckListSize(path, entries.size());
   TextFileWriter file(ResolvePath(path));
   file.WriteLine(" " + Decimal(static_cast<int64_t>(entries.size())) + " ");
   for (const std::string& entry : entries) file.WriteLine(entry);
@@ -49,15 +97,22 @@ void WriteListFileDialogForm(std::string_view path, const std::vector<std::strin
       if (item != kNoAddresses) entries.push_back(item);
     }
   }
-  if (entries.size() > 32767) Raise(err::kOverflow);
+  CheckListSize(path, entries.size());
   TextFileWriter file(ResolvePath(path));
   file.WriteLine(Decimal(static_cast<int64_t>(entries.size())));
   for (std::string_view entry : entries) file.WriteLine(entry);
   file.Commit();
 }
 
-CustomFilterFileReader::CustomFilterFileReader(std::string_view path) : file_(path) {
-  count_ = std::max<int32_t>(0, Whole32(file_.ReadLine()));
+CustomFilterFileReader::CustomFilterFileReader(std::string_view path)
+    : path_(ResolvePath(path)), file_(path_) {
+  const std::string line = file_.ReadLine();
+  const std::string_view count = TrimBlanks(line);
+  if (!IsDecimalText(count, false) || count.front() == '-') {
+    RaiseWithDetail(err::kInvalidFileFormat,
+                    path_ + ", line 1: \"" + line + "\" is not a number of filters");
+  }
+  count_ = Whole32(count);
 }
 
 CustomFilterFileReader::Filter CustomFilterFileReader::ReadFilter() {

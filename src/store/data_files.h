@@ -61,17 +61,38 @@ class ListFileReader {
   ListFileReader(std::string_view path, CountLineForm form);
   int16_t count() const { return count_; }
   // The next entry; err::kInputPastEndOfFile when the file ends before
-  // count() entries were read.
+  // count() entries were read (the detail names the file and the count).
   std::string ReadEntry();
+  // The lines after the entries read so far, to the end of the file: after
+  // count() entries, the lines the count line leaves out (an entry added by
+  // hand without raising the count), which no reader takes as entries.
+  std::vector<std::string> ReadRest();
+  // After count() entries: true when lines that are not empty follow them,
+  // entries written by hand that the count leaves out (a count line smaller
+  // than the list, or not a number). A rewrite from what was read would drop
+  // them, so the writer keeps a copy first (KeepCopyOf).
+  bool LinesBeyondCount() { return !file_.RestIsEmpty(); }
+  const std::string& path() const { return path_; }
 
  private:
+  std::string path_;
   TextFileReader file_;
   int16_t count_ = 0;
+  int16_t read_ = 0;
 };
 
 // All count() entries of a sender list file (lines after them are ignored).
 // Memory grows with the lines actually read, never with the count alone.
 std::vector<std::string> ReadListFile(std::string_view path, CountLineForm form);
+
+// Copies the data file at `path` (as it is spelt on disk) beside it, as
+// "<name>.bak", or "<name>.bak2", "<name>.bak3", ... when that is taken, so
+// no earlier copy is lost; returns the copy's path. Fails as CopyFileWhole.
+std::string KeepCopyOf(std::string_view path);
+// The notice given when a copy was kept before a rewrite: "A copy of <path>
+// was kept as <copy> before it was written again: not all of its lines were
+// read." (lines beyond its count, or a line that failed).
+std::string KeptCopyNotice(std::string_view path, std::string_view copy);
 
 // The Ban and Allow commands' writer: line 1 is the count with one blank
 // before and one after the digits (" 3 "), then every entry in order.
@@ -96,13 +117,21 @@ class CustomFilterFileReader {
     std::string category;
     std::string weight;
   };
+  // The count line must be a whole number in decimal digits (blanks around
+  // it allowed), as the Settings dialog writes it: anything else fails with
+  // err::kInvalidFileFormat (the detail names the file), since reading it as
+  // 0 would load none of the user's filters and the next save would drop
+  // them all.
   explicit CustomFilterFileReader(std::string_view path);
   int32_t count() const { return count_; }
   // The next filter's three lines; err::kInputPastEndOfFile when the file
   // ends first.
   Filter ReadFilter();
+  // As ListFileReader::LinesBeyondCount.
+  bool LinesBeyondCount() { return !file_.RestIsEmpty(); }
 
  private:
+  std::string path_;
   TextFileReader file_;
   int32_t count_ = 0;
 };

@@ -66,7 +66,7 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 [[noreturn]] void Damaged(const std::string& path, int line, std::string_view what) {
-  Raise(err::kBadFileFormat, "The learned phrase file \"" + path + "\" is damaged: line " +
+  Raise(err::kInvalidFileFormat, "The learned phrase file \"" + path + "\" is damaged: line " +
                                  Decimal(line) + " " + std::string(what) + ".");
 }
 
@@ -167,7 +167,7 @@ std::vector<PhraseRecord> FitLearnedRecords(std::vector<PhraseRecord> records, i
 void ReportUnusableLearningFile(AddinState& s, const std::string& path, const Failure& failure,
                                 std::string_view consequence) {
   std::string text = failure.description();
-  if (failure.number() == err::kBadFileFormat) {
+  if (failure.number() == err::kInvalidFileFormat) {
     try {
       text += std::string(kCrLf) + "It was kept as \"" + KeepFileAside(path, "damaged") + "\".";
     } catch (const Failure& kept) {

@@ -42,7 +42,7 @@ float LearnedScore(double score);
 // The records of the learned phrase file at `path`, in file order (Phrase,
 // Score as ScoreOfLearnedText reads it, Category). A missing file holds none.
 // A line that is not valid UTF-8 or not a record as above fails with
-// err::kBadFileFormat, whose description names the file and the line ("The
+// err::kInvalidFileFormat, whose description names the file and the line ("The
 // learned phrase file \"...\" is damaged: line 7 ..."); other read failures
 // are TextFileReader's.
 std::vector<PhraseRecord> ReadLearnedPhrases(std::string_view path);
@@ -65,14 +65,14 @@ std::vector<PhraseRecord> FitLearnedRecords(std::vector<PhraseRecord> records, i
 // file in s.DataFolder, at most `room` of them (FitLearnedRecords); none when
 // learning is off (LearningEnabled). Never fails: a file that cannot be used
 // gives no records and a message box (OK, titled kLearningTitle) naming it.
-// A damaged one (err::kBadFileFormat) is first kept aside (KeepFileAside
+// A damaged one (err::kInvalidFileFormat) is first kept aside (KeepFileAside
 // with the label "damaged"), so it is reported once and never overwritten;
 // one that cannot be read stays where it is.
 std::vector<PhraseRecord> LoadLearnedPhrases(AddinState& s, int room);
 
 // Tells the user, in a message box (OK, titled kLearningTitle), that the
 // learning file at `path` cannot be used, with `failure`'s description and
-// then `consequence`. A damaged file (err::kBadFileFormat, whose description
+// then `consequence`. A damaged file (err::kInvalidFileFormat, whose description
 // names it) is first kept aside (KeepFileAside, label "damaged") and the box
 // says where; any other failure is said to be one of reading the file.
 void ReportUnusableLearningFile(AddinState& s, const std::string& path, const Failure& failure,

@@ -30,34 +30,90 @@ std::string EncodePhraseLine(std::string_view line) {
   return result;
 }
 
-PhraseFileReader::PhraseFileReader(std::string_view path) : file_(path) {
-  // A negative count cannot size a table; such a file holds no records.
-  count_ = std::max<int16_t>(0, Whole16(ReadDecodedLine()));
+PhraseFileReader::PhraseFileReader(std::string_view path)
+    : path_(ResolvePath(path)), file_(path_) {
+  const std::string line = ReadDecodedLine();
+  const std::string_view count(TrimBlanks(line));
+  if (!IsDecimalText(count, false) || count.front() == '-') {
+    Damaged("the first line, \"" + line + "\", is not a number of records");
+  }
+  count_ = Whole16(count);
+}
+
+void PhraseFileReader::Damaged(const std::string& what) const {
+  RaiseWithDetail(err::kInvalidFileFormat,
+                  path_ + ", line " + std::to_string(line_) + ": " + what);
 }
 
 std::string PhraseFileReader::ReadDecodedLine() {
   // Descrambling works on the code page's byte values, so the conversion to
   // UTF-8 comes after it.
-  return AnsiToUtf8(DecodePhraseLine(file_.ReadRawLine()));
+  const std::string raw = file_.ReadRawLine();
+  ++line_;
+  try {
+    return AnsiToUtf8(DecodePhraseLine(raw));
+  } catch (Failure& failure) {
+    failure.AddDetail(path_ + ", line " + std::to_string(line_) +
+                      ": a byte that cannot be descrambled (the file is not a phrase file)");
+    throw;
+  }
 }
 
 PhraseRecord PhraseFileReader::ReadRecord() {
   PhraseRecord record;
   record.Phrase = std::string(TrimBlanks(ReadDecodedLine()));
-  record.Score = ToSingle(Number(ReadDecodedLine()));
-  record.Category = Whole16(ReadDecodedLine());
+  const std::string score = ReadDecodedLine();
+  if (!IsDecimalText(TrimBlanks(score), true)) {
+    Damaged("the score \"" + score + "\" is not a decimal number");
+  }
+  record.Score = ToSingle(Number(score));
+  const std::string category = ReadDecodedLine();
+  if (!IsDecimalText(TrimBlanks(category), false)) {
+    Damaged("the category \"" + category + "\" is not a whole number");
+  }
+  record.Category = Whole16(category);
   return record;
+}
+
+std::string UnscramblableCharacter(std::string_view utf8) {
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t start = i;
+    const int32_t code_point = DecodeUtf8(utf8, i);
+    const std::string_view character = utf8.substr(start, i - start);
+    if (code_point < 0) {
+      return "the byte " + Decimal(static_cast<unsigned char>(utf8[start])) + " is not UTF-8 text";
+    }
+    const std::string bytes = Utf8ToAnsi(character);
+    if (AnsiToUtf8(bytes) != character) {
+      return "the character \"" + std::string(character) + "\" is not in the code page " +
+             AnsiCodePage();
+    }
+    for (char byte : bytes) {
+      const int code = static_cast<unsigned char>(byte);
+      if (code > 255 - kPhraseLineOffset) {
+        return "the character \"" + std::string(character) + "\" (code " + Decimal(code) + " in " +
+               AnsiCodePage() + ") cannot be scrambled: the highest code that can is " +
+               Decimal(255 - kPhraseLineOffset);
+      }
+    }
+  }
+  return "";
+}
+
+void PhraseFileReader::ExpectEnd() {
+  if (!file_.RestIsEmpty()) {
+    Damaged("lines follow the last of the " + Decimal(count_) +
+            " records its first line announces");
+  }
 }
 
 namespace {
 
 std::string ScrambledLine(std::string_view utf8) {
-  std::string bytes = Utf8ToAnsi(utf8);
-  if (!IsValidUtf8(utf8) || AnsiToUtf8(bytes) != utf8) {
-    Raise(err::kInvalidProcedureCall,
-          "The code page cannot hold every character of \"" + std::string(utf8) + "\"");
+  if (std::string problem = UnscramblableCharacter(utf8); !problem.empty()) {
+    Raise(err::kInvalidProcedureCall, "\"" + std::string(utf8) + "\": " + problem);
   }
-  return EncodePhraseLine(bytes);
+  return EncodePhraseLine(Utf8ToAnsi(utf8));
 }
 
 }  // namespace
@@ -86,19 +142,6 @@ namespace {
   Raise(err::kInvalidProcedureCall, "Line " + std::to_string(line_number) + ": " + what);
 }
 
-bool IsDigits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// [-]digits[.digits]
-bool IsDecimal(std::string_view text, bool fraction_allowed) {
-  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
-  const size_t dot = text.find('.');
-  if (dot == std::string_view::npos) return IsDigits(text);
-  return fraction_allowed && IsDigits(text.substr(0, dot)) && IsDigits(text.substr(dot + 1));
-}
-
 }  // namespace
 
 std::vector<PhraseLines> ReadPhraseFileLines(std::string_view path) {
@@ -114,7 +157,8 @@ std::vector<PhraseLines> ReadPhraseFileLines(std::string_view path) {
     records.push_back(std::move(record));
   }
   if (!file.AtEnd()) {
-    Raise(err::kInvalidProcedureCall, "Lines follow the last of the " + Decimal(count) + " records");
+    Raise(err::kInvalidProcedureCall,
+          "Lines follow the last of the " + Decimal(count) + " records");
   }
   return records;
 }
@@ -140,12 +184,19 @@ std::vector<PhraseLines> ReadPlainPhraseFile(std::string_view path) {
     if (TrimBlanks(record.phrase) != record.phrase) {
       BadLine(number, "the phrase \"" + record.phrase + "\" has blanks at its ends");
     }
-    if (!IsDecimal(record.score, true)) {
+    if (!IsDecimalText(record.score, true)) {
       BadLine(number, "the score \"" + record.score + "\" is not a decimal number");
     }
-    if (!IsDecimal(record.category, false) || record.category.size() > 6 ||
+    if (!IsDecimalText(record.category, false) || record.category.size() > 6 ||
         std::stoi(record.category) < -32768 || std::stoi(record.category) > 32767) {
       BadLine(number, "the category \"" + record.category + "\" is not a 16-bit whole number");
+    }
+    // Checked here, where the line is known, rather than only when the file
+    // is written.
+    for (const std::string* field : {&record.score, &record.category, &record.phrase}) {
+      if (std::string problem = UnscramblableCharacter(*field); !problem.empty()) {
+        BadLine(number, problem);
+      }
     }
     records.push_back(std::move(record));
   }

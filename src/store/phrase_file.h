@@ -27,23 +27,37 @@ std::string DecodePhraseLine(std::string_view line);
 // 255 - K fails with err::kInvalidProcedureCall.
 std::string EncodePhraseLine(std::string_view line);
 
-// Reads a phrase file record by record.
+// Reads a phrase file record by record. The file is made by our own writer
+// only, so it is read strictly: whatever that writer never writes is damage
+// and fails with err::kInvalidFileFormat, the failure's detail naming the
+// file and the line, rather than being read as "0" (a count of "garbage"
+// would otherwise give an empty table that judges nothing).
 class PhraseFileReader {
  public:
-  // Opens the file and reads its count line: Whole16() of the descrambled
-  // line (err::kOverflow outside 16 bits; a negative count reads as 0).
+  // Opens the file and reads its count line: a whole number from 0 to 32767
+  // in decimal digits, blanks around it allowed (err::kOverflow beyond
+  // 32767; err::kInvalidFileFormat for anything else, a negative number
+  // included).
   explicit PhraseFileReader(std::string_view path);
   int16_t count() const { return count_; }
   // The next record: the phrase stripped of blanks at both ends, the score
-  // as ToSingle(Number()), the category as Whole16() (err::kOverflow). The
-  // texts are converted from the code page to UTF-8 after descrambling.
-  // err::kInputPastEndOfFile when the file ends first.
+  // (a decimal number, blanks around it allowed) as ToSingle(Number()), the
+  // category (a whole number) as Whole16() (err::kOverflow). The texts are
+  // converted from the code page to UTF-8 after descrambling.
+  // err::kInputPastEndOfFile when the file ends first; err::kInvalidFileFormat
+  // for a score or category that is not such a number.
   PhraseRecord ReadRecord();
+  // After the last record: err::kInvalidFileFormat when any line but empty
+  // ones follows (a count line damaged into a smaller number).
+  void ExpectEnd();
 
  private:
   std::string ReadDecodedLine();
+  [[noreturn]] void Damaged(const std::string& what) const;
+  std::string path_;
   TextFileReader file_;
   int16_t count_ = 0;
+  int64_t line_ = 0;  // the number of the line read last
 };
 
 // One record of a phrase file as its three text lines (UTF-8), unscrambled.
@@ -52,6 +66,11 @@ struct PhraseLines {
   std::string score;
   std::string category;
 };
+
+// Why `utf8` cannot be a line of a phrase file, naming the first character
+// that cannot be (one the code page lacks, or whose code-page byte is above
+// 255 - K, such as "ü" in Windows-1252); the empty text when it can.
+std::string UnscramblableCharacter(std::string_view utf8);
 
 // Writes a phrase file: the count line and three scrambled lines per record,
 // the texts converted from UTF-8 to the code page. err::kOverflow for more
@@ -74,7 +93,8 @@ std::vector<PhraseLines> ReadPhraseFileLines(std::string_view path);
 // are comments. ReadPlainPhraseFile checks it strictly and fails with
 // err::kInvalidProcedureCall and a description naming the line ("Line 7:
 // ...") when a record has not three fields, the phrase has blanks at its
-// ends, or the score or the category is not such a number.
+// ends, the score or the category is not such a number, or a field holds a
+// character that cannot be scrambled (UnscramblableCharacter).
 std::vector<PhraseLines> ReadPlainPhraseFile(std::string_view path);
 // Writes the plain form: every line of `comment` (may be empty) as a comment
 // line starting with "# ", then one line per record. The phrases must not

@@ -7,6 +7,8 @@
 #include "platform/failure.h"
 #include "platform/number.h"
 #include "platform/text.h"
+#include "platform/text_file.h"
+#include "platform/ui.h"
 #include "store/categories.h"
 #include "store/data_files.h"
 #include "store/learned_phrases.h"
@@ -16,6 +18,8 @@ namespace qz {
 
 void SetPhraseTable(AddinState& s, std::vector<PhraseRecord> records) {
   if (records.size() > 32767) Raise(err::kOverflow);
+  s.PhraseTableLoaded = true;
+  s.PhraseTableUnusable.reset();
   s.PhraseCount = static_cast<int16_t>(records.size());
   s.LearnedCount = 0;
   s.PhraseTable = std::move(records);
@@ -35,24 +39,67 @@ void SetLearnedPhrases(AddinState& s, std::vector<PhraseRecord> learned) {
   ++s.LearnedPhrasesVersion;  // the engine keeps what it prepared of the rest
 }
 
+namespace {
+
+// What a user can do about a file that failed to load, and what the filter
+// does meanwhile.
+std::string Remedy(const AddinState& s, std::string_view file_name, bool kept_old_table) {
+  const std::string path = ResolvePath(DataFilePath(s.DataFolder, file_name));
+  std::string text = kept_old_table
+                         ? "The filter goes on with the phrase table it loaded before. "
+                         : "No mail is judged until the phrase table loads. ";
+  if (file_name == kPhraseFileName) {
+    text += "Restore " + path;
+    if (!s.env.shipped_data_folder.empty()) {
+      text += ", for instance by copying " + DataFilePath(s.env.shipped_data_folder, file_name) +
+              " over it";
+    } else {
+      text += " from the program's shipped data";
+    }
+  } else {
+    text += "Restore " + path +
+            " from a copy, or replace it by a file holding the single line 0 (no filters of "
+            "your own)";
+  }
+  return text + ", then start the program again or save the Settings.";
+}
+
+// The failure as raised, with what went wrong and what to do on a line of
+// its own each.
+Failure Explained(const Failure& failure, const std::string& remedy) {
+  Failure explained(failure.number(), failure.description());
+  std::string detail = failure.detail();
+  explained.AddDetail(detail.empty() ? remedy : detail + "\n" + remedy);
+  return explained;
+}
+
+}  // namespace
+
 void LoadPhraseTable(AddinState& s) {
-  // The new table is built aside and published once, so that a verdict
-  // running in a yield below never sees it half built.
+  // The new table is built aside and published only when it is whole, so
+  // that a verdict running in a yield below never sees it half built and a
+  // file that fails half way never leaves half a table behind.
   std::vector<PhraseRecord> table;
-  size_t announced = 0;
+  std::string_view reading = kPhraseFileName;
+  int16_t built_in = 0;
   try {
     {
       PhraseFileReader phrases(DataFilePath(s.DataFolder, kPhraseFileName));
-      announced = static_cast<size_t>(phrases.count());
+      built_in = phrases.count();
       for (int i = 0; i < phrases.count(); ++i) {
         s.env.loop.DoEvents();
         table.push_back(phrases.ReadRecord());
       }
+      phrases.ExpectEnd();
     }
+    reading = kCustomFilterFileName;
     CustomFilterFileReader custom(DataFilePath(s.DataFolder, kCustomFilterFileName));
-    const int64_t total = static_cast<int64_t>(announced) + custom.count();
-    if (total > 32767) Raise(err::kOverflow);
-    announced = static_cast<size_t>(total);
+    const int64_t total = static_cast<int64_t>(table.size()) + custom.count();
+    if (total > 32767) {
+      RaiseWithDetail(err::kOverflow, "the phrase file and the custom filters hold " +
+                                          Decimal(total) +
+                                          " records together; a table holds at most 32767");
+    }
     for (int32_t i = 0; i < custom.count(); ++i) {
       s.env.loop.DoEvents();
       CustomFilterFileReader::Filter filter = custom.ReadFilter();
@@ -62,13 +109,11 @@ void LoadPhraseTable(AddinState& s) {
       record.Score = ToSingle(Number(filter.weight));
       table.push_back(std::move(record));
     }
-  } catch (...) {
-    // The announced total stays; records not read are empty and score
-    // nothing.
-    table.resize(announced);
-    SetPhraseTable(s, std::move(table));
-    s.LearnedCount = 0;
-    throw;
+  } catch (const Failure& failure) {
+    const bool keep = s.PhraseTableLoaded;
+    Failure explained = Explained(failure, Remedy(s, reading, keep));
+    if (!keep) s.PhraseTableUnusable = Failure(err::kNoPhraseTable).AddDetail(explained.detail());
+    throw explained;
   }
   std::vector<PhraseRecord> learned =
       LoadLearnedPhrases(s, kMaxPhraseRecords - static_cast<int>(table.size()));
@@ -76,6 +121,13 @@ void LoadPhraseTable(AddinState& s) {
   for (PhraseRecord& record : learned) table.push_back(std::move(record));
   SetPhraseTable(s, std::move(table));
   s.LearnedCount = learned_count;
+  if (built_in == 0 && !s.EmptyPhraseFileReported) {
+    s.EmptyPhraseFileReported = true;
+    s.env.ui.MsgBox("The phrase file " + ResolvePath(DataFilePath(s.DataFolder, kPhraseFileName)) +
+                        " holds no phrases: only the sender lists and your own filters judge "
+                        "mail.",
+                    MsgBoxButtons::kOkOnly, "Quenzil 1.5");
+  }
 }
 
 }  // namespace qz

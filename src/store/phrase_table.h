@@ -27,11 +27,17 @@ inline constexpr int kMaxPhraseRecords = 32767;
 //
 // No error handler: a missing file, a short file (err::kInputPastEndOfFile),
 // a count or id outside 16 bits or a table of more than 32767 records
-// (err::kOverflow), or a phrase file byte that cannot be descrambled reaches
-// the caller. The table is then replaced by what was read so far: PhraseCount
-// holds the announced total (0 when the phrase file's count line was not
-// read) and the records not read stay empty (empty phrase, score 0,
-// category 0), which add nothing to any score.
+// (err::kOverflow), a phrase file byte that cannot be descrambled, or a
+// phrase or custom filter file that is not one (err::kInvalidFileFormat,
+// PhraseFileReader, CustomFilterFileReader) reaches the caller, with the
+// number and description it had and a detail naming the file, what is wrong
+// and what the filter does now. A table that failed to load is never used in
+// part: the table that loaded whole before stays, or, when there is none,
+// s.PhraseTableUnusable is set (the verdict then refuses to judge) and the
+// detail says how to restore the file (the shipped phrase file's folder,
+// when the program ships one). A phrase file of no records loads (the
+// sender lists and the custom filters still judge), reported once per
+// add-in as a notice titled "Quenzil 1.5".
 void LoadPhraseTable(AddinState& s);
 
 // Replaces PhraseTable and PhraseCount (the size of `records`, which must not

@@ -1,5 +1,7 @@
 #include "store/settings_keys.h"
 
+#include <algorithm>
+
 #include "platform/failure.h"
 #include "platform/number.h"
 #include "platform/text.h"
@@ -25,8 +27,20 @@ bool LearningEnabled(SettingsStore& store) {
   return text.empty() || Number(text) != 0;
 }
 
-double GetWeight(SettingsStore& store, std::string_view weight_key) {
-  return Number(store.GetSetting(keys::kApp, keys::kWeights, weight_key));
+int WeightOfText(std::string_view stored) {
+  double value = 0;
+  try {
+    value = RoundHalfEven(Number(stored));
+  } catch (const Failure&) {
+    // Beyond the range of any number: the end of the scale on its side.
+    value = TrimLeadingBlanks(stored).starts_with('-') ? kMinWeight : kMaxWeight;
+  }
+  return static_cast<int>(
+      std::clamp(value, static_cast<double>(kMinWeight), static_cast<double>(kMaxWeight)));
+}
+
+int GetWeight(SettingsStore& store, std::string_view weight_key) {
+  return WeightOfText(store.GetSetting(keys::kApp, keys::kWeights, weight_key));
 }
 
 void SaveWeight(SettingsStore& store, std::string_view weight_key, std::string_view value) {
@@ -40,7 +54,8 @@ std::string ApplyCodePageSetting(SettingsStore& store) {
     SetAnsiCodePage(name);
   } catch (const Failure&) {
     return "Unknown code page \"" + name + "\" in setting " + std::string(keys::kCodePage) +
-           "; the data files are read as " + AnsiCodePage() + ".";
+           " (a code page must keep ASCII as it is); the data files are read as " +
+           AnsiCodePage() + ".";
   }
   return "";
 }

@@ -72,9 +72,21 @@ void SaveQzSetting(SettingsStore& store, std::string_view key, std::string_view 
 // the rule they follow says (against 0, or for exactly 1).
 double GetQzFlag(SettingsStore& store, std::string_view key);
 
-// Reads a weight of section "Weights" afresh (never cached): Number() of the
-// stored text, 0 when absent, empty or not a number.
-double GetWeight(SettingsStore& store, std::string_view weight_key);
+// The weight scale of the Settings dialog's sliders.
+inline constexpr int kMinWeight = 0;
+inline constexpr int kMaxWeight = 10;
+
+// The weight a stored text stands for: Number() of it rounded half to even
+// and held to kMinWeight..kMaxWeight, so "6.5" is 6, "100" is 10 and "-5" is
+// 0; a text without a leading number ("nan", "inf", empty) is 0, and a number
+// too large for any range is the end of the scale on its side. The Settings
+// dialog shows this value and the verdict weighs with it, so both always
+// agree on what a stored weight means.
+int WeightOfText(std::string_view stored);
+
+// Reads a weight of section "Weights" afresh (never cached): WeightOfText()
+// of the stored text, 0 when absent.
+int GetWeight(SettingsStore& store, std::string_view weight_key);
 // Writes a weight of section "Weights" as the given text.
 void SaveWeight(SettingsStore& store, std::string_view weight_key, std::string_view value);
 
@@ -84,8 +96,9 @@ void SaveWeight(SettingsStore& store, std::string_view weight_key, std::string_v
 bool LearningEnabled(SettingsStore& store);
 
 // Sets the program's code page (SetAnsiCodePage) from the key CodePage.
-// Returns the empty text, or, when the stored name is unknown, a message
-// saying so; the code page then stays as it was.
+// Returns the empty text, or, when the stored name is unknown or names a
+// code page that does not keep ASCII (UTF-16), one message saying so for
+// both; the code page then stays as it was.
 std::string ApplyCodePageSetting(SettingsStore& store);
 
 }  // namespace qz

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/components.h"
 #include "host/object_model.h"
+#include "platform/failure.h"
 #include "platform/message_loop.h"
 #include "platform/settings_store.h"
 #include "platform/shell.h"
@@ -87,6 +89,15 @@ struct AddinState {
   // The engine's prepared form of the table, built by the first verdict after
   // a replacement; a running verdict holds its own reference to it.
   std::shared_ptr<const PreparedPhraseTable> PreparedPhrases;
+  // True once a whole table was set (SetPhraseTable): a later load that
+  // fails keeps it.
+  bool PhraseTableLoaded = false;
+  // Set when LoadPhraseTable failed with no whole table to keep: no mail is
+  // judged (the verdict raises it, err::kNoPhraseTable) until a load
+  // succeeds. Its detail says which file to restore and how.
+  std::optional<Failure> PhraseTableUnusable;
+  // The empty built-in phrase file was reported (once per add-in).
+  bool EmptyPhraseFileReported = false;
 
   // Sender lists.
   std::vector<std::string> BannedList;

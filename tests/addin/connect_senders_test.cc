@@ -2,9 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 #include "connect_fixture.h"
+#include "support/file_bytes.h"
 
 namespace qz::test {
 namespace {
@@ -298,10 +300,12 @@ TEST_F(SendersTest, ListFileProblems) {
   StartWith(1);
   SetSetting(keys::kShowDialog, "1");
   explorer->SelectAll();
+  const std::string file = data.File(kBanFileName);
   struct Case {
     const char* name;
     const char* content;  // nullptr: no file
     std::vector<std::string> boxes;
+    std::string details;  // of the first box
     std::string after;
   };
   const Case cases[] = {
@@ -309,14 +313,18 @@ TEST_F(SendersTest, ListFileProblems) {
        nullptr,
        {"There was a BanClick Error: File not found\r\nNumber: 53\r\nLine: 5",
         "There was a BanClick Error: Bad file name or number\r\nNumber: 52\r\nLine: 6"},
+       file + " does not exist",
        ListFile({"sender1@example.com"})},
       {"shorter than its count",
        "3\r\nkept@example.com\r\n",
        {"There was a BanClick Error: Input past end of file\r\nNumber: 62\r\nLine: 6"},
+       file + " holds 1 of the 3 entries its first line announces",
        ListFile({"kept@example.com", "sender1@example.com"})},
       {"count beyond 16 bits left as it is",
        "99999\r\nkept@example.com\r\n",
        {"There was a BanClick Error: Overflow\r\nNumber: 6\r\nLine: 5"},
+       file + ": the count on its first line, \"99999\", is beyond the 32767 entries a list can "
+              "hold",
        "99999\r\nkept@example.com\r\n"},
   };
   for (const Case& c : cases) {
@@ -329,7 +337,56 @@ TEST_F(SendersTest, ListFileProblems) {
     }
     ASSERT_TRUE(Click("Ban Sender"));
     EXPECT_EQ(ui.BoxTexts(), c.boxes);
+    ASSERT_FALSE(ui.boxes.empty());
+    EXPECT_EQ(ui.boxes[0].details, c.details);
     EXPECT_EQ(data.Read(kBanFileName), c.after);
+  }
+}
+
+TEST_F(SendersTest, AListWhoseCountLeavesLinesOutIsCopiedBeforeItIsRewritten) {
+  StartWith(1);
+  SetSetting(keys::kShowDialog, "1");
+  explorer->SelectAll();
+  std::string fifty = " 5 \r\n";
+  std::string ten = "lots\r\n";
+  for (int i = 1; i <= 50; ++i) fifty += "hand" + std::to_string(i) + "@example.com\r\n";
+  for (int i = 1; i <= 10; ++i) ten += "hand" + std::to_string(i) + "@example.com\r\n";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> kept;  // the entries the count governs
+  };
+  const Case cases[] = {
+      {"count smaller than the lines", fifty,
+       {"hand1@example.com", "hand2@example.com", "hand3@example.com", "hand4@example.com",
+        "hand5@example.com"}},
+      {"count not a number", ten, {}},
+  };
+  for (const CommandCase& command : kCommands) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(command.button) + ": " + c.name);
+      data.Write(command.file, c.content);
+      for (const char* old : {".bak", ".bak2"}) {
+        std::filesystem::remove(data.File(command.file) + old);
+      }
+      ui.boxes.clear();
+      ASSERT_TRUE(Click(command.button));
+      std::vector<std::string> expected = c.kept;
+      expected.push_back("sender1@example.com");
+      EXPECT_EQ(data.Read(command.file), ListFile(expected));
+      const std::string copy = data.File(command.file) + ".bak";
+      EXPECT_EQ(ReadBytes(copy), c.content);  // every hand-written line kept
+      ASSERT_EQ(ui.boxes.size(), 1u);
+      EXPECT_EQ(ui.boxes[0].title, "Quenzil 1.5");
+      EXPECT_EQ(ui.boxes[0].text, "A copy of " + data.File(command.file) + " was kept as " + copy +
+                                      " before it was written again: not all of its lines were "
+                                      "read.");
+      // A second rewrite of a list that agrees with its count keeps no copy.
+      ui.boxes.clear();
+      ASSERT_TRUE(Click(command.button));
+      EXPECT_TRUE(ui.boxes.empty());
+      EXPECT_FALSE(std::filesystem::exists(copy + "2"));
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "cli_test_env.h"
 #include "learning/learner_state_file.h"
 #include "learning/teach.h"
+#include "store/data_files.h"
 #include "store/learned_phrases.h"
 
 namespace qz::test {
@@ -55,6 +57,66 @@ TEST(Program, CleansAMaildirAndJudgesForAMailFilter) {
   EXPECT_EQ(Shell(kProgram + " judge < " + good + " > /dev/null"), 0);
   EXPECT_EQ(Shell(kProgram + " judge < /dev/null 2>/dev/null"), 2);
   EXPECT_EQ(Shell(kProgram + " no-such-command 2>/dev/null"), 2);
+}
+
+// As a delivery program runs it: a system user whose home does not exist.
+// The program is a copy installed beside its shipped data under the
+// temporary folder, which that user can reach.
+TEST(Program, JudgesAsASystemUserWithoutAHome) {
+  if (geteuid() != 0 || access("/usr/sbin/runuser", X_OK) != 0) {
+    GTEST_SKIP() << "needs the super-user and runuser";
+  }
+  TempFolder install;
+  namespace fs = std::filesystem;
+  fs::create_directories(install.File("bin"));
+  fs::create_directories(install.File("share/quenzil"));
+  fs::copy_file(kProgram, install.File("bin/quenzil"));
+  for (std::string_view name : kRequiredDataFiles) {
+    fs::copy_file(std::string(QZ_SOURCE_DIR) + "/data/" + std::string(name),
+                  install.File("share/quenzil/" + std::string(name)));
+  }
+  const std::string message = install.File("message.eml");
+  std::ofstream(message) << MailText("Agenda", "The meeting is at ten.");
+  const std::string err = install.File("err.txt");
+  fs::permissions(install.path(), fs::perms::owner_all | fs::perms::others_read |
+                                      fs::perms::others_exec | fs::perms::group_read |
+                                      fs::perms::group_exec);
+  const std::string run =
+      "runuser -u nobody -- env -i HOME=/nonexistent " + install.File("bin/quenzil") + " judge";
+  EXPECT_EQ(Shell(run + " < " + message + " > /dev/null 2> " + err), 0) << Slurp(err);
+  const std::string said = Slurp(err);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_THAT(said, HasSubstr("judged with the shipped data files in " +
+                              install.File("bin/../share/quenzil/")));
+}
+
+// A message far larger than the filter judges streams through it: every
+// byte arrives, and the program's memory stays far below the message's size.
+TEST(Program, FilterModeStreamsALargeMessage) {
+  CliHome home;
+  const std::string in = home.home() + "/big.eml", out = home.home() + "/out.eml";
+  {
+    std::ofstream big(in, std::ios::binary);
+    big << "Subject: big\n\n";
+    const std::string line(1023, 'x');
+    for (int i = 0; i < 96 * 1024; ++i) big << line << '\n';  // 96 MiB
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    freopen(in.c_str(), "r", stdin);
+    freopen(out.c_str(), "w", stdout);
+    execl(kProgram.c_str(), "quenzil", "judge", "--filter", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int raw = 0;
+  rusage usage{};
+  ASSERT_EQ(wait4(child, &raw, 0, &usage), child);
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+  const std::string passed = Slurp(out);
+  ASSERT_TRUE(passed.starts_with("X-Quenzil-Status: Not judged (larger than 16 MiB)\n"));
+  EXPECT_TRUE(passed.substr(passed.find('\n') + 1) == Slurp(in));
+  EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "kilobytes";
 }
 
 // Delivers a message into the Inbox as a delivery agent does: written in
@@ -151,7 +213,7 @@ TEST(Program, CtrlCCancelsACleanAndLosesNothing) {
   }
   const std::string text = Slurp(out);
   EXPECT_TRUE(WIFEXITED(raw)) << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0) << text.substr(0, 300);
-  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  EXPECT_EQ(WEXITSTATUS(raw), 3);  // cancelled
   EXPECT_THAT(text, ::testing::StartsWith("Cleaning \"Inbox\" was cancelled; "))
       << text.substr(0, 200);
   const int junk = home.Count(kJunkFolder);
@@ -168,20 +230,21 @@ TEST(Program, ConcurrentLearnLosesNoCorrection) {
   std::string normal_loop;
   for (int i = 0; i < kEach; ++i) {
     const std::string n = std::to_string(i);
-    const std::string spam = home.Put(
-        kJunkFolder, "j" + n,
-        MailText("Offer " + n, "replica watches and cheap meds, offer " + n, "a@shop.example",
-                 "Message-ID: <j" + n + "@example.com>\n"));
-    const std::string ham = home.Put(
-        "", "i" + n,
-        MailText("Minutes " + n, "the minutes of meeting " + n, "boss@work.example",
-                 "Message-ID: <i" + n + "@example.com>\n"));
+    const std::string spam =
+        home.Put(kJunkFolder, "j" + n,
+                 MailText("Offer " + n, "replica watches and cheap meds, offer " + n,
+                          "a@shop.example", "Message-ID: <j" + n + "@example.com>\n"));
+    const std::string ham =
+        home.Put("", "i" + n,
+                 MailText("Minutes " + n, "the minutes of meeting " + n, "boss@work.example",
+                          "Message-ID: <i" + n + "@example.com>\n"));
     junk_loop += kProgram + " learn --junk '" + spam + "' >/dev/null 2>&1 || exit 1\n";
     normal_loop += kProgram + " learn --normal '" + ham + "' >/dev/null 2>&1 || exit 1\n";
   }
   const std::string script = home.home() + "/both.sh";
-  std::ofstream(script) << "(\n" << junk_loop << ") & a=$!\n(\n" << normal_loop
-                        << ") & b=$!\nwait $a || exit 1\nwait $b || exit 1\n";
+  std::ofstream(script) << "(\n"
+                        << junk_loop << ") & a=$!\n(\n"
+                        << normal_loop << ") & b=$!\nwait $a || exit 1\nwait $b || exit 1\n";
   ASSERT_EQ(Shell("sh '" + script + "'"), 0);
 
   const learning::LearnerState state =

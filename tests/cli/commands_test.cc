@@ -9,6 +9,7 @@ namespace qz::test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 std::string Junk(std::string_view subject, std::string_view from = "pills@junk.example") {
@@ -41,6 +42,39 @@ TEST(CleanCommand, MovesTheJunkAndListsIt) {
   r = RunCommand({"clean"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Cleaned \"Inbox\": 0 of 2 messages moved to \"Junk Mail\".\n");
+}
+
+TEST(CleanCommand, DryRunListsWhatWouldMoveAndMovesNothing) {
+  CliHome home;
+  const std::string good = home.Put("", "1.a", Good("Agenda"));
+  const std::string junk = home.Put("", "2.a", Junk("Pills one"));
+  // A banned sender is junk whatever the words say.
+  const std::string banned = home.Put("", "3.a", Good("Hello", "friend@banned.example"));
+  home.data().Write(kBanFileName, "1\r\nfriend@banned.example\r\n");
+
+  Outcome r = RunCommand({"clean", "--dry-run"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, StartsWith("Would move 2 of 3 messages from \"Inbox\" to \"Junk Mail\""));
+  EXPECT_THAT(r.out, HasSubstr("  " + junk + "\n    junk "));
+  EXPECT_THAT(r.out, HasSubstr("  " + banned + "\n    junk "));
+  EXPECT_THAT(r.out, ::testing::Not(HasSubstr(good)));
+  for (const std::string& path : {good, junk, banned}) {
+    EXPECT_TRUE(std::filesystem::exists(path)) << path;  // not moved, not even flagged
+  }
+  EXPECT_EQ(home.Count(kJunkFolder), 0);
+}
+
+TEST(CleanCommand, WithPathsListsTheMovedFilesAloneForAPipe) {
+  CliHome home;
+  home.Put("", "1.a", Good("Agenda"));
+  home.Put("", "2.a", Junk("Pills one"));
+  Outcome r = RunCommand({"clean", "--paths"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("Cleaned \"Inbox\": 1 of 2 messages moved"));
+  ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+  const std::string path = r.out.substr(0, r.out.size() - 1);
+  EXPECT_THAT(path, HasSubstr(std::string(kJunkFolder) + "/cur/"));
+  EXPECT_TRUE(std::filesystem::exists(path)) << path;
 }
 
 TEST(CleanCommand, AnotherFolderByPath) {
@@ -77,6 +111,26 @@ TEST(CleanCommand, RefusalsAndErrors) {
   r = RunCommand({"clean", "--maildir", home.home() + "/nowhere"});
   EXPECT_EQ(r.status, 2);
   EXPECT_THAT(r.err, HasSubstr("there is no Maildir at"));
+}
+
+// --maildir M is found from the working folder, not from the home folder;
+// a Maildir that is not there is named as such by every command.
+TEST(CleanCommand, MaildirIsRelativeToTheWorkingFolder) {
+  CliHome home;
+  const std::string work = home.home() + "/work";
+  for (const char* sub : {"cur", "new", "tmp"})
+    std::filesystem::create_directories(work + "/M/" + sub);
+  std::ofstream(work + "/M/cur/1.a:2,", std::ios::binary) << Junk("Pills");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(work);
+  Outcome clean = RunCommand({"clean", "--yes", "--maildir", "M"});
+  Outcome missing = RunCommand({"explain", "--maildir", "Nowhere", "<a@b>"});
+  std::filesystem::current_path(before);
+  EXPECT_EQ(clean.status, 0) << clean.err;
+  EXPECT_THAT(clean.out, StartsWith("Cleaned \"Inbox\": 1 of 1 message moved"));
+  EXPECT_TRUE(std::filesystem::is_directory(work + "/M/.INBOX.Junk Mail/cur"));
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_THAT(missing.err, HasSubstr("there is no Maildir at " + work + "/Nowhere"));
 }
 
 TEST(CleanCommand, MissingDataFilesLeaveTheFilterInactive) {
@@ -144,6 +198,14 @@ TEST(EmptyJunkCommand, ToDeletedItems) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Emptied \"Junk Mail\": 1 of 1 message moved to \"Deleted Items\".\n");
   EXPECT_EQ(home.Count(".Deleted Items"), 1);
+
+  // Without such a folder, the Maildir's Trash, made for the purpose.
+  std::filesystem::remove_all(home.maildir() + "/.Deleted Items");
+  home.Put(std::string(kJunkFolder), "2.a", Junk("Pills"));
+  r = RunCommand({"empty-junk", "--yes"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(home.Count(".Trash"), 1);
+  EXPECT_EQ(home.Count(kJunkFolder), 0);
 }
 
 TEST(SenderCommands, BanByPathAndAllowByMessageId) {
@@ -176,6 +238,49 @@ TEST(SenderCommands, BanByPathAndAllowByMessageId) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("Nothing was changed."));
   EXPECT_EQ(home.data().Read(kBanFileName), banned);
+}
+
+TEST(MarkCommands, JunkAndNotJunkTeachMoveAndUndoTakesBothBack) {
+  CliHome home;
+  const std::string missed =
+      home.Put("", "1.a", Good("Quarterly figures", "Ann <ann@work.example>", "q@work.example"));
+  home.Put(".Lists", "2.a", Junk("Pills in a list"));
+  ASSERT_EQ(RunCommand({"clean", "Lists"}).status, 0);
+  ASSERT_EQ(home.Count(kJunkFolder), 1);
+
+  // Junk: the message goes to the junk folder, and the lesson is kept.
+  Outcome r = RunCommand({"junk", missed});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Junk: learned 1 message, moved 1 message.\n");
+  EXPECT_EQ(home.Count(""), 0);
+  EXPECT_EQ(home.Count(kJunkFolder), 2);
+  EXPECT_TRUE(home.data().Exists("OrvaneLearn.Dat"));
+  r = RunCommand({"explain", "q@work.example"});
+  EXPECT_THAT(r.out, HasSubstr("learned")) << r.out;
+
+  // Undo puts it back and forgets the lesson.
+  r = RunCommand({"undo"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Undid \"Junk\": 1 message put back.\nForgot what 1 message had taught.\n");
+  EXPECT_TRUE(std::filesystem::exists(missed));
+  EXPECT_THAT(RunCommand({"explain", "q@work.example"}).out, Not(HasSubstr("learned")));
+
+  // Not Junk: the list's junk goes back to the list it was judged in.
+  std::string junked;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(home.maildir() + "/" + std::string(kJunkFolder) + "/cur")) {
+    junked = entry.path();
+  }
+  r = RunCommand({"not-junk", junked});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Not junk: learned 1 message, moved 1 message.\n");
+  EXPECT_EQ(home.Count(".Lists"), 1);
+  EXPECT_EQ(home.Count(kJunkFolder), 0);
+
+  // A message that is not there is named, and the status says so.
+  r = RunCommand({"junk", "<nowhere@example>"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr("<nowhere@example>: no such message"));
 }
 
 TEST(SenderCommands, Refusals) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "cli/message_judge.h"
 #include "cli_test_env.h"
@@ -40,11 +41,12 @@ TEST(JudgeCommand, VerdictsAndStatuses) {
     std::string out;
   };
   const Case cases[] = {
-      {"junk phrase", MailText("Offer", "Get cheap pills"), 1, "junk 3\n"},
-      {"in the subject twice", MailText("cheap pills", "hello"), 1, "junk 6\n"},
-      {"nothing", MailText("Agenda", "The meeting is at ten."), 0, "not junk 0\n"},
-      {"banned sender", MailText("Hi", "hello", "x@banned.example"), 1, "junk 1000\n"},
-      {"allowed sender", MailText("Hi", "cheap pills", "a@friend.example"), 0, "not junk -997\n"},
+      {"junk phrase", MailText("Offer", "Get cheap pills"), 1, "junk 3.00\n"},
+      {"in the subject twice", MailText("cheap pills", "hello"), 1, "junk 6.00\n"},
+      {"nothing", MailText("Agenda", "The meeting is at ten."), 0, "not junk 0.00\n"},
+      {"banned sender", MailText("Hi", "hello", "x@banned.example"), 1, "junk 1000.00\n"},
+      {"allowed sender", MailText("Hi", "cheap pills", "a@friend.example"), 0,
+       "not junk -997.00\n"},
       {"delivery report", FixtureFile("normal/delivery-report.eml"), 0,
        "not junk (not a mail message; not judged)\n"},
       {"nothing on standard input", "", 2, ""},
@@ -69,6 +71,20 @@ TEST(JudgeCommand, BrokenMessagesAreJudgedOnWhatCanBeRead) {
   }
 }
 
+TEST(JudgeCommand, StandardInputIsCutAtTheMessageCapAndReadToItsEnd) {
+  // The cap is a parameter only so that this test need not send 256 MB.
+  const std::string message = MailText("Agenda", std::string(5000, 'x') + " cheap pills");
+  std::istringstream in(message);
+  std::string bytes;
+  ASSERT_TRUE(cli::ReadMessageBytes(in, bytes, 1000));
+  EXPECT_EQ(bytes, message.substr(0, 1000));
+  EXPECT_TRUE(in.eof());  // the rest was read, so a pipe's writer is not cut off
+
+  std::istringstream whole(message);
+  ASSERT_TRUE(cli::ReadMessageBytes(whole, bytes));
+  EXPECT_EQ(bytes, message);
+}
+
 TEST(JudgeCommand, ExplainShowsTheWayToTheVerdict) {
   CliHome home({{"cheap pills", "3", "8"}, {"offer", "0.5", "7"}, {"meeting", "-1", "0"}});
   home.data().Write(kBanFileName, "1\r\n*junk.example\r\n");
@@ -80,26 +96,26 @@ TEST(JudgeCommand, ExplainShowsTheWayToTheVerdict) {
             "+1000\n"
             "Sender check: +1000 (banned)\n"
             "category 8 (unweighted):\n"
-            "  +3  \"cheap pills\" in the body (phrase 1, category 8 (unweighted))\n"
-            "  = 3\n"
+            "  +3.00  \"cheap pills\" in the body (phrase 1, category 8 (unweighted))\n"
+            "  = 3.00\n"
             "category 7 (General):\n"
-            "  +0.5  \"offer\" in the body (phrase 2, category 7 (General), weight factor 1.4)\n"
-            "  +0.5  \"offer\" in the subject (phrase 2, category 7 (General), weight factor 1.4)\n"
-            "  +0.5  \"offer\" in the subject (phrase 2, category 7 (General), weight factor 1.4)\n"
-            "  = 1.5 x 1.4 (weight 5) = 2.1\n"
-            "Early stop after category 7 (General): the phrase scores reached 5.1, 3 or more; "
+            "  +0.50  \"offer\" in the body (phrase 2, category 7 (General), weight factor 1.4)\n"
+            "  +0.50 \u00d72  \"offer\" in the subject (phrase 2, category 7 (General), weight "
+            "factor 1.4)\n"
+            "  = 1.50 x 1.4 (weight 5) = 2.10\n"
+            "Early stop after category 7 (General): the phrase scores reached 5.10, 3 or more; "
             "not searched: 2 (Adult) 3 (Money) 4 (Free) 5 (Debt) 6 (Personal) 1 (Casino)\n"
             "category 0 (unweighted):\n"
-            "  = 0\n"
-            "Total: 1005.1 >= 3: junk\n");
+            "  = 0.00\n"
+            "Total: 1005.10 >= 3.00: junk (exactly 1005.1)\n");
 
   // explain MESSAGE gives the same account for a file.
   const std::string path = home.Put("", "1.a", MailText("Agenda", "meeting at ten"));
   r = RunCommand({"explain", path});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.out,
-              HasSubstr("  -1  \"meeting\" in the body (phrase 3, category 0 (unweighted))\n"));
-  EXPECT_THAT(r.out, HasSubstr("Total: -1 < 3: not junk\n"));
+              HasSubstr("  -1.00  \"meeting\" in the body (phrase 3, category 0 (unweighted))\n"));
+  EXPECT_THAT(r.out, HasSubstr("Total: -1.00 < 3.00: not junk (exactly -1)\n"));
   r = RunCommand({"explain", "<nobody@nowhere>"});
   EXPECT_EQ(r.status, 2);
   EXPECT_THAT(r.err, HasSubstr("no message with that Message-ID"));

@@ -7,8 +7,8 @@
 
 #include "cli_test_env.h"
 #include "learning/learner_state_file.h"
-#include "support/explained_total.h"
 #include "store/learned_phrases.h"
+#include "support/explained_total.h"
 
 namespace qz::test {
 namespace {
@@ -107,6 +107,7 @@ TEST(LearnCommand, FoldersLearnsTheNewestOfEachMailFolder) {
   }
   home.Put(".Lists", "l0", Ham("l0@example.com", "Digest"));
   home.Put(".Trash", "t0", Ham("t0@example.com", "Thrown away"));
+  home.Put(std::string(kJunkFolder) + ".Old", "o0", Spam("o0@example.com", "Old offer"));
 
   Outcome r = RunCommand({"learn", "--folders", "--max", "2"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -114,6 +115,7 @@ TEST(LearnCommand, FoldersLearnsTheNewestOfEachMailFolder) {
   EXPECT_THAT(r.out, HasSubstr("\"Inbox\": Learned 2 messages as normal mail.\n"));
   EXPECT_THAT(r.out, HasSubstr("\"Lists\": Learned 1 message as normal mail.\n"));
   EXPECT_THAT(r.out, Not(HasSubstr("Trash")));
+  EXPECT_THAT(r.out, Not(HasSubstr("Old")));  // the junk folder's own folders are no normal mail
   EXPECT_THAT(r.err, HasSubstr("Progress: 5 of 5"));
 
   // The oldest of each folder was left out; the newest were learned.
@@ -161,8 +163,8 @@ TEST(LearnCommand, ADamagedLearnedFileIsReportedAndKeptAside) {
   home.data().Write(kLearnedPhraseFileName, "0.5 8 fine\r\nnot a record\r\n");
   Outcome r = RunCommand({"judge"}, MailText("Hi", "cheap pills"));
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_THAT(r.err, HasSubstr("\"" + home.data().File(kLearnedPhraseFileName) +
-                               "\" is damaged: line 2"));
+  EXPECT_THAT(r.err,
+              HasSubstr("\"" + home.data().File(kLearnedPhraseFileName) + "\" is damaged: line 2"));
   EXPECT_THAT(r.err, HasSubstr("It was kept as \"" + home.data().File(kLearnedPhraseFileName) +
                                ".damaged-"));
   EXPECT_FALSE(home.data().Exists(kLearnedPhraseFileName));

@@ -188,6 +188,32 @@ TEST_F(AddinWindowTest, CleanFolderShowsTheProgressWindowAndMovesTheJunk) {
   EXPECT_EQ(window().item_model()->count(), 8);
 }
 
+// Thousands of moves, each raising ItemAdd on the junk folder: the list
+// follows in a few batches, not one reset per message, and keeps the line
+// the user had selected.
+TEST_F(AddinWindowTest, ACleanOfALargeFolderUpdatesTheListInAFewBatches) {
+  std::vector<MailMessage> messages;
+  for (int n = 1; n <= 4000; ++n) messages.push_back(n % 2 == 0 ? Junk(n) : Fine(n));
+  Open(messages);
+  ItemListModel* list = window().item_model();
+  ASSERT_EQ(list->count(), 4000);
+  ClickRow(2);  // a good message: it stays
+  const std::string chosen = list->RowAt(2).subject;
+  ASSERT_EQ(chosen.rfind("Notes ", 0), 0u);
+  const int resets = list->resets();
+  int updates = 0;
+  QObject::connect(list, &QAbstractItemModel::rowsRemoved, [&updates] { ++updates; });
+  ClickButton("Clean Folder");
+  Pump(400, [&] { return list->count() == 2000; });
+  EXPECT_EQ(list->count(), 2000);
+  EXPECT_EQ(inbox()->Items()->Count(), 2000);
+  EXPECT_LE(list->resets() - resets, 5);
+  EXPECT_GT(updates, 0);
+  QModelIndexList rows = window().item_view()->selectionModel()->selectedRows();
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(list->RowAt(rows.front().row()).subject, chosen);
+}
+
 // The page frames of frmSettings and the tabs that show them.
 struct Page {
   const char* tab;

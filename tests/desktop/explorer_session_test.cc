@@ -217,12 +217,12 @@ TEST_F(ExplorerSessionTest, WhyPageExplainsTheVerdictOfTheSelectedMessage) {
       << why;
   EXPECT_NE(why.find("\"claim your prize\" in the body"), std::string::npos) << why;
   EXPECT_NE(why.find("Early stop after"), std::string::npos) << why;
-  EXPECT_NE(why.find("Total: 1003 >= 3: junk"), std::string::npos) << why;
+  EXPECT_NE(why.find("Total: 1003.00 >= 3.00: junk"), std::string::npos) << why;
   testing::SaveScreenshot(window(), "explorer_why");
 
   ClickRow(1);
   why = window().why()->toPlainText().toStdString();
-  EXPECT_NE(why.find("Total: 0 < 3: not junk"), std::string::npos) << why;
+  EXPECT_NE(why.find("Total: 0.00 < 3.00: not junk"), std::string::npos) << why;
   // Explaining judged nothing for real: both messages are still there.
   EXPECT_EQ(host_->folders().inbox->Items()->Count(), 2);
 }

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -306,6 +307,21 @@ TEST_F(RendererTest, TypingIsCutToTheTextBoxLimit) {
   EXPECT_EQ(form_.text->text(), "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xE2\x82\xAC");
 }
 
+TEST_F(RendererTest, APastedLineBreakNeverReachesTheTextBox) {
+  auto* edit = Widget<QLineEdit>(*window_, "Text1");
+  edit->setFocus();
+  edit->clear();
+  form_.text->set_text("");
+  QApplication::clipboard()->setText("ab\ncd");
+  edit->paste();
+  EXPECT_EQ(form_.text->text(), "ab");
+  EXPECT_EQ(edit->text(), "ab");
+  QApplication::clipboard()->setText("\r\nef");
+  edit->paste();
+  EXPECT_EQ(form_.text->text(), "ab");
+  EXPECT_EQ(edit->text(), "ab");
+}
+
 TEST_F(RendererTest, TabClickRunsTheHandlerAndPagesFollowTheModel) {
   auto* tabs = Widget<QTabWidget>(*window_, "TabStrip1");
   QTabBar* bar = tabs->tabBar();
@@ -522,6 +538,20 @@ TEST(QtUiModal, MessageBoxesShowExactTextsAndReturnTheAnswer) {
             MsgBoxResult::kOk);
   EXPECT_EQ(text, "There was a X Error: <b>bad</b>\nNumber: 5\nLine: 0");
   EXPECT_EQ(title, "Quenzil");
+
+  // A failure's details go into the box's details, its text stays as it is.
+  std::string details;
+  testing::WhenModal([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
+                     [&](QWidget* w) {
+                       auto* box = qobject_cast<QMessageBox*>(w);
+                       text = box->text().toStdString();
+                       details = box->detailedText().toStdString();
+                       box->button(QMessageBox::Ok)->click();
+                     });
+  ui.FailureBox("There was a BanClick Error: Device I/O error\r\nNumber: 57\r\nLine: 10",
+                "/data/AddBan.Dat: the disk is full", "Quenzil");
+  EXPECT_EQ(text, "There was a BanClick Error: Device I/O error\nNumber: 57\nLine: 10");
+  EXPECT_EQ(details, "/data/AddBan.Dat: the disk is full");
 
   // Escape on a Yes/No box answers No.
   testing::WhenModal([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },

@@ -10,11 +10,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QTableView>
+#include <QHeaderView>
+#include <QScreen>
+#include <QSplitter>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -103,10 +109,10 @@ TEST_F(MaildirWindowTest, CleanFolderOnTheSampleMailboxMovesItsJunkOnDisk) {
   const int32_t before = CountIn("Inbox");
   ASSERT_EQ(before, 12);
   ASSERT_EQ(CountIn("Inbox/Junk Mail"), 0);  // made by the add-in's start-up
-  // The list shows the delivery dates the Maildir file names carry.
+  // The list shows the messages' dates, newest first.
   ItemListModel* list = window().item_model();
-  EXPECT_FALSE(window().item_view()->isColumnHidden(ItemListModel::kReceived));
-  EXPECT_EQ(list->data(list->index(0, ItemListModel::kReceived), Qt::DisplayRole)
+  EXPECT_FALSE(window().item_view()->isColumnHidden(ItemListModel::kDate));
+  EXPECT_EQ(list->data(list->index(0, ItemListModel::kDate), Qt::DisplayRole)
                 .toString()
                 .left(8)
                 .toStdString(),
@@ -126,11 +132,12 @@ TEST_F(MaildirWindowTest, CleanFolderOnTheSampleMailboxMovesItsJunkOnDisk) {
   ASSERT_EQ(rows.size(), 2);
   EXPECT_EQ(rows[0].row() + rows[1].row(), 6);
 
-  // The "Why?" page of a junk message, before it goes.
+  // The "Why?" page of a junk message, before it goes (the second
+  // delivered, second to last on the list).
   window().resize(960, 640);
-  ClickRow(1);
+  ClickRow(10);
   window().reading_pane()->setCurrentIndex(1);
-  EXPECT_NE(window().why()->toPlainText().toStdString().find(">= 3: junk"), std::string::npos);
+  EXPECT_NE(window().why()->toPlainText().toStdString().find(">= 3.00: junk"), std::string::npos);
   Pump(20);
   testing::SaveScreenshot(window(), "explorer_why_maildir");
   window().reading_pane()->setCurrentIndex(0);
@@ -164,6 +171,30 @@ TEST_F(MaildirWindowTest, NewMailIsJudgedAndMovedWhileTheWindowIsOpen) {
   EXPECT_EQ(CountIn("Inbox/Junk Mail"), junk + 1);
   EXPECT_EQ(CountIn("Inbox"), inbox);
   EXPECT_EQ(FilesIn(fs::path(root_) / "new"), 0u);
+}
+
+TEST_F(MaildirWindowTest, ClosingWhileNewMailIsJudgedWaitsForTheHandlerToReturn) {
+  Open();
+  const int32_t junk = CountIn("Inbox/Junk Mail");
+  // The close (a close box clicked, or the stop signal's watch) comes in
+  // while the add-in's new-mail handler yields: the host raises NewMail
+  // just before ItemAdd, so a timer started then fires inside the handler.
+  bool asked = false;
+  bool open_after_asking = false;
+  host::Subscription news = maildir().application()->NewMail().Subscribe([&] {
+    QTimer::singleShot(0, &window(), [&] {
+      asked = true;
+      window().close();
+      open_after_asking = window().isVisible();
+    });
+  });
+  maildir().Deliver(maildir().Inbox(1), kJunkMessage);
+  Pump(3000, [&] { return asked && !window().isVisible(); });
+  ASSERT_TRUE(asked);
+  EXPECT_TRUE(open_after_asking) << "put off while the handler ran";
+  EXPECT_FALSE(window().isVisible()) << "closed once it had returned";
+  // The handler ran to its end before the add-in was let go.
+  EXPECT_EQ(CountIn("Inbox/Junk Mail"), junk + 1);
 }
 
 TEST_F(MaildirWindowTest, MailArrivingDuringAScanIsJudgedInsideItsYields) {
@@ -231,6 +262,103 @@ TEST_F(MaildirWindowTest, BrokenMessagesAndAFolderThatVanishesLeaveTheWindowStan
   maildir().ShowFolder(maildir().Inbox(1));
   window().Refresh();
   EXPECT_GT(window().item_model()->count(), 0);
+}
+
+// Three messages whose delivery order (their file names) is not the order
+// of their "Date:" headers, and one without a date.
+void WriteDatedMessages(const fs::path& cur) {
+  struct Message {
+    const char* file;
+    const char* date;
+    const char* subject;
+  } messages[] = {
+      {"1700000001.M1P1.a:2,S", "Date: Tue, 20 Aug 2002 10:12:13 +0100\r\n", "summer 2002"},
+      {"1700000002.M2P1.a:2,S", "Date: Mon, 1 Jan 2001 00:00:00 +0000\r\n", "new year 2001"},
+      {"1700000003.M3P1.a:2,S", "Date: 3 Mar 2003 03:03:03 -0500\r\n", "march 2003"},
+      {"1700000004.M4P1.a:2,S", "", "no date"},  // delivered 2023: the newest
+  };
+  for (const Message& m : messages) {
+    std::ofstream(cur / m.file, std::ios::binary)
+        << "From: Someone <someone@example.org>\r\n" << m.date << "Subject: " << m.subject
+        << "\r\n\r\nbody\r\n";
+  }
+}
+
+TEST_F(MaildirWindowTest, DatesComeFromTheHeaderAndTheListSortsByThemAndIsCachedForNextTime) {
+  fs::path dated = fs::path(root_) / ".Dated";
+  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(dated / sub);
+  WriteDatedMessages(dated / "cur");
+  Open();
+  maildir().ShowFolder(maildir().FindFolder("Dated"));
+  window().Refresh();
+  ItemListModel* list = window().item_model();
+  auto subjects = [list] {
+    std::vector<std::string> out;
+    for (int r = 0; r < list->rowCount(); ++r) out.push_back(list->RowAt(r).subject);
+    return out;
+  };
+  EXPECT_EQ(subjects(), (std::vector<std::string>{"no date", "march 2003", "summer 2002",
+                                                   "new year 2001"}));
+  EXPECT_EQ(list->data(list->index(1, ItemListModel::kDate), Qt::DisplayRole)
+                .toString()
+                .left(10)
+                .toStdString(),
+            "2003-03-03");
+  // The header's date in the preview too.
+  ClickRow(3);
+  EXPECT_NE(window().message_header()->text().toStdString().find("2001-01-0"), std::string::npos);
+  // Oldest first from a click on the header.
+  QHeaderView* header = window().item_view()->horizontalHeader();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(ItemListModel::kDate) + 10, 5));
+  EXPECT_EQ(subjects().front(), "new year 2001");
+
+  // The lines were kept in the folder's hidden cache; a later window reads
+  // them from there, even with a message file no longer readable.
+  const fs::path cache = dated / ".quenzil-headers";
+  ASSERT_TRUE(fs::exists(cache));
+  session_.reset();
+  std::ofstream(dated / "cur" / "1700000002.M2P1.a:2,S", std::ios::trunc) << "Subject: changed\r\n\r\n";
+  Open();
+  maildir().ShowFolder(maildir().FindFolder("Dated"));
+  window().Refresh();
+  EXPECT_EQ(window().item_model()->count(), 4);
+  EXPECT_EQ(window().item_model()->RowAt(3).subject, "new year 2001");
+}
+
+TEST_F(MaildirWindowTest, DeleteMovesTheSelectionToTheTrashMadeWhenMissing) {
+  Open();
+  const int32_t before = CountIn("Inbox");
+  ASSERT_EQ(CountIn("Trash"), -1);
+  ClickRow(0);
+  const std::string subject = window().item_model()->RowAt(0).subject;
+  QTest::keyClick(window().item_view(), Qt::Key_Delete);
+  EXPECT_EQ(CountIn("Inbox"), before - 1);
+  ASSERT_EQ(CountIn("Trash"), 1);
+  EXPECT_TRUE(fs::is_directory(fs::path(root_) / ".Trash" / "cur"));
+  EXPECT_EQ(maildir().FindFolder("Trash")->Items()->Item(1)->AsMailItem()->Subject(), subject);
+  EXPECT_EQ(window().item_model()->count(), before - 1);
+}
+
+TEST_F(MaildirWindowTest, TheWindowFitsTheScreenAndKeepsItsSizeAndSplitters) {
+  const std::string state = temp_.File("window.ini");
+  {
+    Open();
+    window().set_state_file(state);
+    const QRect area = window().screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(window().frameGeometry())) << area.width() << "x" << area.height();
+    window().resize(500, 400);
+    auto* split = window().findChild<QSplitter*>();
+    ASSERT_NE(split, nullptr);
+    split->setSizes({120, 380});
+    Q_EMIT split->splitterMoved(120, 1);
+    Pump(700);
+    session_.reset();
+  }
+  Open();
+  window().set_state_file(state);
+  EXPECT_EQ(window().size(), QSize(500, 400));
+  EXPECT_EQ(window().findChild<QSplitter*>()->sizes().front(), 120);
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +35,41 @@ TEST(NameFilters, FileTypeListsBecomeQtFilters) {
   for (const Case& c : cases) {
     EXPECT_EQ(NameFiltersOf(c.list).join(" | ").toStdString(), c.filters) << c.list;
   }
+}
+
+// Every title the system gives its boxes, on the shortest texts it shows in
+// them: the title reads in full, as given, and no box carries an icon.
+TEST(QtUiMsgBox, TitlesShowInFullAndNoBoxHasAnIcon) {
+  struct Case {
+    const char* title;
+    const char* text;
+    MsgBoxButtons buttons;
+  };
+  const Case cases[] = {
+      {"Warning", "Are You Sure?", MsgBoxButtons::kYesNo},
+      {"Warning", "Are you sure you want to save your settings?", MsgBoxButtons::kYesNo},
+      {"Quenzil 1.5", "Done Exporting Filters", MsgBoxButtons::kOkOnly},
+      {"Quenzil", "1", MsgBoxButtons::kOkOnly},
+      {"ERROR", "x", MsgBoxButtons::kOkOnly},
+      {"Error", "Address already added", MsgBoxButtons::kOkOnly},
+  };
+  QtUi ui;
+  for (const Case& c : cases) {
+    bool seen = false;
+    testing::WhenModal([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
+                       [&](QWidget* w) {
+                         auto* box = qobject_cast<QMessageBox*>(w);
+                         seen = true;
+                         EXPECT_EQ(box->windowTitle().toStdString(), c.title);
+                         EXPECT_EQ(box->icon(), QMessageBox::NoIcon) << c.title;
+                         EXPECT_TRUE(box->iconPixmap().isNull()) << c.title;
+                         EXPECT_GE(box->width(), TitleBarWidth(box->windowTitle())) << c.title;
+                         box->escapeButton()->click();
+                       });
+    ui.MsgBox(c.text, c.buttons, c.title);
+    EXPECT_TRUE(seen) << c.title;
+  }
+  testing::CloseAllModals();
 }
 
 // Types `name` into the open file dialog and accepts it.

@@ -12,6 +12,7 @@
 #include "store/data_files.h"
 #include "store/settings_keys.h"
 #include "support/environment.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace qz {
@@ -70,6 +71,23 @@ TEST_F(DataFolderTest, NamesMatchWithoutRegardToCaseButHiddenAndFoldersDoNotCoun
   fs::remove(other.File("orvane.dat"));
   fs::create_directory(other.File("Orvane.Dat"));
   EXPECT_FALSE(DataFilesPresent(other.folder()));
+}
+
+TEST_F(DataFolderTest, TwoSpellingsOfOneFileAreReportedOnceNamingTheOneUsed) {
+  WriteFiveFiles(addin.folder());
+  test::WriteBytes(addin.File("addban.dat"), "1\r\nlower@example.com\r\n");
+  test::WriteBytes(addin.File("AddBan.Dat"), "1\r\nmixed@example.com\r\n");
+  LocateDataFolder(s);
+  ASSERT_EQ(env.ui.boxes.size(), 1u);
+  EXPECT_EQ(env.ui.boxes[0].title, "Quenzil 1.5");
+  EXPECT_EQ(env.ui.boxes[0].text, "The data folder holds 2 spellings of one file: " +
+                                      addin.File("AddBan.Dat") + " is read and written, " +
+                                      addin.File("addban.dat") + " is left alone.");
+  // The engine's spelling and the dialog's reach the same file.
+  EXPECT_EQ(ReadListFile(addin.File(std::string(kBanFileName)), CountLineForm::kField),
+            std::vector<std::string>{"mixed@example.com"});
+  EXPECT_EQ(ReadListFile(addin.File(std::string(kDialogBanFileName)), CountLineForm::kWholeLine),
+            std::vector<std::string>{"mixed@example.com"});
 }
 
 TEST_F(DataFolderTest, FilesBesideTheAddinNeedNoDialog) {

@@ -2,6 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "engine/spamscan_scan.h"
 #include "scan_fixture.h"
 #include "store/settings_keys.h"
@@ -153,6 +156,59 @@ TEST_F(ScanTest, AnyOtherCaptionRunsNothing) {
   Run("Something else");
   EXPECT_EQ(inbox->item_count(), 1);
   EXPECT_FALSE(form.loaded());
+}
+
+// At a yield of the scan (while `caption` shows), `change` runs as a nested
+// event: another program at work on the folder being cleaned.
+void AtProgress(frmProgress& form, TestMessageLoop& loop, std::string caption,
+                std::function<void()> change) {
+  form.lblProgress->AddListener([&form, &loop, caption, change](ui::Control&) {
+    if (form.lblProgress->caption() == caption) loop.Post(change);
+  });
+}
+
+TEST_F(ScanTest, TheFolderChangingUnderTheScanShiftsNothing) {
+  // m1..m8, the even ones junk. While item 4 is judged, m1 and m2 (behind
+  // the cursor; m2 already in the junk folder) are gone, a new junk message
+  // lands first and m7, ahead of the cursor, is moved away by someone else.
+  Fill(inbox, Numbered(8), {2, 4, 6, 8});
+  ui.OnShow("frmProgress", [&](ui::Form&) {
+    AtProgress(form, loop, "Progress: 4 of 8", [&] {
+      inbox->Items()->Remove(1);
+      inbox->DeliverFirst({.subject = "new junk", .body = "Buy cheap pills"});
+      inbox->item(inbox->item_count() - 1)->Move(deleted_items);  // m7
+    });
+  });
+  Run(kFilteringOutSpam);
+  EXPECT_THAT(ui.BoxTexts(), IsEmpty());
+  EXPECT_EQ(Progress(), "Progress: 8 of 8");
+  // Every junk message present at the start and still there was judged once
+  // and moved; the newcomer is the new-mail handler's, not this scan's.
+  EXPECT_THAT(Subjects(junk_mail), ElementsAre("m2", "m4", "m6", "m8"));
+  EXPECT_THAT(Subjects(inbox), ElementsAre("new junk", "m3", "m5"));
+  EXPECT_THAT(Subjects(deleted_items), ElementsAre("m7"));
+}
+
+TEST_F(ScanTest, ASecondCleanOfTheFolderWhileOneRunsIsRefused) {
+  Fill(inbox, Numbered(4), {1, 3});
+  frmProgress second{s};
+  ui.OnShow("frmProgress", [&](ui::Form&) {
+    AtProgress(form, loop, "Progress: 2 of 4", [&] {
+      second.set_process(std::string(kFilteringOutSpam));
+      ui.ShowModal(second);
+    });
+  });
+  Run(kFilteringOutSpam);
+  EXPECT_THAT(ui.BoxTexts(), ElementsAre("There was a CheckEMailForSpam Error: The folder Inbox "
+                                         "is being cleaned already.\r\nNumber: "
+                                         "-2147352567\r\nLine: 5"));
+  EXPECT_EQ(second.lblProgress->caption(), "Progress:") << "the second judged nothing";
+  EXPECT_EQ(Progress(), "Progress: 4 of 4");
+  EXPECT_THAT(Subjects(junk_mail), ElementsAre("m1", "m3"));
+  // Once the first has ended, the folder can be cleaned again.
+  Fill(inbox, {"late junk"}, {1});
+  Run(kFilteringOutSpam);
+  EXPECT_THAT(Subjects(junk_mail), ElementsAre("m1", "m3", "late junk"));
 }
 
 TEST_F(ScanTest, FolderLargerThanSixteenBitsIsScannedWhole) {

@@ -26,7 +26,8 @@ class VerdictExplanationTest : public ::testing::Test {
 
 // An allowed sender matched by name, hits in the HTML body, the early stop
 // with its running sum, and a negative category (the subject is searched
-// twice, so its hit is listed twice).
+// twice, so its hit counts twice and is listed once with "×2"). Scores have
+// two decimals; the total gives its exact value once.
 TEST_F(VerdictExplanationTest, NamesTheHtmlBodyAndAnAllowedName) {
   SetPhraseTable(s, {{"<b>winner", 2.0f, 8}, {"prize", 1.0f, 7}, {"meeting", -0.25f, 0}});
   s.AllowedList = {"ANN EXAMPLE"};
@@ -38,19 +39,18 @@ TEST_F(VerdictExplanationTest, NamesTheHtmlBodyAndAnAllowedName) {
             "  allowed entry 1 \"ANN EXAMPLE\" matches the sender's name \"Ann Example\": -1000\n"
             "Sender check: -1000 (allowed)\n"
             "category 8 (unweighted):\n"
-            "  +2  \"<b>winner\" in the HTML body (phrase 1, category 8 (unweighted))\n"
-            "  = 2\n"
+            "  +2.00  \"<b>winner\" in the HTML body (phrase 1, category 8 (unweighted))\n"
+            "  = 2.00\n"
             "category 7 (General):\n"
-            "  +1  \"prize\" in the HTML body (phrase 2, category 7 (General), weight factor "
+            "  +1.00  \"prize\" in the HTML body (phrase 2, category 7 (General), weight factor "
             "1.4)\n"
-            "  = 1 x 1.4 (weight 5) = 1.4\n"
-            "Early stop after category 7 (General): the phrase scores reached 3.4, 3 or more; not "
+            "  = 1.00 x 1.4 (weight 5) = 1.40\n"
+            "Early stop after category 7 (General): the phrase scores reached 3.40, 3 or more; not "
             "searched: 2 (Adult) 3 (Money) 4 (Free) 5 (Debt) 6 (Personal) 1 (Casino)\n"
             "category 0 (unweighted):\n"
-            "  -0.25  \"meeting\" in the subject (phrase 3, category 0 (unweighted))\n"
-            "  -0.25  \"meeting\" in the subject (phrase 3, category 0 (unweighted))\n"
-            "  = -0.5\n"
-            "Total: -997.1 < 3: not junk\n");
+            "  -0.25 \u00d72  \"meeting\" in the subject (phrase 3, category 0 (unweighted))\n"
+            "  = -0.50\n"
+            "Total: -997.10 < 3.00: not junk (exactly -997.1)\n");
   EXPECT_FALSE(explained.verdict.junk);
   EXPECT_TRUE(env.ui.boxes.empty());
 }
@@ -120,28 +120,28 @@ TEST_F(VerdictExplanationTest, MarksLearnedPhrasesAndStillAddsUp) {
   EXPECT_EQ(explained.text,
             "Sender check: 0 (on neither list)\n"
             "category 8 (unweighted):\n"
-            "  +1.5  \"pills\" in the body (phrase 1, category 8 (unweighted))\n"
+            "  +1.50  \"pills\" in the body (phrase 1, category 8 (unweighted))\n"
             "  learned: +0.84  \"meds online\" in the body (phrase 3, category 8 (unweighted))\n"
             "  = 2.34\n"
             "category 7 (General):\n"
-            "  = 0 x 1.4 (weight 5) = 0\n"
+            "  = 0.00 x 1.4 (weight 5) = 0.00\n"
             "category 2 (Adult):\n"
-            "  = 0 x 1.4 (weight 5) = 0\n"
+            "  = 0.00 x 1.4 (weight 5) = 0.00\n"
             "category 3 (Money):\n"
-            "  = 0 x 1.4 (weight 5) = 0\n"
+            "  = 0.00 x 1.4 (weight 5) = 0.00\n"
             "category 4 (Free):\n"
-            "  = 0 x 1.4 (weight 5) = 0\n"
+            "  = 0.00 x 1.4 (weight 5) = 0.00\n"
             "category 5 (Debt):\n"
-            "  = 0 x 1.4 (weight 5) = 0\n"
+            "  = 0.00 x 1.4 (weight 5) = 0.00\n"
             "category 6 (Personal):\n"
-            "  = 0 x 1.4 (weight 5) = 0\n"
+            "  = 0.00 x 1.4 (weight 5) = 0.00\n"
             "category 1 (Casino):\n"
-            "  = 0 x 1.4 (weight 5) = 0\n"
+            "  = 0.00 x 1.4 (weight 5) = 0.00\n"
             "category 0 (unweighted):\n"
-            "  learned: -0.3125  \"agenda\" in the subject (phrase 4, category 0 (unweighted))\n"
-            "  learned: -0.3125  \"agenda\" in the subject (phrase 4, category 0 (unweighted))\n"
-            "  = -0.625\n"
-            "Total: 1.7149999 < 3: not junk\n");
+            "  learned: -0.31 \u00d72  \"agenda\" in the subject (phrase 4, category 0 "
+            "(unweighted))\n"
+            "  = -0.62\n"
+            "Total: 1.71 < 3.00: not junk (exactly 1.7149999)\n");
   EXPECT_EQ(std::bit_cast<uint32_t>(test::ExplainedTotal(explained.text)),
             std::bit_cast<uint32_t>(JudgeMail(s, item).total));
 }

@@ -11,6 +11,9 @@
 #include "store/categories.h"
 #include "store/phrase_table.h"
 #include "store/settings_keys.h"
+#include "support/failure_number.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
 
 namespace qz {
 namespace {
@@ -235,6 +238,25 @@ TEST_F(VerdictTest, CaseIsFoldedBeyondAscii) {
   Verdict v = JudgeMail(s, Mail("", "kein ärger los in der STRASSE, aber Straße"));
   EXPECT_EQ(v.CategoryScore[8], 1.0f);
   EXPECT_EQ(v.category0, 1.0f);
+}
+
+TEST_F(VerdictTest, NoVerdictWhileNoPhraseTableCanBeUsed) {
+  test::TempFolder folder;
+  s.DataFolder = folder.folder();
+  test::WriteBytes(folder.File("Orvane.Dat"), "garbage\r\n");
+  test::WriteBytes(folder.File("OrvaneCust.Dat"), "0\r\n");
+  EXPECT_EQ(test::FailureNumber([&] { LoadPhraseTable(s); }), err::kInvalidFileFormat);
+  auto mail = Mail("Hello", "cheap pills");
+  try {
+    JudgeMail(s, mail);
+    ADD_FAILURE() << "judged without a phrase table";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.number(), err::kNoPhraseTable);
+    EXPECT_EQ(f.description(), "No phrase table is loaded");
+    EXPECT_NE(f.detail().find(folder.File("Orvane.Dat")), std::string::npos) << f.detail();
+  }
+  SetPhraseTable(s, {{"cheap pills", 3.0f, 8}});
+  EXPECT_TRUE(JudgeMail(s, mail).junk);
 }
 
 TEST_F(VerdictTest, AnEmptyTableLeavesTheSenderCheckAlone) {

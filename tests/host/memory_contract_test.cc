@@ -40,6 +40,23 @@ class MemoryDriver : public HostDriver {
   }
   void RaiseNewMail() override { host_.RaiseNewMail(); }
 
+  // In memory another program is the host's own calls made by someone else.
+  void OtherProgramAddsFirst(const Ref<host::MAPIFolder>& folder,
+                             const host::memory::MailMessage& message) override {
+    Own(folder)->DeliverFirst(message);
+  }
+  void OtherProgramDeletes(const Ref<host::Item>& item) override {
+    Ref<MemoryFolder> folder = ResolveItem(item)->Parent();
+    std::vector<Ref<host::memory::MemoryItem>> items = folder->items();
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (items[i] == ResolveItem(item)) folder->Items()->Remove(static_cast<int32_t>(i + 1));
+    }
+  }
+  void OtherProgramMoves(const Ref<host::Item>& item,
+                         const Ref<host::MAPIFolder>& folder) override {
+    ResolveItem(item)->Move(folder);
+  }
+
   void ShowFolder(const Ref<host::MAPIFolder>& folder) override {
     host_.active_explorer()->ShowFolder(Own(folder));
   }

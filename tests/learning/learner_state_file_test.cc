@@ -27,7 +27,7 @@ LearnerState SampleState() {
   state.corrections["id-0123"] = {Label::kJunk, {{0, 1.0 / 3.0}, {2, -0.1}}};
   state.corrections["text-4567"] = {Label::kNormal, {{1, -1e-7}}};
   state.corrections["id-89ab"] = {Label::kJunk, {}};  // learned, nothing changed
-  state.updates = 9007199254740992ULL;              // 2^53
+  state.updates = 9007199254740992ULL;                // 2^53
   return state;
 }
 
@@ -108,7 +108,7 @@ TEST(LearnerStateFileTest, ADamagedStateSaysWhichLine) {
       ParseLearnerState(c.text);
       ADD_FAILURE() << "read without complaint";
     } catch (const Failure& f) {
-      EXPECT_EQ(f.number(), err::kBadFileFormat);
+      EXPECT_EQ(f.number(), err::kInvalidFileFormat);
       EXPECT_NE(f.description().find(c.says), std::string::npos) << f.description();
     }
   }

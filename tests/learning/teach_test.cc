@@ -152,8 +152,8 @@ TEST_F(TeachTest, AnotherWritersCorrectionsAreKept) {
   const LearnerState state = StateOnDisk();
   EXPECT_EQ(state.corrections.size(), 2u);
   EXPECT_TRUE(state.corrections.contains(KeyOf(*spam)));
-  EXPECT_TRUE(SameRecords(ReadLearnedPhrases(dir.File(kLearnedPhraseFileName)),
-                          Learner(state).Records()));
+  EXPECT_TRUE(
+      SameRecords(ReadLearnedPhrases(dir.File(kLearnedPhraseFileName)), Learner(state).Records()));
   // The second writer judges with both lessons, as a fresh load does.
   AddinState reloaded(env.services);
   reloaded.DataFolder = dir.folder();
@@ -282,8 +282,8 @@ TEST_F(TeachTest, ACorrectionFromANestedEventIsMadeByTheRunningOne) {
   EXPECT_TRUE(state.corrections.contains(KeyOf(*spam)));
   EXPECT_EQ(state.corrections.at(KeyOf(*ham)).label, Label::kNormal);
   EXPECT_FALSE(state.corrections.contains(KeyOf(*other)));
-  EXPECT_TRUE(SameRecords(ReadLearnedPhrases(dir.File(kLearnedPhraseFileName)),
-                          Learner(state).Records()));
+  EXPECT_TRUE(
+      SameRecords(ReadLearnedPhrases(dir.File(kLearnedPhraseFileName)), Learner(state).Records()));
 }
 
 // A learned file damaged after it was loaded is not overwritten without a

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "host/maildir/maildir_host.h"
+#include "mail_user.h"
 #include "platform/settings_store.h"
 #include "store/settings_keys.h"
 #include "support/data_folder.h"
@@ -40,155 +41,8 @@
 namespace qz::test {
 namespace {
 
-const std::string kDovecot = "/usr/sbin/dovecot";
-const std::string kDeliver = "/usr/lib/dovecot/dovecot-lda";
-const std::string kQuenzil = std::string(QZ_BINARY_DIR) + "/src/cli/quenzil";
-
-// Run as the super-user, the mail user is "nobody", which may not be able to
-// enter the build folder (a checkout in root's home). Its files then live
-// under the system's temporary folder, and the program it runs is a copy
-// there (with the shipped data files beside it, where an installed program
-// finds them).
-class TemporaryFolderForTheMailUser : public testing::Environment {
- public:
-  void SetUp() override {
-    const char* tmpdir = std::getenv("TMPDIR");
-    if (geteuid() == 0 && (tmpdir == nullptr || *tmpdir == '\0')) {
-      setenv("TMPDIR", std::filesystem::temp_directory_path().c_str(), 1);
-    }
-  }
-};
-const testing::Environment* const kTemporaryFolderForTheMailUser =
-    testing::AddGlobalTestEnvironment(new TemporaryFolderForTheMailUser);
-
-// Copies the program and the shipped data files into `folder` (bin/ and
-// share/quenzil/, as installed) and returns the copy's path.
-std::string CopyOfTheProgram(const std::string& folder) {
-  namespace fs = std::filesystem;
-  fs::create_directories(folder + "/bin");
-  fs::create_directories(folder + "/share/quenzil");
-  const std::string program = folder + "/bin/quenzil";
-  fs::copy_file(kQuenzil, program, fs::copy_options::overwrite_existing);
-  for (const auto& entry : fs::directory_iterator(std::string(QZ_SOURCE_DIR) + "/data")) {
-    if (entry.is_regular_file()) {
-      fs::copy_file(entry.path(), folder + "/share/quenzil/" + entry.path().filename().string(),
-                    fs::copy_options::overwrite_existing);
-    }
-  }
-  return program;
-}
 constexpr char kPassword[] = "quenzil-test";
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-template <typename F>
-bool WaitFor(F done, int seconds = 15) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < until) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
-
-// The user the mail belongs to.
-struct MailUser {
-  std::string name;
-  std::string group;
-  uid_t uid;
-  gid_t gid;
-};
-
-MailUser ChooseUser() {
-  uid_t uid = geteuid() == 0 ? getpwnam("nobody")->pw_uid : geteuid();
-  passwd* pw = getpwuid(uid);
-  group* gr = getgrgid(pw->pw_gid);
-  return {pw->pw_name, gr ? gr->gr_name : std::to_string(pw->pw_gid), pw->pw_uid, pw->pw_gid};
-}
-
-uid_t chown_uid;
-gid_t chown_gid;
-int ChownEntry(const char* path, const struct stat*, int, FTW*) {
-  lchown(path, chown_uid, chown_gid);
-  return 0;
-}
-
-// Hands a folder and everything in it to the mail user.
-void GiveTo(const MailUser& user, const std::string& dir) {
-  if (geteuid() != 0) return;
-  chown_uid = user.uid;
-  chown_gid = user.gid;
-  nftw(dir.c_str(), ChownEntry, 16, FTW_PHYS);
-}
-
-// A loopback port nobody listens on now.
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
-
-bool Accepts(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  close(fd);
-  return ok;
-}
-
-struct Run {
-  std::vector<std::string> argv;
-  std::vector<std::string> env;  // NAME=value, replacing the whole environment
-  std::string in = "/dev/null";
-  std::string out = "/dev/null";
-  std::string err = "/dev/null";
-};
-
-// Starts `run` as the mail user; returns the child's pid.
-pid_t Start(const MailUser& user, const Run& run) {
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  int in = open(run.in.c_str(), O_RDONLY);
-  int out = open(run.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  int err = open(run.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  dup2(in, 0);
-  dup2(out, 1);
-  dup2(err, 2);
-  if (geteuid() == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0) _exit(126);
-  }
-  // A test killed half-way takes its Dovecot and its watcher with it (set
-  // after the change of user, which clears it).
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  std::vector<char*> argv, env;
-  for (const auto& a : run.argv) argv.push_back(const_cast<char*>(a.c_str()));
-  for (const auto& e : run.env) env.push_back(const_cast<char*>(e.c_str()));
-  argv.push_back(nullptr);
-  env.push_back(nullptr);
-  execve(argv[0], argv.data(), env.data());
-  _exit(127);
-}
-
-int Finish(pid_t pid) {
-  int raw = 0;
-  waitpid(pid, &raw, 0);
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
-
-// Lists every mailbox over IMAP: "name<TAB>subject<TAB>seen|unseen" per
-// message, "name" alone for an empty one; with "create NAME..." first
 // creates those mailboxes (names in IMAP's modified UTF-7).
 constexpr char kImapClient[] = R"PY(
 import imaplib, re, sys

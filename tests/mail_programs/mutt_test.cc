@@ -3,11 +3,6 @@
 // a pseudo-terminal of its own, driven by keys pushed from the command line:
 // tag every message, pipe them all to a file, quit.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +14,7 @@
 #include <vector>
 
 #include "host/maildir/maildir_host.h"
+#include "mail_user.h"
 #include "support/mail_text.h"
 #include "support/temp_folder.h"
 
@@ -34,11 +30,6 @@ std::string MuttProgram() {
   return "";
 }
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The subjects of the messages mutt shows in `folder`, in mutt's order
 // (date, then the order it read them), or "exit N" when it did not quit
 // cleanly within ten seconds.
@@ -52,46 +43,12 @@ std::vector<std::string> SubjectsMuttShows(const TempFolder& temp, const std::st
   std::ofstream(out).close();
   const std::string keys =
       "push \"<tag-pattern>~A<enter><tag-prefix><pipe-entry>cat >> " + out + "<enter><quit>\"";
-  int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    setenv("TERM", "vt100", 1);
-    setenv("HOME", temp.path().c_str(), 1);
-    std::string mutt = MuttProgram();
-    execl(mutt.c_str(), mutt.c_str(), "-n", "-F", rc.c_str(), "-f", folder.c_str(), "-e",
-          keys.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  // Read the screen until mutt ends, so that it never blocks on its output.
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  int raw = 0;
-  bool ended = false;
-  std::string screen;
-  while (std::chrono::steady_clock::now() < until) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 100) == 1) {
-      char buf[4096];
-      ssize_t n = read(master, buf, sizeof buf);
-      if (n > 0) screen.append(buf, static_cast<size_t>(n));
-      if (n <= 0 && waitpid(pid, &raw, 0) == pid) {
-        ended = true;
-        break;
-      }
-    }
-    if (waitpid(pid, &raw, WNOHANG) == pid) {
-      ended = true;
-      break;
-    }
-  }
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &raw, 0);
-  }
-  close(master);
-  if (!ended || !WIFEXITED(raw) || WEXITSTATUS(raw) != 0) {
+  const TerminalRun run = RunOnTerminal({MuttProgram(), "-n", "-F", rc, "-f", folder, "-e", keys},
+                                        {"TERM=vt100", "HOME=" + temp.path()});
+  if (!run.ended || run.status != 0) {
     // The last screen tells what mutt was waiting for.
-    return {"exit " + std::to_string(ended && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1),
-            screen.substr(screen.size() > 400 ? screen.size() - 400 : 0)};
+    return {"exit " + std::to_string(run.status),
+            run.screen.substr(run.screen.size() > 400 ? run.screen.size() - 400 : 0)};
   }
   std::vector<std::string> subjects;
   std::istringstream in(Slurp(out));
@@ -135,8 +92,7 @@ TEST_P(Mutt, OpensTheFoldersAfterTheHostMovedMail) {
   const std::string junk_dir =
       root + (GetParam() == Layout::kFs ? "/INBOX/Junk Mail" : "/.INBOX.Junk Mail");
   EXPECT_EQ(SubjectsMuttShows(temp, root), (std::vector<std::string>{"Agenda", "Lunch"}));
-  EXPECT_EQ(SubjectsMuttShows(temp, junk_dir),
-            (std::vector<std::string>{"Offer", "Offer again"}));
+  EXPECT_EQ(SubjectsMuttShows(temp, junk_dir), (std::vector<std::string>{"Offer", "Offer again"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Maildir, Mutt, testing::Values(Layout::kMaildirPlusPlus, Layout::kFs),

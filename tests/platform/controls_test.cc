@@ -238,6 +238,17 @@ TEST(Controls, RangesAndVisibility) {
   text.set_text("much longer than three");
   EXPECT_EQ(changes, 2);
 
+  // A single line: a pasted block keeps its first line, whatever ends it.
+  TextBox line("txtBanned");
+  for (const char* pasted : {"a@x\nb@x", "a@x\r\nb@x", "a@x\rb@x"}) {
+    line.Type(pasted);
+    EXPECT_EQ(line.text(), "a@x") << pasted;
+    line.set_text(std::string("c@x") + pasted);
+    EXPECT_EQ(line.text(), "c@xa@x") << pasted;
+  }
+  line.Type("\n");
+  EXPECT_EQ(line.text(), "");
+
   Button button("cmdOk");
   int pressed = 0;
   button.on_click = [&] { ++pressed; };

@@ -1,9 +1,17 @@
 #include "platform/text_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -103,6 +111,70 @@ TEST(TextFileReader, OpenErrors) {
   }
 }
 
+TEST(FileFailure, OneReadingOfErrnoNamesTheFileAndTheCause) {
+  struct Case {
+    int error;
+    int32_t number;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {ENOENT, err::kFileNotFound, "/d/AddBan.Dat does not exist"},
+      {EACCES, err::kPermissionDenied, "permission denied for /d/AddBan.Dat"},
+      {EPERM, err::kPermissionDenied, "permission denied for /d/AddBan.Dat"},
+      {EROFS, err::kPermissionDenied,
+       "permission denied for /d/AddBan.Dat: the file system is read-only"},
+      {ENOSPC, err::kDeviceIo, "/d/AddBan.Dat: the disk is full"},
+      {EDQUOT, err::kDeviceIo, "/d/AddBan.Dat: the disk is full"},
+      {EISDIR, err::kPathFileAccess, "/d/AddBan.Dat is a folder"},
+      {EIO, err::kDeviceIo, "/d/AddBan.Dat: " + std::string(std::strerror(EIO))},
+  };
+  for (const Case& c : cases) {
+    Failure f = FileFailure(c.error, "/d/AddBan.Dat");
+    EXPECT_EQ(f.number(), c.number) << c.detail;
+    EXPECT_EQ(f.description(), DescriptionOf(c.number));  // the system's own text stays
+    EXPECT_EQ(f.detail(), c.detail);
+  }
+}
+
+TEST(FileFailure, ReadersAndWritersNameTheirFile) {
+  TempFolder dir;
+  auto detail = [](const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const Failure& f) {
+      return f.detail();
+    }
+    return std::string("(no failure)");
+  };
+  EXPECT_EQ(detail([&] { TextFileReader r(dir / "missing.dat"); }),
+            dir / "missing.dat" + " does not exist");
+  EXPECT_EQ(detail([&] { TextFileWriter w(dir / "no/such.dat"); }),
+            "the folder " + dir / "no" + " does not exist");
+  WriteBytes(dir / "short.dat", "2\r\n");
+  TextFileReader reader(dir / "short.dat");
+  reader.ReadLine();
+  EXPECT_EQ(detail([&] { reader.ReadLine(); }),
+            dir / "short.dat" + " ends too early: it holds fewer lines than it announces");
+
+  // A write the file system refuses (here: beyond the process's file size
+  // limit, as a full disk refuses it) names the file being written.
+  struct rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 1024;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const std::string written = detail([&] {
+    TextFileWriter writer(dir / "big.dat");
+    for (int i = 0; i < 200; ++i) writer.WriteLine(std::string(100, 'x'));
+    writer.Commit();
+  });
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(written, dir / "big.dat" + ": " + std::strerror(EFBIG));
+  EXPECT_FALSE(std::filesystem::exists(dir / "big.dat"));
+}
+
 TEST(AnsiCodePage, AllBytesRoundTrip) {
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
@@ -165,6 +237,77 @@ TEST(TextFileWriter, FailingWriterLeavesTheOldFile) {
   } catch (const Failure&) {
   }
   EXPECT_EQ(ReadBytes(dir / "list.dat"), "old\r\n");
+}
+
+// A process id no process has: a child that has ended and been reaped.
+pid_t EndedProcess() {
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
+}
+
+std::string Hex(long value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%lx", value);
+  return text;
+}
+
+TEST(SweepAbandonedTempFiles, RemovesOnlyTheWritersOwnLeftoversWhoseWriterIsGone) {
+  TempFolder dir;
+  const std::string ended = Hex(EndedProcess());
+  const std::string alive = Hex(getpid());
+  struct Case {
+    std::string name;
+    bool old;  // last written two hours ago
+    bool removed;
+  };
+  const Case cases[] = {
+      {".AddBan.Dat." + ended + ".0.3fa2c1.tmp", false, true},   // killed mid-rewrite
+      {".Quenzil.ini." + ended + ".1c.a.tmp", false, true},
+      {".AddBan.Dat." + alive + ".2.77.tmp", false, false},      // a writer at work
+      {".AddBan.Dat." + alive + ".3.78.tmp", true, true},        // no rewrite takes hours
+      // Other programs' files, however old.
+      {".AddBan.Dat.tmp", true, false},
+      {"AddBan.Dat." + ended + ".0.1.tmp", true, false},          // not hidden
+      {".AddBan.Dat.swp", true, false},
+      {".AddBan.Dat." + ended + ".zz.1.tmp", true, false},        // not hex
+      {"." + ended + ".0.1.tmp", true, false},                    // no file name
+      {".AddBan.Dat." + ended + ".0.1.tmp~", true, false},
+      {"AddBan.Dat", true, false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.path() + "/" + c.name;
+    WriteBytes(path, "3\r\n");
+    if (c.old) {
+      struct timespec times[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+  }
+  // A folder named like a leftover is no leftover.
+  const std::string folder = dir.path() + "/.AddAllow.Dat." + ended + ".0.1.tmp";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+
+  int expected = 0;
+  for (const Case& c : cases) expected += c.removed ? 1 : 0;
+  EXPECT_EQ(SweepAbandonedTempFiles(dir.path()), expected);
+  for (const Case& c : cases) {
+    EXPECT_EQ(access((dir.path() + "/" + c.name).c_str(), F_OK) != 0, c.removed) << c.name;
+  }
+  EXPECT_EQ(access(folder.c_str(), F_OK), 0);
+  EXPECT_EQ(SweepAbandonedTempFiles(dir.path() + "/no-such-folder"), 0);
+}
+
+TEST(SweepAbandonedTempFiles, KeepsWhatAWriterAtWorkHasOpen) {
+  TempFolder dir;
+  const std::string target = dir.path() + "/AddBan.Dat";
+  TextFileWriter writer(target);
+  writer.WriteLine("1");
+  EXPECT_EQ(SweepAbandonedTempFiles(dir.path()), 0);
+  writer.WriteLine("a@example.com");
+  writer.Commit();
+  EXPECT_EQ(ReadAll(target), (Lines{"1", "a@example.com"}));
 }
 
 TEST(CopyFileWhole, CopiesEveryByteAndFailsWithoutTouchingTheTarget) {
@@ -232,14 +375,21 @@ TEST(FileNames, MatchedWithoutRegardToCase) {
   EXPECT_EQ(ReadAll(dir / "ADDBAN.dat"), Lines{"0"});
 }
 
-TEST(FileNames, ExactSpellingIsPreferred) {
+TEST(FileNames, TwoSpellingsAreOneFileToEveryReaderAndWriter) {
   TempFolder dir;
-  WriteBytes(dir / "addban.dat", "lower\r\n");
-  WriteBytes(dir / "AddBan.Dat", "mixed\r\n");
-  EXPECT_EQ(ResolvePath(dir / "AddBan.Dat"), dir / "AddBan.Dat");
-  EXPECT_EQ(ResolvePath(dir / "addban.dat"), dir / "addban.dat");
-  // Neither spelling given: the same one every time.
-  EXPECT_EQ(ResolvePath(dir / "ADDBAN.DAT"), dir / "AddBan.Dat");
+  WriteBytes(dir / "addban.dat", "1\r\nlower\r\n");
+  WriteBytes(dir / "AddBan.Dat", "1\r\nmixed\r\n");
+  for (const char* asked : {"AddBan.Dat", "addban.dat", "ADDBAN.DAT"}) {
+    EXPECT_EQ(ResolvePath(dir / asked), dir / "AddBan.Dat") << asked;
+  }
+  EXPECT_EQ(Spellings(dir / "addban.dat"),
+            (std::vector<std::string>{dir / "AddBan.Dat", dir / "addban.dat"}));
+  EXPECT_EQ(ReadAll(dir / "addban.dat"), (Lines{"1", "mixed"}));
+  TextFileWriter writer(dir / "addban.dat");
+  writer.WriteLine("0");
+  writer.Commit();
+  EXPECT_EQ(ReadBytes(dir / "AddBan.Dat"), "0\r\n");
+  EXPECT_EQ(ReadBytes(dir / "addban.dat"), "1\r\nlower\r\n");  // left alone
 }
 
 }  // namespace

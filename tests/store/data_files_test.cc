@@ -1,6 +1,9 @@
 #include "store/data_files.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -168,6 +171,31 @@ TEST(CustomFilterFileTest, AnIncompleteLastFilterIsDroppedOrRefused) {
             }),
             err::kSubscriptOutOfRange);
   EXPECT_EQ(ReadBytes(path), "1\r\na\r\n4\r\n1\r\n");
+}
+
+TEST(DataFileWriters, ALineBreakInsideARecordIsRefusedAndTheFileLeftAsItWas) {
+  test::TempFolder dir;
+  const std::string path = dir.File("AddBan.Dat");
+  const std::string before = " 1 \r\nkept@example.com\r\n";
+  const std::function<void()> writes[] = {
+      [&] { WriteListFileCommandForm(path, {"kept@example.com", "a@x\nb@x"}); },
+      [&] { WriteListFileDialogForm(path, {"\n"}); },
+      [&] { WriteListFileDialogForm(path, {"a@x\r\nb@x"}); },
+      [&] { WriteCustomFilterFile(path, {"ab\ncd", "Category: Casino Ads", "Weight: 2"}); },
+      [&] { WriteCustomFilterFile(path, {"casino", "Category: Casino Ads", "Weight: 2\r"}); },
+  };
+  for (const auto& write : writes) {
+    WriteBytes(path, before);
+    try {
+      write();
+      ADD_FAILURE() << "a record with a line break was written";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.number(), err::kInvalidProcedureCall);
+      EXPECT_THAT(f.detail(), ::testing::StartsWith(path + ": the line \""));
+      EXPECT_THAT(f.detail(), ::testing::HasSubstr("holds a line break"));
+    }
+    EXPECT_EQ(ReadBytes(path), before);
+  }
 }
 
 TEST(CustomFilterFileTest, CountLineIsThirtyTwoBits) {

@@ -102,7 +102,7 @@ TEST(LearnedPhraseFileTest, ADamagedFileNamesItselfAndTheLine) {
       ReadLearnedPhrases(path);
       ADD_FAILURE() << "read without complaint";
     } catch (const Failure& f) {
-      EXPECT_EQ(f.number(), err::kBadFileFormat);
+      EXPECT_EQ(f.number(), err::kInvalidFileFormat);
       EXPECT_NE(f.description().find("\"" + path + "\""), std::string::npos) << f.description();
       EXPECT_NE(f.description().find("line " + std::to_string(c.line) + " "), std::string::npos)
           << f.description();

@@ -102,7 +102,8 @@ TEST(PlainPhraseFileTest, MistakesAreRefusedNamingTheLine) {
       {"1\t4\tfree gift \n", "Line 1:"},    {"1\t4\tfree\tgift\n", "Line 1:"},
       {"1e3\t4\tfree gift\n", "Line 1:"},   {"1\t4\tfine\n,5\t4\tfree gift\n", "Line 2:"},
       {"1\t70000\tfree gift\n", "Line 1:"}, {"1\t4.0\tfree gift\n", "Line 1:"},
-      {"1\t4\tcaf\xE9\n", "Line 1:"},
+      {"1\t4\tcaf\xE9\n", "Line 1:"},   {"# x\n1\t4\tf\xC3\xBCr\n", "Line 2: the character \"\xC3\xBC\""},
+      {"1\t4\tsnow \xE2\x98\x83\n", "Line 1: the character \"\xE2\x98\x83\" is not in the code page"},
   };
   for (const Case& c : cases) {
     WriteBytes(dir.File("plain.txt"), c.text);

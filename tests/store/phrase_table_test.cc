@@ -1,6 +1,10 @@
 #include "store/phrase_table.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
 
 #include <string>
 #include <vector>
@@ -16,6 +20,7 @@
 namespace qz {
 namespace {
 
+using ::testing::HasSubstr;
 using test::FailureNumber;
 using test::WriteBytes;
 
@@ -87,82 +92,130 @@ TEST_F(LoadPhraseTableTest, AVerdictDuringTheLoadSeesTheWholeOldTable) {
   EXPECT_EQ(s.PhraseTable.front().Phrase, "new one");
 }
 
-TEST_F(LoadPhraseTableTest, BadFilesFailAndLeaveTheAnnouncedTotalOfEmptyRecords) {
-  struct Case {
-    std::string name;
-    std::vector<PhraseLines> phrases;
-    std::string phrase_bytes;  // used instead of `phrases` when not empty
-    std::string custom;        // custom filter file; none when empty
-    int32_t error;
-    int16_t count_after;
-    size_t records_read;  // the records after them are empty
+// A phrase file of these lines, each scrambled.
+std::string Scrambled(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += EncodePhraseLine(line) + "\r\n";
+  return bytes;
+}
+
+struct DamagedCase {
+  std::string name;
+  std::string phrase_bytes;  // the phrase file; none when empty
+  std::string custom;        // the custom filter file; none when empty
+  int32_t error;
+  std::string file;  // the file the failure names
+};
+
+std::vector<DamagedCase> DamagedCases() {
+  std::mt19937 random(7);
+  std::string noise;
+  for (int i = 0; i < 3000; ++i) noise += static_cast<char>(random() & 0xFF);
+  const std::string one = Scrambled({"1", "a", "1", "7"});
+  return {
+      {"phrase file missing", "", "0\r\n", err::kFileNotFound, "Orvane.Dat"},
+      {"count beyond 16 bits", Scrambled({"2000000000"}), "0\r\n", err::kOverflow, "Orvane.Dat"},
+      {"count garbage", Scrambled({"garbage"}), "0\r\n", err::kInvalidFileFormat, "Orvane.Dat"},
+      {"count negative", Scrambled({"-5"}), "0\r\n", err::kInvalidFileFormat, "Orvane.Dat"},
+      {"count a word", Scrambled({"lots", "a", "1", "7"}), "0\r\n", err::kInvalidFileFormat,
+       "Orvane.Dat"},
+      {"count empty", Scrambled({"", "a", "1", "7"}), "0\r\n", err::kInvalidFileFormat,
+       "Orvane.Dat"},
+      {"cut in half", Scrambled({"3", "a", "1", "7"}), "0\r\n", err::kInputPastEndOfFile,
+       "Orvane.Dat"},
+      {"count smaller than the records", Scrambled({"1", "a", "1", "7", "b", "1", "7"}), "0\r\n",
+       err::kInvalidFileFormat, "Orvane.Dat"},
+      {"byte below the offset", Scrambled({"1"}) + "\x01\r\n", "0\r\n",
+       err::kInvalidProcedureCall, "Orvane.Dat"},
+      {"score not a number", Scrambled({"1", "a", "lots", "7"}), "0\r\n",
+       err::kInvalidFileFormat, "Orvane.Dat"},
+      {"category not a number", Scrambled({"1", "a", "1", "seven"}), "0\r\n",
+       err::kInvalidFileFormat, "Orvane.Dat"},
+      {"category beyond 16 bits", Scrambled({"1", "a", "1", "40000"}), "0\r\n", err::kOverflow,
+       "Orvane.Dat"},
+      {"random bytes", noise, "0\r\n", 0, "Orvane.Dat"},
+      {"custom file missing", one, "", err::kFileNotFound, "OrvaneCust.Dat"},
+      {"custom count garbage", one, "garbage\r\nx\r\n1\r\n1\r\n", err::kInvalidFileFormat,
+       "OrvaneCust.Dat"},
+      {"custom count negative", one, "-5\r\n", err::kInvalidFileFormat, "OrvaneCust.Dat"},
+      {"custom file short", one, "2\r\nx\r\n1\r\n1\r\n", err::kInputPastEndOfFile,
+       "OrvaneCust.Dat"},
+      {"table beyond 32767 records", one, "32767\r\n", err::kOverflow, "OrvaneCust.Dat"},
   };
-  const std::string two = "2\r\n";
-  const std::vector<Case> cases = {
-      {"phrase file missing", {}, "", "0\r\n", err::kFileNotFound, 0, 0},
-      {"count beyond 16 bits",
-       {},
-       EncodePhraseLine("2000000000") + "\r\n",
-       "0\r\n",
-       err::kOverflow,
-       0,
-       0},
-      {"fewer records than announced",
-       {},
-       EncodePhraseLine("3") + "\r\n" + EncodePhraseLine("a") + "\r\n" + EncodePhraseLine("1") +
-           "\r\n" + EncodePhraseLine("7") + "\r\n",
-       "0\r\n",
-       err::kInputPastEndOfFile,
-       3,
-       1},
-      {"byte below the offset",
-       {},
-       EncodePhraseLine("1") + "\r\n\x01\r\n",
-       "0\r\n",
-       err::kInvalidProcedureCall,
-       1,
-       0},
-      {"category beyond 16 bits", {{"a", "1", "40000"}}, "", "0\r\n", err::kOverflow, 1, 0},
-      {"custom file missing", {{"a", "1", "7"}}, "", "", err::kFileNotFound, 1, 1},
-      {"table beyond 32767 records",
-       {{"a", "1", "7"}, {"b", "1", "7"}},
-       "",
-       "32766\r\n",
-       err::kOverflow,
-       2,
-       2},
-      {"custom file short",
-       {{"a", "1", "7"}},
-       "",
-       "2\r\nx\r\n1\r\n1\r\n",
-       err::kInputPastEndOfFile,
-       3,
-       2},
-  };
-  for (const Case& c : cases) {
+}
+
+std::string DetailOf(const std::function<void()>& call, int32_t& number) {
+  try {
+    call();
+  } catch (const Failure& f) {
+    number = f.number();
+    return f.detail();
+  }
+  number = 0;
+  return "";
+}
+
+TEST_F(LoadPhraseTableTest, ADamagedFileFailsNamingItAndTheTableThatLoadedWholeStays) {
+  for (const DamagedCase& c : DamagedCases()) {
     SCOPED_TRACE(c.name);
     test::TempFolder folder;
     s.DataFolder = folder.folder();
-    if (!c.phrase_bytes.empty()) {
-      WriteBytes(folder.File("Orvane.Dat"), c.phrase_bytes);
-    } else if (c.name != "phrase file missing") {
-      WritePhraseFile(folder.File("Orvane.Dat"), c.phrases);
-    }
+    if (!c.phrase_bytes.empty()) WriteBytes(folder.File("Orvane.Dat"), c.phrase_bytes);
     if (!c.custom.empty()) WriteBytes(folder.File("OrvaneCust.Dat"), c.custom);
     SetPhraseTable(s, {{"old", 1.0f, 7}});
-    EXPECT_EQ(FailureNumber([&] { LoadPhraseTable(s); }), c.error);
-    EXPECT_EQ(s.PhraseCount, c.count_after);
-    ASSERT_EQ(s.PhraseTable.size(), static_cast<size_t>(c.count_after));
-    if (c.records_read > 0) {
-      EXPECT_NE(s.PhraseTable[c.records_read - 1].Phrase, "");
+    int32_t number = 0;
+    const std::string detail = DetailOf([&] { LoadPhraseTable(s); }, number);
+    if (c.error != 0) {
+      EXPECT_EQ(number, c.error);
+    } else {
+      EXPECT_NE(number, 0);
     }
-    // Records not read are empty and score nothing.
-    for (size_t i = c.records_read; i < s.PhraseTable.size(); ++i) {
-      EXPECT_EQ(s.PhraseTable[i].Phrase, "");
-      EXPECT_EQ(s.PhraseTable[i].Score, 0.0f);
-      EXPECT_EQ(s.PhraseTable[i].Category, 0);
-    }
+    EXPECT_THAT(detail, HasSubstr(folder.File(c.file)));
+    EXPECT_THAT(detail, HasSubstr("The filter goes on with the phrase table it loaded before."));
+    // Never a part of the new table: the old one, whole.
+    ASSERT_EQ(s.PhraseCount, 1);
+    ASSERT_EQ(s.PhraseTable.size(), 1u);
+    EXPECT_EQ(s.PhraseTable[0].Phrase, "old");
+    EXPECT_FALSE(s.PhraseTableUnusable);
   }
+}
+
+TEST_F(LoadPhraseTableTest, AtStartUpADamagedFileLeavesNoTableToJudgeWithUntilALoadSucceeds) {
+  env.services.shipped_data_folder = "/opt/quenzil/data/";
+  WriteBytes(dir.File("Orvane.Dat"), Scrambled({"3", "a", "1", "7"}));  // cut in half
+  WriteCustom("0\r\n");
+  int32_t number = 0;
+  const std::string detail = DetailOf([&] { LoadPhraseTable(s); }, number);
+  EXPECT_EQ(number, err::kInputPastEndOfFile);
+  EXPECT_EQ(detail, dir.File("Orvane.Dat") +
+                        " ends too early: it holds fewer lines than it announces\n"
+                        "No mail is judged until the phrase table loads. Restore " +
+                        dir.File("Orvane.Dat") +
+                        ", for instance by copying /opt/quenzil/data/Orvane.Dat over it, then "
+                        "start the program again or save the Settings.");
+  EXPECT_EQ(s.PhraseCount, 0);
+  ASSERT_TRUE(s.PhraseTableUnusable);  // the verdict refuses with it
+  EXPECT_EQ(s.PhraseTableUnusable->number(), err::kNoPhraseTable);
+  EXPECT_EQ(s.PhraseTableUnusable->detail(), detail);
+
+  // Restored: the next load judges again.
+  WritePhrases({{"cheap pills", "3", "8"}});
+  LoadPhraseTable(s);
+  EXPECT_FALSE(s.PhraseTableUnusable);
+  EXPECT_EQ(s.PhraseCount, 1);
+}
+
+TEST_F(LoadPhraseTableTest, AnEmptyPhraseFileLoadsAndIsReportedOnce) {
+  WritePhrases({});
+  WriteCustom("1\r\ncasino\r\n2\r\n1\r\n");
+  LoadPhraseTable(s);
+  LoadPhraseTable(s);
+  EXPECT_EQ(s.PhraseCount, 1);
+  ASSERT_EQ(env.ui.boxes.size(), 1u);
+  EXPECT_EQ(env.ui.boxes[0].title, "Quenzil 1.5");
+  EXPECT_EQ(env.ui.boxes[0].text, "The phrase file " + dir.File("Orvane.Dat") +
+                                      " holds no phrases: only the sender lists and your own "
+                                      "filters judge mail.");
 }
 
 TEST_F(LoadPhraseTableTest, ShippedFilesLoad) {

@@ -3,16 +3,22 @@
 
 #include <charconv>
 #include <string>
+#include <string_view>
 
 namespace qz::test {
 
-// The number on the last "Total: " line of a verdict's account (Explain),
-// read back as a single-precision value; -12345 when there is no such line.
+// The exact total on the last "Total: " line of a verdict's account
+// (Explain, "... (exactly 4.668003)"), read back as a single-precision
+// value; -12345 when there is no such line.
 inline float ExplainedTotal(const std::string& text) {
-  const size_t at = text.rfind("Total: ");
+  const size_t line = text.rfind("Total: ");
+  if (line == std::string::npos) return -12345.0f;
+  constexpr std::string_view kExactly = "(exactly ";
+  const size_t at = text.find(kExactly, line);
   if (at == std::string::npos) return -12345.0f;
   float value = 0;
-  std::from_chars(text.c_str() + at + 7, text.c_str() + text.size(), value);
+  const char* begin = text.c_str() + at + kExactly.size();
+  std::from_chars(begin, text.c_str() + text.size(), value);
   return value;
 }
 

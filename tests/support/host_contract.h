@@ -64,6 +64,15 @@ class HostDriver {
   // The application's NewMail event.
   virtual void RaiseNewMail() = 0;
 
+  // Another program working on the same mail store. It adds a message that
+  // `folder` lists before all others (ItemAdd may or may not be raised for
+  // it), deletes `item`, or moves `item` into `folder`.
+  virtual void OtherProgramAddsFirst(const host::Ref<host::MAPIFolder>& folder,
+                                     const host::memory::MailMessage& message) = 0;
+  virtual void OtherProgramDeletes(const host::Ref<host::Item>& item) = 0;
+  virtual void OtherProgramMoves(const host::Ref<host::Item>& item,
+                                 const host::Ref<host::MAPIFolder>& folder) = 0;
+
   // The user, in the active explorer window.
   virtual void ShowFolder(const host::Ref<host::MAPIFolder>& folder) = 0;
   virtual void Select(const std::vector<host::Ref<host::Item>>& items) = 0;

@@ -121,6 +121,48 @@ TEST_P(HostContractTest, PositionsCloseUpWhenItemsLeave) {
             err::kSubscriptOutOfRange);
 }
 
+TEST_P(HostContractTest, APassKeepsItsItemsInPlaceWhateverHappensToTheFolder) {
+  host::Ref<host::MAPIFolder> inbox = Inbox();
+  std::vector<host::Ref<host::Item>> delivered;
+  for (const char* subject : {"one", "two", "three", "four", "five", "six"}) {
+    delivered.push_back(Deliver(inbox, subject));
+  }
+  host::Ref<host::ItemsPass> pass = inbox->Items()->Pass();
+  ASSERT_EQ(pass->Count(), 6);
+  auto subject_at = [&](int32_t position) { return pass->Item(position)->AsMailItem()->Subject(); };
+  EXPECT_EQ(subject_at(1), "one");
+
+  // Behind the cursor (at 2) one is deleted and one added in front of all;
+  // ahead of it another program moves one away.
+  driver_->OtherProgramDeletes(delivered[0]);
+  driver_->OtherProgramAddsFirst(inbox, {.subject = "zero"});
+  driver_->OtherProgramMoves(delivered[3], Folder("Sent Items"));
+  EXPECT_EQ(subject_at(2), "two");
+  EXPECT_EQ(subject_at(3), "three");
+  EXPECT_EQ(FailureNumber([&] { pass->Item(4); }), err::kRefused);
+  EXPECT_EQ(subject_at(5), "five");
+  EXPECT_EQ(FailureNumber([&] { pass->Item(1); }), err::kRefused);
+
+  // The host's own moves shift nothing either.
+  pass->Item(2)->Move(Folder("Deleted Items"));
+  EXPECT_EQ(FailureNumber([&] { pass->Item(2); }), err::kRefused);
+  EXPECT_EQ(subject_at(6), "six");
+  EXPECT_EQ(pass->Count(), 6);
+  EXPECT_EQ(FailureNumber([&] { pass->Item(7); }), err::kSubscriptOutOfRange);
+  EXPECT_THAT(Subjects(inbox), ElementsAre("zero", "three", "five", "six"));
+  EXPECT_THAT(Subjects(Folder("Sent Items")), ElementsAre("four"));
+}
+
+TEST_P(HostContractTest, OnlyOnePassOverAFolderAtATime) {
+  Deliver(Inbox(), "one");
+  host::Ref<host::ItemsPass> first = Inbox()->Items()->Pass();
+  EXPECT_EQ(FailureNumber([&] { Inbox()->Items()->Pass(); }), err::kHostException);
+  // Other folders are free.
+  EXPECT_EQ(Folder("Sent Items")->Items()->Pass()->Count(), 0);
+  first = nullptr;
+  EXPECT_EQ(Inbox()->Items()->Pass()->Count(), 1);
+}
+
 TEST_P(HostContractTest, MailItemsCarryTheirTextsAndReadState) {
   driver_->Deliver(Inbox(), {.subject = "Quarterly figures",
                              .body = "Plain body",

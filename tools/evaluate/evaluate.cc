@@ -1,55 +1,193 @@
 // qz_evaluate: the filter measured on the labelled splits of the public
-// corpus (bench/corpus-tools/make-corpus), each split's spam and normal
-// mail cleaned as `quenzil clean` cleans an Inbox, with the first-run
-// weights and empty sender lists.
+// corpus (bench/corpus-tools/make-corpus), with the first-run weights and
+// empty sender lists.
 //
 //   qz_evaluate [--corpus MAILDIRS] [--phrases ORVANE.DAT] SPLIT...
+//   qz_evaluate [--corpus MAILDIRS] [--phrases ORVANE.DAT] --online
+//               [--protocol NAME]... [--tsv] [--trace] [--spam-first] [--records PREFIX]
+//               [LEARNER OPTIONS] SPLIT...
+//   qz_evaluate [--corpus MAILDIRS] --stream-order SPLIT...
 //
 // SPLIT names the Maildirs SPLIT-spam and SPLIT-ham under MAILDIRS (by
 // default the source tree's bench/corpus/maildir): train, train-fit,
 // train-hold, test. --phrases judges with another phrase file than the
-// shipped data/Orvane.Dat. Exits 1 when a clean failed.
+// shipped data/Orvane.Dat.
+//
+// Without a mode each split's spam and normal mail are cleaned as `quenzil
+// clean` cleans an Inbox. --online streams each split in date order, every
+// message judged and then corrected as a user would: NAME is "error" (only
+// the mistakes), "full" (every message), "error+allow" or "full+allow" (a
+// normal message that was junked also has its author allowed); by default
+// all four, each from a fresh start. --tsv prints a table for scripts;
+// --trace prints every verdict of the stream ("position spam|ham total
+// junk|normal path") to the error stream; --spam-first streams all the spam
+// before all the normal mail (each in date order), the hardest start for the
+// normal mail that follows; --records writes the learned
+// phrase file each run ends with to PREFIX-SPLIT-NAME.Dat.
+// LEARNER OPTIONS: --step X, --thick X, --temperature X, --min-weight X,
+// --max-words N, --min-bytes N, --max-mark-run N. --stream-order prints the stream, one "spam|ham TAB path"
+// line per message. Exits 1 when a run failed, 2 on a usage error.
+#include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "evaluation.h"
+#include "online.h"
+#include "platform/failure.h"
+#include "platform/number.h"
+
+namespace {
+
+enum class Mode { kClean, kOnline, kStreamOrder };
+
+constexpr const char* kUsage =
+    "usage: qz_evaluate [--corpus MAILDIRS] [--phrases ORVANE.DAT] SPLIT...\n"
+    "       qz_evaluate [--corpus MAILDIRS] [--phrases ORVANE.DAT] --online\n"
+    "                   [--protocol error|full|error+allow|full+allow]... [--tsv] [--trace]\n"
+    "                   [--spam-first] [--records PREFIX]\n"
+    "                   [--step X] [--thick X] [--temperature X] [--min-weight X]\n"
+    "                   [--max-words N] [--min-bytes N] [--max-mark-run N] SPLIT...\n"
+    "       qz_evaluate [--corpus MAILDIRS] --stream-order SPLIT...\n";
+
+// Sets the learner option `name` ("--step", ...) to `value`;
+// false when there is no such option.
+bool SetLearnerOption(qz::learning::LearnerOptions& options, const std::string& name,
+                      double value) {
+  if (name == "--step") {
+    options.step = value;
+  } else if (name == "--thick") {
+    options.thick_threshold = value;
+  } else if (name == "--temperature") {
+    options.temperature = value;
+  } else if (name == "--min-weight") {
+    options.min_record_weight = value;
+  } else if (name == "--max-words") {
+    options.candidates.max_words = static_cast<int>(value);
+  } else if (name == "--min-bytes") {
+    options.candidates.min_bytes = static_cast<int>(value);
+  } else if (name == "--max-mark-run") {
+    options.candidates.max_mark_run = static_cast<int>(value);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::string corpus = QZ_SOURCE_DIR "/bench/corpus/maildir";
-  qz::eval::CleanOptions options;
+  Mode mode = Mode::kClean;
+  bool tsv = false;
+  bool trace = false;
+  bool spam_first = false;
+  std::string records;
+  qz::eval::OnlineOptions online;
+  std::vector<qz::eval::OnlineOptions> protocols;
   std::vector<std::string> splits;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if ((arg == "--corpus" || arg == "--phrases") && i + 1 < argc) {
-      (arg == "--corpus" ? corpus : options.phrase_file) = argv[++i];
+  bool usage = false;
+  for (int i = 1; i < argc && !usage; ++i) {
+    const std::string arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if ((arg == "--corpus" || arg == "--phrases") && has_value) {
+      (arg == "--corpus" ? corpus : online.clean.phrase_file) = argv[++i];
+    } else if (arg == "--online") {
+      mode = Mode::kOnline;
+    } else if (arg == "--stream-order") {
+      mode = Mode::kStreamOrder;
+    } else if (arg == "--tsv") {
+      tsv = true;
+    } else if (arg == "--trace") {
+      trace = true;
+    } else if (arg == "--spam-first") {
+      spam_first = true;
+    } else if (arg == "--records" && has_value) {
+      records = argv[++i];
+    } else if (arg == "--protocol" && has_value) {
+      qz::eval::OnlineOptions protocol;
+      usage = !qz::eval::ParseProtocol(argv[++i], protocol);
+      protocols.push_back(protocol);
+    } else if (arg.rfind("--", 0) == 0 && has_value) {
+      try {
+        usage = !SetLearnerOption(online.learner, arg, qz::Number(argv[++i]));
+      } catch (const qz::Failure&) {
+        usage = true;
+      }
     } else if (!arg.empty() && arg[0] != '-') {
       splits.push_back(arg);
     } else {
-      splits.clear();
-      break;
+      usage = true;
     }
   }
-  if (splits.empty()) {
-    std::cerr << "usage: qz_evaluate [--corpus MAILDIRS] [--phrases ORVANE.DAT] SPLIT...\n";
+  if (usage || splits.empty()) {
+    std::cerr << kUsage;
     return 2;
   }
+  if (protocols.empty()) {
+    for (const char* name : {"error", "full", "error+allow", "full+allow"}) {
+      protocols.emplace_back();
+      qz::eval::ParseProtocol(name, protocols.back());
+    }
+  }
+
   bool failed = false;
   for (const std::string& split : splits) {
-    qz::eval::SplitFigures figures;
-    figures.name = split;
+    std::vector<std::string> files[2];  // spam, ham
     for (bool spam : {true, false}) {
       const std::string maildir = corpus + "/" + split + (spam ? "-spam" : "-ham");
-      std::vector<std::string> files = qz::eval::MaildirFiles(maildir);
-      if (files.empty()) {
+      files[spam ? 0 : 1] = qz::eval::MaildirFiles(maildir);
+      if (files[spam ? 0 : 1].empty()) {
         std::cerr << "qz_evaluate: no messages in " << maildir
                   << " (bench/corpus-tools/make-corpus builds the corpus)\n";
         return 2;
       }
-      (spam ? figures.spam : figures.ham) = qz::eval::CleanAndCount(files, options);
     }
-    qz::eval::PrintSplit(figures, std::cout);
-    failed = failed || figures.spam.failed || figures.ham.failed;
+    if (mode == Mode::kClean) {
+      qz::eval::SplitFigures figures;
+      figures.name = split;
+      figures.spam = qz::eval::CleanAndCount(files[0], online.clean);
+      figures.ham = qz::eval::CleanAndCount(files[1], online.clean);
+      qz::eval::PrintSplit(figures, std::cout);
+      failed = failed || figures.spam.failed || figures.ham.failed;
+      continue;
+    }
+    std::vector<qz::eval::StreamMessage> stream = qz::eval::DateOrderedStream(files[0], files[1]);
+    if (spam_first) {
+      std::stable_partition(stream.begin(), stream.end(),
+                            [](const qz::eval::StreamMessage& m) { return m.spam; });
+    }
+    if (mode == Mode::kStreamOrder) {
+      for (const auto& m : stream) std::cout << (m.spam ? "spam\t" : "ham\t") << m.path << "\n";
+      continue;
+    }
+    if (!tsv) {
+      int undated = 0;
+      for (const auto& m : stream) undated += m.time == 0 ? 1 : 0;
+      std::cout << split << " stream: " << stream.size() << " messages in date order (" << undated
+                << " without a readable date, at its start)\n";
+    }
+    std::vector<std::pair<std::string, qz::eval::OnlineFigures>> runs;
+    for (qz::eval::OnlineOptions protocol : protocols) {
+      protocol.learner = online.learner;
+      protocol.clean = online.clean;
+      if (!records.empty()) {
+        protocol.records_file = records + "-" + split + "-" + qz::eval::ProtocolTag(protocol) + ".Dat";
+      }
+      const std::string name = qz::eval::ProtocolName(protocol);
+      qz::eval::VerdictTrace show;
+      if (trace) {
+        show = [&name](size_t position, const qz::eval::StreamMessage& m, float total, bool junk) {
+          std::fprintf(stderr, "%s\t%zu\t%s\t%.3f\t%s\t%s\n", name.c_str(), position,
+                       m.spam ? "spam" : "ham", total, junk ? "junk" : "normal", m.path.c_str());
+        };
+      }
+      runs.emplace_back(name, qz::eval::RunOnline(stream, protocol, show));
+      failed = failed || runs.back().second.failed;
+    }
+    qz::eval::PrintOnline(runs, tsv, std::cout);
   }
   return failed ? 1 : 0;
 }

@@ -91,8 +91,7 @@ std::vector<std::string> MaildirFiles(const std::string& maildir) {
   return files;
 }
 
-EvaluationHome::EvaluationHome(const std::vector<std::string>& files,
-                               const CleanOptions& options) {
+EvaluationHome::EvaluationHome(const std::vector<std::string>& files, const CleanOptions& options) {
   const fs::path base =
       options.temp_root.empty() ? fs::temp_directory_path() : fs::path(options.temp_root);
   std::string pattern = (base / "quenzil-eval-XXXXXX").string();
@@ -187,10 +186,11 @@ void PrintSplit(const SplitFigures& split, std::ostream& out) {
                   spam.judged, ham.judged);
     out << line;
   }
-  static const char* const kNames[9] = {"0 normal-mail signs", "1 Casino", "2 Adult",
-                                        "3 Money",             "4 Free",   "5 Debt",
-                                        "6 Personal",          "7 General", "8 spam signs"};
-  out << "           category              spam: points  msgs  per msg   ham: points  msgs  per msg\n";
+  static const char* const kNames[9] = {
+      "0 normal-mail signs", "1 Casino",  "2 Adult",     "3 Money", "4 Free", "5 Debt",
+      "6 Personal",          "7 General", "8 spam signs"};
+  out << "           category              spam: points  msgs  per msg   ham: points  msgs  per "
+         "msg\n";
   for (int id : {8, 7, 2, 3, 4, 5, 6, 1, 0}) {
     const CategoryFigures& s = spam.category[id];
     const CategoryFigures& h = ham.category[id];
@@ -200,7 +200,8 @@ void PrintSplit(const SplitFigures& split, std::ostream& out) {
     out << line;
   }
   for (const CleanFigures* f : {&spam, &ham}) {
-    if (f->failed) out << "           problems: " << (f->problems.empty() ? "a failure box\n" : f->problems);
+    if (f->failed)
+      out << "           problems: " << (f->problems.empty() ? "a failure box\n" : f->problems);
   }
 }
 

@@ -21,7 +21,7 @@ namespace qz::eval {
 
 // What one category added to the totals of the verdicts of a run.
 struct CategoryFigures {
-  double points = 0.0;  // the sum of its scores as they entered the totals
+  double points = 0.0;   // the sum of its scores as they entered the totals
   int32_t messages = 0;  // verdicts it added a non-zero score to
 };
 
@@ -31,7 +31,7 @@ struct CleanFigures {
   int32_t judged = 0;    // verdicts made (items that are no mail are not judged)
   int32_t junk = 0;      // items in the junk folder afterwards
   std::array<CategoryFigures, 9> category{};  // by category id
-  std::vector<float> totals;  // every verdict's total, in the order judged
+  std::vector<float> totals;                  // every verdict's total, in the order judged
   bool failed = false;   // the session did not start, or a failure box was shown
   std::string problems;  // what the session reported on its error stream
 };

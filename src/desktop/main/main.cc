@@ -25,10 +25,12 @@
 #include "host/maildir/command_bar_store.h"
 #include "host/maildir/move_journal.h"
 #include "host/maildir/store_config.h"
+#include "platform/steps.h"
 #include "platform/failure.h"
 #include "platform/settings_store.h"
 #include "platform/stop_signals.h"
 #include "platform/text.h"
+#include "platform/user_folders.h"
 
 namespace {
 
@@ -47,8 +49,7 @@ void AddDeliverMenu(DesktopSession& session, std::function<void()> deliver) {
     try {
       deliver();
     } catch (const qz::Failure& f) {
-      session.ui().MsgBox(qz::ErrorText("Deliver", f, 0), qz::MsgBoxButtons::kOkOnly,
-                          qz::kProductName);
+      qz::ReportFailure(session.ui(), qz::ErrorText("Deliver", f, 0), f);
     }
   });
 }
@@ -59,19 +60,15 @@ int main(int argc, char** argv) {
   // First of all, so that a stop asked for while the program starts is kept
   // for the moment the window can close.
   qz::InstallStopSignals();
-  QApplication app(argc, argv);
   QApplication::setApplicationName("quenzil-desktop");
-  QApplication::setApplicationDisplayName("Quenzil");
   QApplication::setApplicationVersion(QUENZIL_VERSION);
-  QApplication::setWindowIcon(qz::desktop::AppIcon());
-  QApplication::setDesktopFileName("quenzil-desktop");
 
   QCommandLineParser parser;
   parser.setApplicationDescription(
-      "The mail window with the Quenzil spam filter. Without options it opens the Maildir "
-      "stores of ~/.config/quenzil/stores.conf, or ~/Maildir.");
-  parser.addHelpOption();
-  parser.addVersionOption();
+      "The mail window with the Quenzil spam filter. Without options it opens the\n"
+      "Maildir stores of ~/.config/quenzil/stores.conf, or ~/Maildir.");
+  const QCommandLineOption help = parser.addHelpOption();
+  const QCommandLineOption version = parser.addVersionOption();
   QCommandLineOption maildir("maildir", "Open the one Maildir <folder>.", "folder");
   QCommandLineOption demo("demo",
                           "Open a copy of the shipped sample Maildir. The mailbox, the "
@@ -87,7 +84,30 @@ int main(int argc, char** argv) {
                                 "then quit.",
                                 "file");
   parser.addOptions({maildir, demo, memory, messages, screenshot});
-  parser.process(app);
+  {
+    // The command line is taken apart before the window system is reached,
+    // so that --help, --version and a mistyped option work without a
+    // display, as in any program; a mistake exits 2, as the command line's.
+    QCoreApplication plain(argc, argv);
+    if (!parser.parse(QCoreApplication::arguments())) {
+      std::fprintf(stderr, "quenzil-desktop: %s\nTry \"quenzil-desktop --help\".\n",
+                   parser.errorText().toLocal8Bit().constData());
+      return 2;
+    }
+    if (parser.isSet(version)) {
+      std::printf("quenzil-desktop %s\n", QUENZIL_VERSION);
+      return 0;
+    }
+    if (parser.isSet(help)) {
+      std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+      return 0;
+    }
+  }
+  QApplication app(argc, argv);
+  // No display name: Qt would add it to every window title ("Warning —
+  // Quenzil"), and each window's title is its own caption.
+  QApplication::setWindowIcon(qz::desktop::AppIcon());
+  QApplication::setDesktopFileName("quenzil-desktop");
 
   const std::string shipped = qz::ShippedDataFolder();
   DesktopSession::Options options;
@@ -143,8 +163,9 @@ int main(int argc, char** argv) {
   } else {
     qz::host::maildir::HostOptions host_options;
     if (parser.isSet(maildir)) {
-      host_options.stores = {{"Mail", qz::host::maildir::ExpandHome(parser.value(maildir).toStdString()),
-                              qz::host::maildir::Layout::kAuto}};
+      host_options.stores = {
+          {"Mail", qz::host::maildir::CommandLinePath(parser.value(maildir).toStdString()),
+           qz::host::maildir::Layout::kAuto}};
     } else {
       std::vector<std::string> warnings;
       host_options.stores = qz::host::maildir::ReadStoreConfig(
@@ -161,6 +182,9 @@ int main(int argc, char** argv) {
     host = std::make_unique<qz::desktop::MaildirDesktopHost>(host_options);
   }
   options.shipped_data_folder = shipped;
+  options.window_state_file = parser.isSet(demo)
+                                  ? scratch.filePath("window.ini").toStdString()
+                                  : qz::DefaultSettingsFolder() + "/window.ini";
 
   DesktopSession session(std::move(host), options);
   session.AddAddIn([](qz::Services& services) { return qz::ConnectRegistration(services); });
@@ -168,7 +192,7 @@ int main(int argc, char** argv) {
   session.Start();
   // SIGTERM, SIGHUP and Ctrl-C (counted since the start) close the window
   // as its close box does, so the host shuts down and keeps its toolbar; a
-  // dialog or a run that is open is let finish first.
+  // dialog, a run or a new-mail handler that is under way is let finish first.
   QTimer stop_watch;
   bool stop = false;
   QObject::connect(&stop_watch, &QTimer::timeout, [&session, &stop] {

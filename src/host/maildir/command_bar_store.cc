@@ -136,7 +136,10 @@ CommandBarStore::CommandBarStore(std::string path, std::function<void(const std:
 
 void CommandBarStore::Load() {
   bars_.clear();
-  if (path_.empty() || !PlainFileExists(path_)) return;
+  if (path_.empty()) return;
+  // What a rewrite killed half-way left beside the file.
+  SweepAbandonedTempFiles(path_.substr(0, path_.rfind('/') + 1));
+  if (!PlainFileExists(path_)) return;
   auto warn = [&](const std::string& message) {
     if (warn_) warn_(path_ + ": " + message);
   };

@@ -120,16 +120,25 @@ std::string DirName(const std::string& path) {
 }
 
 int MoveMessage(FileOps& ops, const std::string& from, const std::string& to_dir,
-                const std::string& to_name, const std::string& tmp_dir) {
+                const std::string& to_name, const std::string& tmp_dir,
+                std::set<std::string>* sync_later) {
   const std::string to = to_dir + "/" + to_name;
   const std::string from_dir = DirName(from);
+  auto sync = [&](const std::string& dir) {
+    if (sync_later) {
+      sync_later->insert(dir);
+    } else {
+      ops.SyncDir(dir);
+    }
+  };
   int error = ops.RenameNoReplace(from, to);
   if (error == 0) {
-    // The message is in its destination already; a failing sync only means
-    // the rename might not survive a power cut, and then the message is
-    // back in its source, still whole.
-    ops.SyncDir(to_dir);
-    if (from_dir != to_dir) ops.SyncDir(from_dir);
+    // The message is in its destination already; a failing or later sync
+    // only means the rename might not survive a power cut, and then the
+    // message is back in its source, still whole. The file itself needs no
+    // sync: its bytes were made durable when it was delivered.
+    sync(to_dir);
+    if (from_dir != to_dir) sync(from_dir);
     return 0;
   }
   if (error != EXDEV) return error;
@@ -150,7 +159,7 @@ int MoveMessage(FileOps& ops, const std::string& from, const std::string& to_dir
     ops.SyncDir(to_dir);
     return error;
   }
-  ops.SyncDir(from_dir);
+  sync(from_dir);
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #ifndef QUENZIL_HOST_MAILDIR_FILE_OPS_H_
 #define QUENZIL_HOST_MAILDIR_FILE_OPS_H_
 
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -30,14 +31,16 @@ class FileOps {
 FileOps& SystemFileOps();
 
 // Moves the message file `from` to `to_dir` + "/" + `to_name`.
-// Within one file system: a rename, then both folders are synced. Across
+// Within one file system: a rename, then both folders are synced, or, when
+// `sync_later` is given, added to it for the caller to sync. Across
 // file systems: a durable copy into `tmp_dir` (the destination's tmp/), a
 // rename into place, a sync of the destination, and only then the removal
 // of the original. On failure (the errno is returned) the message is in its
 // source, never only half-written anywhere: a copy that could not be put in
 // place or whose original could not be removed is taken back.
 int MoveMessage(FileOps& ops, const std::string& from, const std::string& to_dir,
-                const std::string& to_name, const std::string& tmp_dir);
+                const std::string& to_name, const std::string& tmp_dir,
+                std::set<std::string>* sync_later = nullptr);
 
 // Delivers `data` as a new message: written to `tmp_dir` + "/" + name and
 // made durable, renamed into `new_dir`, and `new_dir` synced. Returns 0 and

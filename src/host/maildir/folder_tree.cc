@@ -21,7 +21,11 @@
 namespace qz::host::maildir {
 namespace {
 
-constexpr char kIdFile[] = "quenzil-folderid";
+// Hidden, as other programs' state in a Maildir is, so that it stays out of
+// file browsers and other mail readers' listings. Folders that earlier
+// versions gave an identity keep it: the old name is read and moved over.
+constexpr char kIdFile[] = ".quenzil-folderid";
+constexpr char kOldIdFile[] = "quenzil-folderid";
 constexpr size_t kIdLength = 32;
 
 bool IsDir(const std::string& path) {
@@ -58,8 +62,8 @@ bool LinksToAncestor(const std::string& dir, const std::string& name) {
   return here == target || here.starts_with(target == "/" ? target : target + "/");
 }
 
-std::string ReadId(const std::string& dir) {
-  int fd = open((dir + "/" + kIdFile).c_str(), O_RDONLY | O_CLOEXEC);
+std::string ReadIdFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return "";
   char buf[64];
   ssize_t n = read(fd, buf, sizeof buf);
@@ -87,7 +91,7 @@ std::string NewId() {
 // sees half an identity. Without `replace` an identity another process wrote
 // first is kept.
 bool WriteId(FileOps& ops, const std::string& dir, const std::string& id, bool replace) {
-  std::string temp = dir + "/." + kIdFile + "." + std::to_string(getpid()) + "." + NewId();
+  std::string temp = dir + "/" + kIdFile + "." + std::to_string(getpid()) + "." + NewId();
   if (ops.WriteNewFile(temp, id + "\n") != 0) {
     unlink(temp.c_str());
     return false;
@@ -97,6 +101,20 @@ bool WriteId(FileOps& ops, const std::string& dir, const std::string& id, bool r
                       : ops.RenameNoReplace(temp, target);
   if (error != 0) unlink(temp.c_str());
   return error == 0;
+}
+
+// The folder's identity, "" when it has none yet. An identity under the old
+// file name is written under the new one and the old file removed once the
+// new one holds it; where the folder cannot be written the old file stays
+// and is read as before.
+std::string ReadId(FileOps& ops, const std::string& dir) {
+  std::string id = ReadIdFile(dir + "/" + kIdFile);
+  if (!id.empty()) return id;
+  id = ReadIdFile(dir + "/" + kOldIdFile);
+  if (id.empty()) return id;
+  WriteId(ops, dir, id, false);
+  if (ReadIdFile(dir + "/" + kIdFile) == id) unlink((dir + "/" + kOldIdFile).c_str());
+  return id;
 }
 
 FolderKind KindOf(std::string_view name) {
@@ -239,10 +257,10 @@ std::shared_ptr<FolderState> HostCore::StateFor(size_t store, FolderRole role,
   std::string fallback = "path:" + stores_[store].config.name + "/";
   for (const std::string& part : path) fallback += part + "/";
 
-  std::string id = ReadId(dir);
+  std::string id = ReadId(*ops_, dir);
   if (id.empty()) {
     id = NewId();
-    if (!WriteId(*ops_, dir, id, false)) id = ReadId(dir);
+    if (!WriteId(*ops_, dir, id, false)) id = ReadId(*ops_, dir);
     if (id.empty()) id = fallback;
   }
   std::shared_ptr<FolderState> state;
@@ -250,7 +268,7 @@ std::shared_ptr<FolderState> HostCore::StateFor(size_t store, FolderRole role,
   if (it != registry_.end()) {
     state = it->second;
     bool same_place = state->store == store && state->role == role && state->path == path;
-    if (!same_place && IsDir(Dir(*state)) && ReadId(Dir(*state)) == id) {
+    if (!same_place && IsDir(Dir(*state)) && ReadId(*ops_, Dir(*state)) == id) {
       // Two directories with one identity: this one is a copy.
       id = NewId();
       if (!WriteId(*ops_, dir, id, true)) id = fallback;
@@ -357,6 +375,12 @@ std::shared_ptr<FolderState> HostCore::AddFolder(const FolderState& parent,
   return StateFor(store, FolderRole::kFolder, std::move(path));
 }
 
+void HostCore::SyncPending() {
+  std::set<std::string> dirs;
+  dirs.swap(unsynced_);
+  for (const std::string& dir : dirs) ops_->SyncDir(dir);
+}
+
 void HostCore::EnsureMaildir(const FolderState& folder) {
   const std::string dir = Dir(folder);
   mkdir(dir.c_str(), 0700);
@@ -387,9 +411,9 @@ bool HostCore::Relocate(FolderState& folder) {
   if (folder.role == FolderRole::kStore) return IsDir(stores_[folder.store].config.root);
   // A folder whose identity could not be written is known by its place.
   if (folder.id.rfind("path:", 0) == 0) return IsDir(Dir(folder));
-  if (IsDir(Dir(folder)) && ReadId(Dir(folder)) == folder.id) return true;
+  if (IsDir(Dir(folder)) && ReadId(*ops_, Dir(folder)) == folder.id) return true;
   AllFolders();
-  return IsDir(Dir(folder)) && ReadId(Dir(folder)) == folder.id;
+  return IsDir(Dir(folder)) && ReadId(*ops_, Dir(folder)) == folder.id;
 }
 
 }  // namespace qz::host::maildir

@@ -273,8 +273,8 @@ void Arrive(HostCore& core, const std::shared_ptr<FolderState>& inbox, const std
     core.Warn("a new message could not be moved to cur/: " + std::string(std::strerror(error)));
     return;
   } else {
-    core.ops().SyncDir(dir + "/cur");
-    core.ops().SyncDir(dir + "/new");
+    core.SyncLater(dir + "/cur");
+    core.SyncLater(dir + "/new");
     EraseEntry(inbox->index, FolderIndex::Entry{parsed.unique, name, true});
     InsertEntry(inbox->index, entry);
     core.IndexChanged(*inbox, current);
@@ -297,6 +297,7 @@ MaildirHost::~MaildirHost() {
   // The add-ins and the objects they hold go first; then the cycles between
   // the core and its application and explorer are broken.
   core_->loaded.clear();
+  core_->SyncPending();
   core_->explorer.Release();
   core_->application.Release();
   if (core_->inotify_fd >= 0) close(core_->inotify_fd);
@@ -365,6 +366,7 @@ void MaildirHost::ShutDown() {
     });
   }
   core_->loaded.clear();
+  core_->SyncPending();
 }
 
 void MaildirHost::Click(Ref<CommandBarControl> control) {
@@ -392,12 +394,19 @@ void MaildirHost::Click(Ref<CommandBarControl> control) {
   BeginOperation(control->Caption());
   Guarded(*core_, "a Click handler", [&] { control->Click().Raise(control, cancel_default); });
   EndOperation();
+  core_->SyncPending();
 }
 
 void MaildirHost::BeginOperation(std::string_view name) { core_->BeginOperation(name); }
 void MaildirHost::EndOperation() { core_->EndOperation(); }
 void MaildirHost::JournalTaught(std::string_view key) { core_->JournalTaught(key); }
 UndoResult MaildirHost::UndoLastOperation() { return Undo(*core_); }
+Ref<MAPIFolder> MaildirHost::CameFrom(const Ref<Item>& item) {
+  auto* message = dynamic_cast<MaildirItem*>(item.shared().get());
+  if (!message) return nullptr;
+  auto from = maildir::CameFrom(*core_, *message->folder(), message->unique());
+  return from ? core_->MakeFolder(from) : nullptr;
+}
 JunkCorrections MaildirHost::FindJunkCorrections(Ref<MAPIFolder> junk) {
   return maildir::FindJunkCorrections(*core_, core_->StateOf(junk));
 }
@@ -472,6 +481,30 @@ Ref<Item> MaildirHost::ItemForFile(const std::string& path) {
   return nullptr;
 }
 
+std::vector<MaildirHost::ItemFile> MaildirHost::ItemFiles(const Ref<MAPIFolder>& folder) {
+  std::vector<ItemFile> files;
+  auto state = core_->StateOf(folder);
+  if (!state || state->role == FolderRole::kStore) return files;
+  try {
+    core_->Refresh(*state);
+  } catch (const Failure&) {
+    return files;
+  }
+  const std::string dir = core_->Dir(*state);
+  files.reserve(state->index.entries.size());
+  for (const FolderIndex::Entry& e : state->index.entries) {
+    files.push_back({e.unique, dir + (e.in_new ? "/new/" : "/cur/") + e.file,
+                     e.in_new || !HasFlag(ParseMessageName(e.file).flags, kFlagSeen)});
+  }
+  return files;
+}
+
+HeaderCache& MaildirHost::HeadersOf(const std::string& dir) {
+  std::unique_ptr<HeaderCache>& cache = header_caches_[dir];
+  if (!cache) cache = std::make_unique<HeaderCache>(dir, core_->ops());
+  return *cache;
+}
+
 std::string MaildirHost::ItemPath(const Ref<Item>& item) {
   auto* ours = dynamic_cast<MaildirItem*>(item.shared().get());
   if (!ours) return "";
@@ -513,8 +546,10 @@ Ref<Item> MaildirHost::Deliver(Ref<MAPIFolder> folder, std::string_view message)
   std::string name;
   int error = DeliverMessage(core_->ops(), message, dir + "/tmp", dir + "/new", name);
   if (error != 0) {
-    Raise(err::kHostException, std::string("The message could not be delivered: ") +
-                                   std::strerror(error));
+    Failure failure(err::kHostException,
+                    std::string("The message could not be delivered: ") + std::strerror(error));
+    failure.AddDetail(FileFailure(error, dir).detail());
+    throw failure;
   }
   FolderIndex::Entry entry{name, name, true};
   InsertEntry(state->index, entry);
@@ -569,6 +604,7 @@ void MaildirHost::ProcessPendingEvents() {
     core_->EndOperation();
     ReadInotify(*core_);
   }
+  core_->SyncPending();
 }
 
 }  // namespace qz::host::maildir

@@ -56,6 +56,9 @@ struct FolderState {
   FolderIndex index;
   // Abandoned files in tmp/ are removed once per run, at the first listing.
   bool tmp_swept = false;
+  // cur/, new/ and tmp/ were made (or found) by this run, so a move into
+  // the folder need not make them again.
+  bool maildir_made = false;
 };
 
 struct StoreState {
@@ -66,6 +69,10 @@ struct StoreState {
 
 class HostCore;
 UndoResult Undo(HostCore& core);
+// The folder the message `unique` of `folder` was moved there from, by the
+// journal; null when not known.
+std::shared_ptr<FolderState> CameFrom(HostCore& core, const FolderState& folder,
+                                      const std::string& unique);
 JunkCorrections FindJunkCorrections(HostCore& core, const std::shared_ptr<FolderState>& junk);
 
 class HostCore : public std::enable_shared_from_this<HostCore> {
@@ -86,6 +93,14 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
   bool Relocate(FolderState& folder);
   // Makes sure the folder has cur/, new/ and tmp/.
   void EnsureMaildir(const FolderState& folder);
+  // The folder syncs of renames within one file system, made once per
+  // folder when the current action ends (SyncPending): such a rename never
+  // loses the message, whatever happens, so only its surviving a power cut
+  // waits, and one fsync of a folder covers every rename into or out of it.
+  // A copy across file systems syncs at once (before the original goes).
+  void SyncLater(const std::string& dir) { unsynced_.insert(dir); }
+  std::set<std::string>* unsynced() { return &unsynced_; }
+  void SyncPending();
   // Every folder of every store, depth first.
   std::vector<std::shared_ptr<FolderState>> AllFolders();
 
@@ -96,8 +111,7 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
   // was not current, drops it so the next use lists again).
   bool IndexCurrent(FolderState& folder);
   void IndexChanged(FolderState& folder, bool was_current);
-  Ref<Item> MakeItem(const std::shared_ptr<FolderState>& folder,
-                     const FolderIndex::Entry& entry);
+  Ref<Item> MakeItem(const std::shared_ptr<FolderState>& folder, const FolderIndex::Entry& entry);
   Ref<MAPIFolder> MakeFolder(const std::shared_ptr<FolderState>& folder);
   std::shared_ptr<FolderState> StateOf(const Ref<MAPIFolder>& folder) const;
 
@@ -165,6 +179,7 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
 
   std::vector<StoreState> stores_;
   std::map<std::string, std::shared_ptr<FolderState>> registry_;
+  std::set<std::string> unsynced_;
   FileOps* ops_;
   std::function<void(const std::string&)> warn_;
 };

@@ -3,13 +3,17 @@
 // place for the changes this host makes itself, so that a scan of a large
 // folder does not list it again after every move.
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "host/maildir/message_file.h"
 #include "host/maildir/objects.h"
@@ -73,8 +77,15 @@ void SweepTmp(const std::string& tmp) {
   closedir(d);
 }
 
-[[noreturn]] void RaiseErrno(int32_t number, const std::string& what, int error) {
-  Raise(number, what + ": " + std::strerror(error));
+constexpr const char* kNoLongerInFolder = "The item is no longer in the folder.";
+
+// The host's own failure `number` for a file operation on `path` that
+// failed with `error`, its detail from the platform's one reading of errno.
+[[noreturn]] void RaiseErrno(int32_t number, const std::string& what, int error,
+                             const std::string& path) {
+  Failure failure(number, what + ": " + std::strerror(error));
+  failure.AddDetail(FileFailure(error, path).detail());
+  throw failure;
 }
 
 class MaildirItems : public Items {
@@ -110,12 +121,14 @@ class MaildirItems : public Items {
       }
       if (error == ENOENT) return;
     }
-    if (error != 0) RaiseErrno(err::kHostException, "The item could not be deleted", error);
+    if (error != 0) RaiseErrno(err::kHostException, "The item could not be deleted", error, path);
     EraseEntry(folder_->index, entry);
     core_->IndexChanged(*folder_, current);
   }
 
   Event<Ref<host::Item>>& ItemAdd() override { return folder_->item_add; }
+
+  Ref<ItemsPass> Pass() override;
 
  private:
   FolderIndex::Entry EntryAt(int32_t position) {
@@ -130,6 +143,83 @@ class MaildirItems : public Items {
   std::shared_ptr<HostCore> core_;
   std::shared_ptr<FolderState> folder_;
 };
+
+// Holds the folder's pass lock: a hidden file in the folder's directory,
+// locked with flock, so that the lock goes with the process however it ends
+// and works for any program that takes it the same way. The file is left in
+// place: removing it would let a third program lock a new file while the
+// second still waits on the old one.
+class PassLock {
+ public:
+  PassLock(const std::string& dir, const std::string& folder_name) {
+    const std::string path = dir + "/" + std::string(kPassLockName);
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      RaiseErrno(err::kHostException, "The folder " + folder_name + " cannot be locked", errno,
+                 path);
+    }
+    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      close(fd_);
+      fd_ = -1;
+      if (error == EWOULDBLOCK) {
+        Raise(err::kHostException,
+              "The folder " + folder_name + " is being cleaned by another program.");
+      }
+      RaiseErrno(err::kHostException, "The folder " + folder_name + " cannot be locked", error,
+                 path);
+    }
+  }
+  ~PassLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  PassLock(const PassLock&) = delete;
+  PassLock& operator=(const PassLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// The folder's entries at one moment. An entry is looked for again (by its
+// unique name, which survives flag changes) when taken; one no longer in
+// the folder is refused.
+class MaildirItemsPass : public ItemsPass {
+ public:
+  MaildirItemsPass(std::shared_ptr<HostCore> core, std::shared_ptr<FolderState> folder)
+      : core_(std::move(core)), folder_(std::move(folder)) {
+    if (folder_->role != FolderRole::kStore) {
+      lock_.emplace(core_->Dir(*folder_), folder_->name);
+    }
+    core_->Refresh(*folder_);
+    entries_ = folder_->index.entries;
+  }
+
+  int32_t Count() override {
+    return static_cast<int32_t>(std::min<size_t>(entries_.size(), INT32_MAX));
+  }
+
+  Ref<host::Item> Item(int32_t position) override {
+    if (position < 1 || position > Count()) Raise(err::kSubscriptOutOfRange);
+    Ref<host::Item> item = core_->MakeItem(folder_, entries_[static_cast<size_t>(position - 1)]);
+    auto* ours = static_cast<MaildirItem*>(item.shared().get());
+    if (!ours->IsIn(*folder_)) Raise(err::kRefused, kNoLongerInFolder);
+    return item;
+  }
+
+ private:
+  std::shared_ptr<HostCore> core_;
+  std::shared_ptr<FolderState> folder_;
+  std::optional<PassLock> lock_;
+  std::vector<FolderIndex::Entry> entries_;
+};
+
+Ref<ItemsPass> MaildirItems::Pass() {
+  return Ref<ItemsPass>(
+      std::static_pointer_cast<ItemsPass>(std::make_shared<MaildirItemsPass>(core_, folder_)));
+}
+
+constexpr std::string_view kDeletedItemsName = "Deleted Items";
+constexpr std::string_view kTrashName = "Trash";
 
 class MaildirFolders : public Folders {
  public:
@@ -146,6 +236,15 @@ class MaildirFolders : public Folders {
   Ref<MAPIFolder> Item(std::string_view name) override {
     for (auto& child : core_->Children(*parent_)) {
       if (child->name == name) return core_->MakeFolder(child);
+    }
+    // A store's "Deleted Items" is the mail system's trash: the Trash
+    // mailbox that Dovecot and mail readers use, made when it is missing,
+    // so that what is deleted here shows up there.
+    if (parent_->role == FolderRole::kStore && name == kDeletedItemsName) {
+      for (auto& child : core_->Children(*parent_)) {
+        if (child->name == kTrashName) return core_->MakeFolder(child);
+      }
+      return core_->MakeFolder(core_->AddFolder(*parent_, kTrashName));
     }
     Raise(err::kObjectNotFound);
   }
@@ -211,7 +310,8 @@ void HostCore::Refresh(FolderState& folder) {
   if (!cur_exists && !new_exists) {
     struct stat st;
     if (stat(dir.c_str(), &st) != 0) {
-      if (!Relocate(folder)) Raise(err::kHostException, "The folder " + folder.name + " no longer exists.");
+      if (!Relocate(folder))
+        Raise(err::kHostException, "The folder " + folder.name + " no longer exists.");
       dir = Dir(folder);
       cur = MTime(dir + "/cur", cur_exists);
       nw = MTime(dir + "/new", new_exists);
@@ -266,8 +366,8 @@ Ref<Item> HostCore::MakeItem(const std::shared_ptr<FolderState>& folder,
 }
 
 Ref<MAPIFolder> HostCore::MakeFolder(const std::shared_ptr<FolderState>& folder) {
-  return Ref<MAPIFolder>(
-      std::static_pointer_cast<MAPIFolder>(std::make_shared<MaildirFolder>(shared_from_this(), folder)));
+  return Ref<MAPIFolder>(std::static_pointer_cast<MAPIFolder>(
+      std::make_shared<MaildirFolder>(shared_from_this(), folder)));
 }
 
 std::shared_ptr<FolderState> HostCore::StateOf(const Ref<MAPIFolder>& folder) const {
@@ -276,8 +376,8 @@ std::shared_ptr<FolderState> HostCore::StateOf(const Ref<MAPIFolder>& folder) co
 }
 
 Ref<host::Folders> MakeStoreFolders(std::shared_ptr<HostCore> core) {
-  return Ref<host::Folders>(std::static_pointer_cast<host::Folders>(
-      std::make_shared<StoreFolders>(std::move(core))));
+  return Ref<host::Folders>(
+      std::static_pointer_cast<host::Folders>(std::make_shared<StoreFolders>(std::move(core))));
 }
 
 // --- folders -------------------------------------------------------------
@@ -294,9 +394,12 @@ Ref<host::Items> MaildirFolder::Items() {
 
 int32_t MaildirFolder::DefaultItemType() {
   switch (state_->kind) {
-    case FolderKind::kContacts: return kContactItemType;
-    case FolderKind::kCalendar: return kAppointmentItemType;
-    case FolderKind::kMail: break;
+    case FolderKind::kContacts:
+      return kContactItemType;
+    case FolderKind::kCalendar:
+      return kAppointmentItemType;
+    case FolderKind::kMail:
+      break;
   }
   return kMailItemType;
 }
@@ -371,9 +474,12 @@ void MaildirItem::SetUnRead(bool unread) {
     bool current = core_->IndexCurrent(*folder_);
     int error = core_->ops().RenameNoReplace(Path(), dir + "/cur/" + next.file);
     if (error == ENOENT && attempt == 0 && Relocate()) continue;
-    if (error != 0) RaiseErrno(err::kHostException, "The read state could not be changed", error);
-    core_->ops().SyncDir(dir + "/cur");
-    if (entry_.in_new) core_->ops().SyncDir(dir + "/new");
+    if (error == ENOENT && !IsIn(*folder_)) Raise(err::kRefused, kNoLongerInFolder);
+    if (error != 0) {
+      RaiseErrno(err::kHostException, "The read state could not be changed", error, Path());
+    }
+    core_->SyncLater(dir + "/cur");
+    if (entry_.in_new) core_->SyncLater(dir + "/new");
     EraseEntry(folder_->index, entry_);
     InsertEntry(folder_->index, next);
     core_->IndexChanged(*folder_, current);
@@ -392,8 +498,14 @@ void MaildirItem::MoveAs(Ref<MAPIFolder> destination, const std::string& unique_
     Raise(err::kHostException, "Items cannot be moved into the top of a store.");
   }
   if (dest == folder_) return;
-  if (!core_->Relocate(*dest)) Raise(err::kHostException, "The destination folder no longer exists.");
-  core_->EnsureMaildir(*dest);
+  if (!core_->Relocate(*dest))
+    Raise(err::kHostException, "The destination folder no longer exists.");
+  // Made once per run; should another program take the folder's cur/ or
+  // tmp/ away meanwhile, the rename fails and they are made again.
+  if (!dest->maildir_made) {
+    core_->EnsureMaildir(*dest);
+    dest->maildir_made = true;
+  }
   for (int attempt = 0;; ++attempt) {
     std::string unique = attempt == 0 && !unique_wanted.empty() ? unique_wanted : NewUniqueName();
     FolderIndex::Entry next{unique, CurName(unique, FlagsNow()), false};
@@ -401,11 +513,20 @@ void MaildirItem::MoveAs(Ref<MAPIFolder> destination, const std::string& unique_
     core_->JournalMove(*folder_, *dest, entry_.unique, unique, [this] { return UnRead(); });
     bool source_current = core_->IndexCurrent(*folder_);
     bool dest_current = core_->IndexCurrent(*dest);
-    int error =
-        MoveMessage(core_->ops(), Path(), to_dir + "/cur", next.file, to_dir + "/tmp");
-    if (error == ENOENT && attempt == 0 && Relocate()) continue;
+    int error = MoveMessage(core_->ops(), Path(), to_dir + "/cur", next.file, to_dir + "/tmp",
+                            core_->unsynced());
+    if (error == ENOENT && attempt == 0) {
+      struct stat st;
+      if (stat((to_dir + "/cur").c_str(), &st) != 0 || stat((to_dir + "/tmp").c_str(), &st) != 0) {
+        core_->EnsureMaildir(*dest);
+        continue;
+      }
+      if (Relocate()) continue;
+    }
     if (error == EEXIST && attempt == 0 && !unique_wanted.empty()) continue;
-    if (error != 0) RaiseErrno(err::kHostException, "The item could not be moved", error);
+    // Another program took it away (deleted it, or moved it elsewhere).
+    if (error == ENOENT && !IsIn(*folder_)) Raise(err::kRefused, kNoLongerInFolder);
+    if (error != 0) RaiseErrno(err::kHostException, "The item could not be moved", error, to_dir);
     EraseEntry(folder_->index, entry_);
     core_->IndexChanged(*folder_, source_current);
     InsertEntry(dest->index, next);

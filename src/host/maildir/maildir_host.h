@@ -2,6 +2,7 @@
 #define QUENZIL_HOST_MAILDIR_MAILDIR_HOST_H_
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "host/addin.h"
 #include "host/components.h"
 #include "host/maildir/file_ops.h"
+#include "host/maildir/header_cache.h"
 #include "host/maildir/store_config.h"
 #include "host/object_model.h"
 
@@ -37,8 +39,10 @@
 // a cur/ folder; a missing parent of one that does (".a.b" without ".a") is
 // created. Hidden folders of the fs layout are not shown.
 //
-// Identity. Every folder directory holds a small file "quenzil-folderid"
-// with a random identity, written the first time the host sees the folder;
+// Identity. Every folder directory holds a small hidden file
+// ".quenzil-folderid" with a random identity, written the first time the
+// host sees the folder (the visible "quenzil-folderid" of earlier versions
+// is read and moved to it);
 // EntryID is that identity, so it survives the folder being renamed or moved
 // by any program. A folder copied with its file gets an identity of its own
 // when the host finds both.
@@ -65,11 +69,18 @@
 // message moved by the host raises ItemAdd on its destination only; files
 // other programs put straight into cur/ raise nothing.
 //
+// Passes. Items::Pass lists the folder once and holds a lock on the hidden
+// file kPassLockName in the folder's directory (flock) for as long as the
+// pass lives, so that a second pass over the folder, by this or any other
+// program taking the same lock, is refused while the first runs.
+//
 // Command bars persist in the host's state file (command_bar_store.h).
 // Add-ins are registered by ProgId and loaded as the host starts; a click on
 // a button goes to the button's Click subscribers after the add-in its
 // OnAction "!<ProgId>" names has been loaded.
 namespace qz::host::maildir {
+
+inline constexpr std::string_view kPassLockName = ".quenzil-clean.lock";
 
 class HostCore;
 
@@ -156,6 +167,9 @@ class MaildirHost {
   // for these moves, and they are not journalled. The caller forgets what
   // the operation taught (UndoResult::taught).
   UndoResult UndoLastOperation();
+  // The folder `item` was moved from into the folder holding it now, as the
+  // journal of moves tells; Nothing when it does not.
+  Ref<MAPIFolder> CameFrom(const Ref<Item>& item);
   // What other mail programs moved into `junk` or out of it since the last
   // call (kept in a hidden file in the folder, so a move made while no
   // program of ours ran is found at the next start), told apart from this
@@ -175,6 +189,20 @@ class MaildirHost {
   // The item stored in the file `path`, or Nothing when no folder of any
   // store holds that file.
   Ref<Item> ItemForFile(const std::string& path);
+  // The messages of `folder` in item order (position 1 first), as the
+  // folder is listed now: each one's unique name (the file name without its
+  // flags, which stays while the message stays in the folder), the path of
+  // its file and whether it is unread. Empty for a store, Nothing, another
+  // host's folder or a folder that cannot be read.
+  struct ItemFile {
+    std::string unique;
+    std::string path;
+    bool unread = false;
+  };
+  std::vector<ItemFile> ItemFiles(const Ref<MAPIFolder>& folder);
+  // The header cache of the folder directory `dir` (header_cache.h), loaded
+  // on first use and kept while the host lives.
+  HeaderCache& HeadersOf(const std::string& dir);
   // The path of the file that holds `item` now; "" for Nothing or another
   // host's item.
   std::string ItemPath(const Ref<Item>& item);
@@ -201,6 +229,7 @@ class MaildirHost {
 
  private:
   std::shared_ptr<HostCore> core_;
+  std::map<std::string, std::unique_ptr<HeaderCache>> header_caches_;
 };
 
 }  // namespace qz::host::maildir

@@ -106,6 +106,51 @@ std::string VCardEmail(std::string_view card) {
 
 std::string Text(const char* s) { return s ? RepairUtf8(s) : std::string(); }
 
+// A header's value as it stands in the message, or null.
+const char* RawHeader(GMimeObject* object, const char* name) {
+  GMimeHeaderList* list = g_mime_object_get_header_list(object);
+  GMimeHeader* header = list ? g_mime_header_list_get_header(list, name) : nullptr;
+  return header ? g_mime_header_get_raw_value(header) : nullptr;
+}
+
+std::string Charset(GMimeObject* object) {
+  GMimeContentType* type = object ? g_mime_object_get_content_type(object) : nullptr;
+  const char* charset = type ? g_mime_content_type_get_parameter(type, "charset") : nullptr;
+  return charset ? charset : "";
+}
+
+// A header's text, decoded by this host's rules rather than GMime's, which
+// knows fewer charset names and reads raw 8-bit text by a fixed list.
+std::string HeaderText(GMimeObject* object, const char* name, const std::string& charset) {
+  const char* raw = RawHeader(object, name);
+  return raw ? std::string(Trim(DecodeHeaderText(raw, charset))) : std::string();
+}
+
+// The display name of "Name <address>" in the raw From header, decoded as
+// HeaderText does; "" when the header has no such form.
+std::string RawDisplayName(GMimeObject* object, const std::string& charset) {
+  const char* raw = RawHeader(object, "From");
+  if (!raw) return "";
+  std::string_view value(raw);
+  size_t angle = value.find('<');
+  if (angle == std::string_view::npos) return "";
+  std::string_view name = Trim(value.substr(0, angle));
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
+    name = name.substr(1, name.size() - 2);
+  }
+  return std::string(Trim(DecodeHeaderText(name, charset)));
+}
+
+bool NeedsOwnDecoding(const char* raw) {
+  if (!raw) return false;
+  std::string_view value(raw);
+  if (value.find("=?") != std::string_view::npos) return true;
+  for (char c : value) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return false;
+}
+
 // The transfer-decoded bytes of a leaf part.
 std::string PartBytes(GMimePart* part) {
   GMimeDataWrapper* content = g_mime_part_get_content(part);
@@ -134,6 +179,7 @@ bool IsType(GMimeObject* object, const char* type, const char* subtype) {
 }
 
 struct Walk {
+  std::string charset;  // of the first text part
   bool have_body = false;
   bool have_html = false;
   bool meeting_request = false;
@@ -154,6 +200,9 @@ void WalkParts(GMimeObject* object, Walk& walk, int depth) {
   // texts are not this message's body.
   if (!GMIME_IS_PART(object) || IsAttachment(object)) return;
   GMimePart* part = GMIME_PART(object);
+  if (walk.charset.empty() && (IsType(object, "text", "plain") || IsType(object, "text", "html"))) {
+    walk.charset = Charset(object);
+  }
   if (IsType(object, "text", "plain") && !walk.have_body) {
     walk.out->body = PartText(part);
     walk.have_body = true;
@@ -200,9 +249,18 @@ bool HasAddress(InternetAddressMailbox* mailbox) {
 // bounce address, a secretary) and the envelope's Return-Path: stand in only
 // when From: holds no address, so that banning or allowing one list post
 // never bans or allows the whole list.
-void ReadSender(GMimeMessage* message, ParsedMessage& out) {
+void ReadSender(GMimeMessage* message, const std::string& charset, ParsedMessage& out) {
   InternetAddressMailbox* mailbox = FirstMailbox(g_mime_message_get_from(message));
-  if (!HasAddress(mailbox)) mailbox = FirstMailbox(g_mime_message_get_sender(message));
+  if (HasAddress(mailbox)) {
+    out.sender_address = Text(internet_address_mailbox_get_addr(mailbox));
+    out.sender_name = Text(internet_address_get_name(INTERNET_ADDRESS(mailbox)));
+    if (NeedsOwnDecoding(RawHeader(GMIME_OBJECT(message), "From"))) {
+      std::string name = RawDisplayName(GMIME_OBJECT(message), charset);
+      if (!name.empty()) out.sender_name = name;
+    }
+    return;
+  }
+  mailbox = FirstMailbox(g_mime_message_get_sender(message));
   GPtr<InternetAddressList> return_path;
   if (!HasAddress(mailbox)) {
     return_path = ReturnPath(message);
@@ -211,6 +269,12 @@ void ReadSender(GMimeMessage* message, ParsedMessage& out) {
   if (!HasAddress(mailbox)) return;
   out.sender_address = Text(internet_address_mailbox_get_addr(mailbox));
   out.sender_name = Text(internet_address_get_name(INTERNET_ADDRESS(mailbox)));
+}
+
+// Subject and author, raw 8-bit text read in `charset`.
+void ReadHeaderTexts(GMimeMessage* message, const std::string& charset, ParsedMessage& out) {
+  out.subject = HeaderText(GMIME_OBJECT(message), "Subject", charset);
+  ReadSender(message, charset, out);
 }
 
 // Gives up a reference to a byte array when it goes out of scope.
@@ -255,11 +319,10 @@ ParsedMessage ParseArray(GByteArray* array, FolderKind folder) {
     if (folder == FolderKind::kContacts) out.kind = ItemKind::kOther;
     return out;
   }
-  out.subject = Text(g_mime_message_get_subject(message.get()));
   out.message_id = Text(g_mime_message_get_message_id(message.get()));
-  ReadSender(message.get(), out);
   GMimeObject* top = g_mime_message_get_mime_part(message.get());
   if (folder == FolderKind::kContacts) {
+    ReadHeaderTexts(message.get(), Charset(top), out);
     bool card = top && GMIME_IS_PART(top) &&
                 (IsType(top, "text", "vcard") || IsType(top, "text", "x-vcard") ||
                  IsType(top, "text", "directory"));
@@ -272,6 +335,7 @@ ParsedMessage ParseArray(GByteArray* array, FolderKind folder) {
   }
   Walk walk{.out = &out};
   WalkParts(top, walk, 0);
+  ReadHeaderTexts(message.get(), walk.charset.empty() ? Charset(top) : walk.charset, out);
   if (top && GMIME_IS_MULTIPART(top) && g_mime_multipart_get_count(GMIME_MULTIPART(top)) == 0) {
     // A multipart whose parts could not be found (no boundary): its text is
     // all in the prologue.
@@ -280,10 +344,6 @@ ParsedMessage ParseArray(GByteArray* array, FolderKind folder) {
   if (walk.meeting_request) out.kind = ItemKind::kOther;
   return out;
 }
-
-// Beyond this a message is judged on its first part only: no mail text
-// lies that deep, and the size must fit GMime's 32-bit arrays.
-constexpr size_t kMaxMessageBytes = size_t{256} << 20;
 
 // Reads the file (up to `limit` bytes) into a new array; errno on failure.
 // Only regular files are read: a pipe or a device where a message should be
@@ -332,6 +392,35 @@ int ParseMessageFile(const std::string& path, FolderKind folder, ParsedMessage& 
   int error = ReadFile(path, kMaxMessageBytes, array);
   if (error != 0) return error;
   out = ParseArray(array, folder);
+  return 0;
+}
+
+int ReadHeaderSummary(const std::string& path, HeaderSummary& out) {
+  // A list line needs the header only; past this size it is cut short.
+  constexpr size_t kHeaderLimit = 32 << 10;
+  GByteArray* array = nullptr;
+  if (int error = ReadFile(path, kHeaderLimit, array); error != 0) return error;
+  Options();
+  ByteArrayOwner owner{array};
+  std::string_view bytes(reinterpret_cast<const char*>(array->data), array->len);
+  size_t end = bytes.find("\n\n");
+  size_t crlf = bytes.find("\r\n\r\n");
+  if (crlf != std::string_view::npos && (end == std::string_view::npos || crlf < end)) end = crlf + 2;
+  // The body is left out: GMime would look for its parts.
+  if (end != std::string_view::npos) g_byte_array_set_size(array, static_cast<guint>(end + 1));
+  out = HeaderSummary{};
+  if (LooksLikeVCard(bytes)) return 0;
+  GPtr<GMimeMessage> message = Construct(array);
+  if (!message) return 0;
+  GMimeObject* top = g_mime_message_get_mime_part(message.get());
+  ParsedMessage texts;
+  ReadHeaderTexts(message.get(), Charset(top), texts);
+  out.subject = std::move(texts.subject);
+  out.sender = texts.sender_name.empty() ? std::move(texts.sender_address)
+                                         : std::move(texts.sender_name);
+  if (GDateTime* date = g_mime_message_get_date(message.get())) {
+    out.date = g_date_time_to_unix(date);
+  }
   return 0;
 }
 

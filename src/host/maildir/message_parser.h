@@ -1,6 +1,7 @@
 #ifndef QUENZIL_HOST_MAILDIR_MESSAGE_PARSER_H_
 #define QUENZIL_HOST_MAILDIR_MESSAGE_PARSER_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -44,9 +45,25 @@ struct ParsedMessage {
 //  - everything else: ItemKind::kMail.
 ParsedMessage ParseMessage(std::string_view bytes, FolderKind folder);
 
-// Reads and parses the file at `path`. Returns 0, or the errno value of the
+// The most of a message that is read: beyond it a message is judged on what
+// came before (no mail text lies that deep, and the size must fit GMime's
+// 32-bit arrays). Files in a folder and messages on standard input alike.
+inline constexpr size_t kMaxMessageBytes = size_t{256} << 20;
+
+// Reads and parses the file at `path` (its first kMaxMessageBytes). Returns 0, or the errno value of the
 // failed read (ENOENT when it vanished, EACCES when it cannot be read).
 int ParseMessageFile(const std::string& path, FolderKind folder, ParsedMessage& out);
+
+// What a list of messages shows of one, read from its header alone.
+struct HeaderSummary {
+  int64_t date = 0;     // "Date:", seconds since 1970 (UTC); 0 when missing or unreadable
+  std::string sender;   // the author (as ParsedMessage has it): display name, else address
+  std::string subject;  // as ParsedMessage has it
+};
+
+// Reads the header of the message file at `path` (its first 32 KB at
+// most). Returns 0, or the errno value of the failed read.
+int ReadHeaderSummary(const std::string& path, HeaderSummary& out);
 
 // The Message-ID of the message at `path` (headers only), or "".
 std::string ReadMessageId(const std::string& path);

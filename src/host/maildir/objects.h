@@ -42,6 +42,7 @@ class MaildirItem : public Item,
   // The file's path now.
   std::string Path() const;
   const std::shared_ptr<FolderState>& folder() const { return folder_; }
+  const std::string& unique() const { return entry_.unique; }
   // True when the file is still in `folder` (looked for again when it is
   // not where it was).
   bool IsIn(const FolderState& folder);

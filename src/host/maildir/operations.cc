@@ -85,6 +85,20 @@ bool Undoable(const JournalOperation& op) {
 
 }  // namespace
 
+std::shared_ptr<FolderState> CameFrom(HostCore& core, const FolderState& folder,
+                                      const std::string& unique) {
+  if (!core.journal->enabled()) return nullptr;
+  std::vector<JournalOperation> operations = core.journal->Read();
+  for (auto op = operations.rbegin(); op != operations.rend(); ++op) {
+    for (auto move = op->moves.rbegin(); move != op->moves.rend(); ++move) {
+      if (move->unique == unique && move->to_folder == folder.id) {
+        return FolderById(core, move->from_folder);
+      }
+    }
+  }
+  return nullptr;
+}
+
 UndoResult Undo(HostCore& core) {
   UndoResult result;
   if (!core.journal->enabled()) return result;

@@ -1,8 +1,10 @@
 #include "host/maildir/store_config.h"
 
-#include <cstdlib>
-#include <set>
 #include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
 
 #include "host/maildir/folder_names.h"
 #include "platform/failure.h"
@@ -29,6 +31,16 @@ std::string ExpandHome(std::string_view path) {
   if (path.substr(0, 2) == "~/") return Home() + std::string(path.substr(1));
   if (!path.empty() && path[0] == '/') return std::string(path);
   return Home() + "/" + std::string(path);
+}
+
+std::string CommandLinePath(std::string_view path) {
+  if (path == "~" || path.substr(0, 2) == "~/" || (!path.empty() && path[0] == '/')) {
+    return ExpandHome(path);
+  }
+  std::error_code ec;
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  if (ec) return ExpandHome(path);
+  return (here / std::string(path)).lexically_normal().string();
 }
 
 std::string DefaultStoreConfigPath() {

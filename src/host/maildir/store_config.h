@@ -51,8 +51,12 @@ std::vector<StoreConfig> DefaultStores();
 std::vector<StoreConfig> ReadStoreConfig(const std::string& path,
                                          std::vector<std::string>& warnings);
 
-// "~/x" and relative paths made absolute from the home folder.
+// "~/x" and relative paths made absolute from the home folder (the
+// configuration file's paths).
 std::string ExpandHome(std::string_view path);
+// A path given on the command line: "~/x" from the home folder, a relative
+// path from the working folder, as every program takes its arguments.
+std::string CommandLinePath(std::string_view path);
 
 }  // namespace qz::host::maildir
 

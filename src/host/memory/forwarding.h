@@ -57,6 +57,7 @@ class ForwardingItems : public Items {
   Ref<host::Item> Item(int32_t position) override { return target_->Item(position); }
   void Remove(int32_t position) override { target_->Remove(position); }
   Event<Ref<host::Item>>& ItemAdd() override { return target_->ItemAdd(); }
+  Ref<ItemsPass> Pass() override { return target_->Pass(); }
   const Ref<Items>& target() const { return target_; }
 
  private:

@@ -179,6 +179,8 @@ class MemoryItems final : public Items {
   // Works on a deleted folder too, so that a subscription can still end.
   Event<Ref<host::Item>>& ItemAdd() override { return folder_->item_add_; }
 
+  Ref<ItemsPass> Pass() override;
+
  private:
   void CheckPosition(int32_t position) const {
     if (position < 1 || position > folder_->item_count()) Raise(err::kSubscriptOutOfRange);
@@ -186,6 +188,47 @@ class MemoryItems final : public Items {
 
   std::shared_ptr<MemoryFolder> folder_;
 };
+
+// The items of a folder at one moment, each with its landing then: an item
+// that left the folder (and perhaps came back, landing anew) is gone.
+class MemoryItemsPass final : public ItemsPass {
+ public:
+  explicit MemoryItemsPass(std::shared_ptr<MemoryFolder> folder) : folder_(std::move(folder)) {
+    if (folder_->pass_held_) {
+      Raise(err::kHostException, "The folder " + folder_->name() + " is being cleaned already.");
+    }
+    folder_->pass_held_ = true;
+    for (const auto& item : folder_->items_.items()) items_.push_back({item, item->landing()});
+  }
+  ~MemoryItemsPass() override { folder_->pass_held_ = false; }
+
+  int32_t Count() override { return static_cast<int32_t>(items_.size()); }
+
+  Ref<host::Item> Item(int32_t position) override {
+    folder_->CheckCall(Op::kItemsItem);
+    if (position < 1 || position > Count()) Raise(err::kSubscriptOutOfRange);
+    const Taken& taken = items_[static_cast<size_t>(position - 1)];
+    if (taken.item->removed() || taken.item->Parent().shared() != folder_ ||
+        taken.item->landing() != taken.landing) {
+      Raise(err::kRefused, "The item is no longer in the folder.");
+    }
+    return Decorated(folder_->core_->decorate.item, Ref<host::Item>(taken.item));
+  }
+
+ private:
+  struct Taken {
+    std::shared_ptr<MemoryItem> item;
+    uint64_t landing;
+  };
+  std::shared_ptr<MemoryFolder> folder_;
+  std::vector<Taken> items_;
+};
+
+Ref<ItemsPass> MemoryItems::Pass() {
+  folder_->CheckCall(Op::kItems);
+  return Ref<ItemsPass>(
+      std::static_pointer_cast<ItemsPass>(std::make_shared<MemoryItemsPass>(folder_)));
+}
 
 // A live view of one folder's subfolders (of the root: the top-level folders).
 class MemoryFolders final : public Folders {
@@ -376,6 +419,20 @@ Ref<MemoryItem> MemoryFolder::Deliver(const MailMessage& message) {
   auto item = std::make_shared<MemoryItem>(core_, ItemKind::kMail, std::string(kClassNote));
   item->message_ = message;
   Land(item);
+  return item;
+}
+
+Ref<MemoryItem> MemoryFolder::DeliverFirst(const MailMessage& message) {
+  if (deleted_) Raise(err::kObjectNotFound);
+  auto item = std::make_shared<MemoryItem>(core_, ItemKind::kMail, std::string(kClassNote));
+  item->message_ = message;
+  item->parent_ = weak_from_this();
+  ++item->landing_;
+  std::vector<std::shared_ptr<MemoryItem>> rest = items_.items();
+  items_.clear();
+  items_.push_back(item);
+  for (auto& other : rest) items_.push_back(std::move(other));
+  item_add_.Raise(Decorated(core_->decorate.item, Ref<host::Item>(item)));
   return item;
 }
 

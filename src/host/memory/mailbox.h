@@ -190,6 +190,9 @@ class MemoryFolder final : public MAPIFolder, public std::enable_shared_from_thi
   // collection (so a handler sees it counted). err::kObjectNotFound when the
   // folder was deleted.
   Ref<MemoryItem> Deliver(const MailMessage& message);
+  // As Deliver, but the item comes first in the folder, as a message whose
+  // file name sorts before the others does in a Maildir.
+  Ref<MemoryItem> DeliverFirst(const MailMessage& message);
   Ref<MemoryItem> AddContact(const ContactCard& contact);
   // An item of another kind (a meeting request, a report): AsMailItem fails
   // with err::kTypeMismatch.
@@ -211,6 +214,7 @@ class MemoryFolder final : public MAPIFolder, public std::enable_shared_from_thi
  private:
   friend class MemoryItem;
   friend class MemoryItems;
+  friend class MemoryItemsPass;
   friend class MemoryFolders;
 
   // Appends `item` and raises ItemAdd.
@@ -228,6 +232,8 @@ class MemoryFolder final : public MAPIFolder, public std::enable_shared_from_thi
   Event<Ref<host::Item>> item_add_;
   Faults faults_;
   bool deleted_ = false;
+  // A pass over the items is held (Items::Pass).
+  bool pass_held_ = false;
   bool root_ = false;
 };
 

@@ -33,7 +33,7 @@ constexpr int kMaxTreeNodes = std::numeric_limits<int16_t>::max();
 // ("AddButton_Click: ...") rather than "There was a ... Error: ".
 Steps::Policy ReportAs(Ui& ui, std::string prefix, Resume resume) {
   return [&ui, prefix = std::move(prefix), resume](const Failure& f, int line) {
-    ui.MsgBox(FailureText(prefix, f, line), MsgBoxButtons::kOkOnly, kProductName);
+    ReportFailure(ui, FailureText(prefix, f, line), f);
     return resume;
   };
 }
@@ -79,6 +79,7 @@ void frmSettings::LoadFilterTree() {
       AddFilterGroup(FilterKeyCounter, filter.text, std::string(kCategoryPrefix) + category,
                      std::string(kWeightPrefix) + filter.weight);
     }
+    if (file.LinesBeyondCount()) unread_files_.emplace(kCustomFilterFileName);
   } catch (const Failure&) {
     unread_files_.emplace(kCustomFilterFileName);
     throw;

@@ -1,6 +1,7 @@
 #include "ui/settings/frm_settings.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "platform/failure.h"
@@ -12,6 +13,7 @@
 #include "store/settings_keys.h"
 #include "ui/importexport/settings_buttons.h"
 #include "ui/settings/sender_list_editor.h"
+#include "ui/settings/settings_fields.h"
 
 namespace qz {
 namespace {
@@ -124,26 +126,15 @@ void frmSettings::BuildGeneralPage() {
     return &l;
   };
   Label25 = label("Label25", "Junk Mail Options", {8, 4, 300, 16});
-  struct Option {
-    ui::CheckBox** box;
-    const char* name;
-    const char* text;
-  };
   // Check4 lies on the page but is never shown.
-  const Option options[] = {
-      {&Check1, "Check1", "Mark email as unread when put in the 'Junk Mail' folder"},
-      {&Check2, "Check2", "Move emptied 'Junk Mail' to the 'Deleted Items' folder"},
-      {&Check3, "Check3", "Hide confirmation dialog when allowing or banning a sender"},
-      {&Check4, "Check4", "Scan Inbox when Outlook opens"},
-      {&Check5, "Check5", "Move banned items to 'Junk Mail' folder"},
-      {&Check6, "Check6", "Move allowed items to 'Inbox' folder"},
-  };
+  ui::CheckBox** const boxes[] = {&Check1, &Check2, &Check3, &Check4, &Check5, &Check6};
   int top = 24;
-  for (const Option& o : options) {
-    auto& box = Add<ui::CheckBox>(o.name, {16, top, 520, 20}, Frame6);
-    box.set_caption(o.text);
-    *o.box = &box;
-    if (o.box == &Check4) {
+  for (size_t i = 0; i < std::size(boxes); ++i) {
+    auto& box = Add<ui::CheckBox>("Check" + Decimal(static_cast<int64_t>(i + 1)),
+                                  {16, top, 520, 20}, Frame6);
+    box.set_caption(settings::kOptionFields[i].caption);
+    *boxes[i] = &box;
+    if (boxes[i] == &Check4) {
       box.set_visible(false);
     } else {
       top += kRowHeight;
@@ -174,29 +165,18 @@ void frmSettings::BuildFilterSettingsPage() {
         "Giving a higher value to a category will allow fewer E-Mails containing that "
         "content into your inbox",
         {8, 22, 532, 32});
-  struct Row {
-    ui::Slider** slider;
-    const char* name;
-    const char* caption;
-  };
-  const Row rows[] = {
-      {&sldrGeneral, "sldrGeneral", "General Junkmail"},
-      {&sldrCasino, "sldrCasino", "Casino Ads"},
-      {&sldrAdult, "sldrAdult", "Adult Content"},
-      {&sldrMoney, "sldrMoney", "Make Money"},
-      {&sldrFree, "sldrFree", "Free Products"},
-      {&sldrDebt, "sldrDebt", "Debt / Finance"},
-      {&sldrPersonal, "sldrPersonal", "Personal / Health"},
-  };
+  ui::Slider** const sliders[] = {&sldrGeneral, &sldrCasino, &sldrAdult,   &sldrMoney,
+                                  &sldrFree,    &sldrDebt,   &sldrPersonal};
   int top = 60;
-  for (const Row& row : rows) {
-    const std::string suffix = std::string(row.name).substr(4);  // "General", ...
-    label("lbl" + suffix, row.caption, {8, top, 140, 16});
+  for (size_t i = 0; i < std::size(sliders); ++i) {
+    const settings::Field& field = settings::kWeightFields[i];
+    const std::string suffix(field.key);  // "General", ...
+    label("lbl" + suffix, field.caption, {8, top, 140, 16});
     label("lblMin" + suffix, "Minimum", {152, top, 60, 16});
-    auto& slider = Add<ui::Slider>(row.name, {216, top - 4, 240, 24}, Frame3);
-    slider.min = 0;
-    slider.max = 10;
-    *row.slider = &slider;
+    auto& slider = Add<ui::Slider>("sldr" + suffix, {216, top - 4, 240, 24}, Frame3);
+    slider.min = settings::kMinWeight;
+    slider.max = settings::kMaxWeight;
+    *sliders[i] = &slider;
     label("lblMax" + suffix, "Maximum", {460, top, 80, 16});
     top += 36;
   }
@@ -321,11 +301,9 @@ void frmSettings::Form_Load() {
   int part = 0;
   for (const auto& [slider, key] : WeightSliders()) {
     steps(60 + ++part, [&] {
-      // Whole positions, halves to even; a stored value outside the scale
-      // shows at its nearer end.
-      const double weight = RoundHalfEven(GetWeight(s_.env.settings, key));
-      slider->set_value(static_cast<int>(
-          std::clamp(weight, static_cast<double>(slider->min), static_cast<double>(slider->max))));
+      // The verdict weighs with the same value (GetWeight), so what the
+      // slider shows is what counts.
+      slider->set_value(GetWeight(s_.env.settings, key));
     });
   }
   part = 0;
@@ -358,6 +336,8 @@ void frmSettings::LoadSenderList(ui::ListBox& list, std::string_view file_name) 
   try {
     ListFileReader file(DataFilePath(s_.DataFolder, file_name), CountLineForm::kWholeLine);
     for (int i = 0; i < file.count(); ++i) list.AddItem(file.ReadEntry());
+    // Entries the count leaves out are not shown, so saving would drop them.
+    if (file.LinesBeyondCount()) unread_files_.emplace(file_name);
   } catch (const Failure&) {
     unread_files_.emplace(file_name);
     throw;

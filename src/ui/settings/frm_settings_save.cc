@@ -25,7 +25,10 @@ void frmSettings::KeepUnreadFile(std::string_view file_name) {
   if (unread == unread_files_.end()) return;
   // The copy is named after the file as it is spelt on disk.
   const std::string path = ResolvePath(DataFilePath(s_.DataFolder, file_name));
-  if (PlainFileExists(path)) CopyFileWhole(path, path + ".bak");
+  if (PlainFileExists(path)) {
+    const std::string copy = KeepCopyOf(path);
+    s_.env.ui.MsgBox(KeptCopyNotice(path, copy), MsgBoxButtons::kOkOnly, "Quenzil 1.5");
+  }
   unread_files_.erase(unread);
 }
 

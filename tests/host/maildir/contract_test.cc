@@ -4,6 +4,7 @@
 // on the same folders (a copy, a folder renamed or moved) and the user.
 #include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -22,6 +23,7 @@ using host::maildir::Layout;
 using host::maildir::MaildirHost;
 using host::maildir::MakeMaildir;
 using host::maildir::ReadWhole;
+using host::maildir::WriteWhole;
 
 // The message a mail server would store for `message`.
 std::string MessageText(const host::memory::MailMessage& message) {
@@ -105,6 +107,21 @@ class MaildirDriver : public HostDriver {
     DeliverText(folder, ReadWhole(host().ItemPath(item)));
   }
   void RaiseNewMail() override { host().application()->NewMail().Raise(); }
+
+  // Another mail program's file work, behind the host's back.
+  void OtherProgramAddsFirst(const Ref<host::MAPIFolder>& folder,
+                             const host::memory::MailMessage& message) override {
+    WriteWhole(Dir(folder) + "/cur/1000000000.M1P1.other:2,S", MessageText(message));
+  }
+  void OtherProgramDeletes(const Ref<host::Item>& item) override {
+    ASSERT_EQ(unlink(host().ItemPath(item).c_str()), 0);
+  }
+  void OtherProgramMoves(const Ref<host::Item>& item,
+                         const Ref<host::MAPIFolder>& folder) override {
+    std::string from = host().ItemPath(item);
+    std::string to = Dir(folder) + "/cur/" + from.substr(from.rfind('/') + 1);
+    ASSERT_EQ(rename(from.c_str(), to.c_str()), 0);
+  }
 
   void ShowFolder(const Ref<host::MAPIFolder>& folder) override { host().ShowFolder(folder); }
   void Select(const std::vector<Ref<host::Item>>& items) override { host().SetSelection(items); }

@@ -41,7 +41,7 @@ TEST_P(Layouts, FoldersLiveWhereDovecotKeepsThem) {
   sent->Folders()->Add("Entwürfe");
   for (const char* dir : {c.junk, c.sent, c.drafts_under_sent}) {
     EXPECT_TRUE(Exists(f.root + "/" + dir + "/cur")) << dir;
-    EXPECT_TRUE(Exists(f.root + "/" + dir + "/quenzil-folderid")) << dir;
+    EXPECT_TRUE(Exists(f.root + "/" + dir + "/.quenzil-folderid")) << dir;
   }
   // Another run of the host (auto layout) finds the same tree and identities.
   std::string junk_id = junk->EntryID();
@@ -151,7 +151,7 @@ TEST(Folders, AddRefusesExistingAndUnsafeNamesAndTouchesNothing) {
   EXPECT_THROW(fs.StoreFolders()->Add(".hidden"), Failure);
   EXPECT_EQ(fs.StoreFolders()->Add("a.b")->Name(), "a.b");
   EXPECT_TRUE(Exists(fs.root + "/a.b/cur"));
-  EXPECT_EQ(Entries(dots.root), (std::vector<std::string>{"cur", "new", "quenzil-folderid", "tmp"}));
+  EXPECT_EQ(Entries(dots.root), (std::vector<std::string>{".quenzil-folderid", "cur", "new", "tmp"}));
 }
 
 TEST(Folders, LookupsFailWithTheHostsNumbers) {
@@ -168,6 +168,28 @@ TEST(Folders, LookupsFailWithTheHostsNumbers) {
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number(), err::kSubscriptOutOfRange);
   }
+}
+
+// "Deleted Items" of a store is its Trash mailbox, made when missing; a
+// folder really named so is taken first. Below the store the name is
+// nothing special.
+TEST_P(Layouts, DeletedItemsIsTheTrash) {
+  const LayoutCase& c = GetParam();
+  MaildirFixture f(c.layout);
+  const std::string trash = f.root + (c.layout == Layout::kFs ? "/Trash" : "/.Trash");
+  Ref<MAPIFolder> deleted = f.StoreFolders()->Item("Deleted Items");
+  EXPECT_EQ(deleted->Name(), "Trash");
+  EXPECT_TRUE(Exists(trash + "/cur"));
+  EXPECT_EQ(f.StoreFolders()->Item("Deleted Items")->EntryID(), deleted->EntryID());
+  EXPECT_EQ(Names(f.StoreFolders()), (std::vector<std::string>{"Inbox", "Trash"}));
+  try {
+    f.Inbox()->Folders()->Item("Deleted Items");
+    ADD_FAILURE();
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), err::kObjectNotFound);
+  }
+  Ref<MAPIFolder> named = f.StoreFolders()->Add("Deleted Items");
+  EXPECT_EQ(f.StoreFolders()->Item("Deleted Items")->EntryID(), named->EntryID());
 }
 
 TEST(Folders, EntryIdFollowsARenameOrMoveByAnotherProgram) {
@@ -187,13 +209,30 @@ TEST(Folders, ACopiedFolderGetsAnIdentityOfItsOwn) {
   MaildirFixture f(Layout::kFs);
   Ref<MAPIFolder> a = f.StoreFolders()->Add("A");
   MakeMaildir(f.root + "/B");
-  WriteWhole(f.root + "/B/quenzil-folderid", ReadWhole(f.root + "/A/quenzil-folderid"));
+  WriteWhole(f.root + "/B/.quenzil-folderid", ReadWhole(f.root + "/A/.quenzil-folderid"));
   Ref<Folders> top = f.StoreFolders();
   std::string id_a = top->Item("A")->EntryID();
   std::string id_b = top->Item("B")->EntryID();
   EXPECT_EQ(id_a, a->EntryID());
   EXPECT_NE(id_a, id_b);
-  EXPECT_EQ(ReadWhole(f.root + "/B/quenzil-folderid"), id_b + "\n");
+  EXPECT_EQ(ReadWhole(f.root + "/B/.quenzil-folderid"), id_b + "\n");
+}
+
+TEST(Folders, AnIdentityUnderTheOldVisibleNameIsKeptAndHidden) {
+  MaildirFixture f(Layout::kFs);
+  MakeMaildir(f.root + "/Old");
+  const std::string id = "0123456789abcdef0123456789abcdef";
+  WriteWhole(f.root + "/Old/quenzil-folderid", id + "\n");
+  EXPECT_EQ(f.StoreFolders()->Item("Old")->EntryID(), id);
+  EXPECT_EQ(ReadWhole(f.root + "/Old/.quenzil-folderid"), id + "\n");
+  EXPECT_FALSE(Exists(f.root + "/Old/quenzil-folderid"));
+  // A copy made before the move keeps the old name; it is a copy all the same.
+  MakeMaildir(f.root + "/Copy");
+  WriteWhole(f.root + "/Copy/quenzil-folderid", id + "\n");
+  std::string copy_id = f.StoreFolders()->Item("Copy")->EntryID();
+  EXPECT_NE(copy_id, id);
+  EXPECT_EQ(ReadWhole(f.root + "/Copy/.quenzil-folderid"), copy_id + "\n");
+  EXPECT_EQ(f.StoreFolders()->Item("Old")->EntryID(), id);
 }
 
 TEST(Folders, KindsFollowTheFolderName) {

@@ -1,8 +1,10 @@
 // Items: order, texts, the seen flag, moves, removal and bad files.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <map>
 
 #include "host/maildir/message_file.h"
 #include "maildir_test_util.h"
@@ -19,7 +21,8 @@ using test::MailText;
 std::vector<std::string> Subjects(Ref<MAPIFolder> folder) {
   std::vector<std::string> out;
   Ref<Items> items = folder->Items();
-  for (int32_t i = 1; i <= items->Count(); ++i) out.push_back(items->Item(i)->AsMailItem()->Subject());
+  for (int32_t i = 1; i <= items->Count(); ++i)
+    out.push_back(items->Item(i)->AsMailItem()->Subject());
   return out;
 }
 
@@ -56,8 +59,8 @@ TEST(Items, ReadStateRenamesTheInfoSuffixKeepingOtherFlagsInOrder) {
   Ref<MailItem> fresh = items->Item(2)->AsMailItem();
   fresh->SetUnRead(false);  // a message in new/ goes to cur/ when it gets a flag
   EXPECT_TRUE(Entries(f.root + "/new").empty());
-  EXPECT_EQ(Entries(f.root + "/cur"), (std::vector<std::string>{"1700000001.M1P1.host:2,FT",
-                                                                "1700000002.M1P1.host:2,S"}));
+  EXPECT_EQ(Entries(f.root + "/cur"),
+            (std::vector<std::string>{"1700000001.M1P1.host:2,FT", "1700000002.M1P1.host:2,S"}));
   EXPECT_EQ(fresh->Subject(), "new");
 }
 
@@ -66,7 +69,8 @@ TEST(Items, AHeldItemFollowsAFlagChangeMadeByAnotherProgram) {
   WriteWhole(f.root + "/cur/1700000001.M1P1.host:2,", MailText("kept", "x"));
   Ref<MailItem> item = f.Inbox()->Items()->Item(1)->AsMailItem();
   ASSERT_EQ(rename((f.root + "/cur/1700000001.M1P1.host:2,").c_str(),
-                   (f.root + "/cur/1700000001.M1P1.host:2,R").c_str()), 0);
+                   (f.root + "/cur/1700000001.M1P1.host:2,R").c_str()),
+            0);
   item->SetUnRead(false);
   EXPECT_EQ(Entries(f.root + "/cur"), std::vector<std::string>{"1700000001.M1P1.host:2,RS"});
 }
@@ -82,8 +86,8 @@ TEST(Items, MoveLandsAtTheEndWholeAndRaisesItemAddOnTheDestinationOnly) {
   std::vector<std::string> log;
   Subscription on_junk = junk->Items()->ItemAdd().Subscribe(
       [&](Ref<Item> item) { log.push_back("junk:" + item->AsMailItem()->Subject()); });
-  Subscription on_inbox = inbox->Items()->ItemAdd().Subscribe(
-      [&](Ref<Item>) { log.push_back("inbox"); });
+  Subscription on_inbox =
+      inbox->Items()->ItemAdd().Subscribe([&](Ref<Item>) { log.push_back("inbox"); });
   Subscription on_new_mail =
       f.host->application()->NewMail().Subscribe([&] { log.push_back("new mail"); });
   Ref<Items> items = inbox->Items();
@@ -99,8 +103,58 @@ TEST(Items, MoveLandsAtTheEndWholeAndRaisesItemAddOnTheDestinationOnly) {
   EXPECT_EQ(ReadWhole(f.root + "/.INBOX.Junk Mail/cur/" + moved[1]), spam);
   EXPECT_TRUE(Entries(f.root + "/.INBOX.Junk Mail/tmp").empty());
   EXPECT_EQ(FailureNumber([&] { item->Move(nullptr); }), err::kObjectRequired);
-  EXPECT_EQ(FailureNumber([&] { item->Move(f.host->application()->Session()->Folders()->Item(1)); }),
-            err::kHostException);
+  EXPECT_EQ(
+      FailureNumber([&] { item->Move(f.host->application()->Session()->Folders()->Item(1)); }),
+      err::kHostException);
+}
+
+// Counts the folder syncs and the folders made.
+class CountingOps : public FileOps {
+ public:
+  int SyncDir(const std::string& dir) override {
+    ++syncs[dir];
+    return FileOps::SyncDir(dir);
+  }
+  std::map<std::string, int> syncs;
+};
+
+// A run of moves renames each message once and syncs each folder once, when
+// the action ends; the junk folder's directories are made once.
+TEST(Items, MovesSyncEachFolderOnceWhenTheActionEnds) {
+  MaildirFixture f;
+  CountingOps ops;
+  HostOptions options;
+  options.stores = {{"Mail", f.root, Layout::kMaildirPlusPlus}};
+  options.file_ops = &ops;
+  auto host = std::make_unique<MaildirHost>(std::move(options));
+  Ref<MAPIFolder> inbox = host->FindFolder("Inbox");
+  Ref<MAPIFolder> junk = inbox->Folders()->Add("Junk Mail");
+  for (int i = 1; i <= 5; ++i) {
+    WriteWhole(f.root + "/cur/170000000" + std::to_string(i) + ".M1P1.host:2,",
+               MailText("spam " + std::to_string(i), "buy"));
+  }
+  ops.syncs.clear();
+  for (int i = 0; i < 3; ++i) {
+    Ref<MailItem> mail = inbox->Items()->Item(1)->AsMailItem();
+    mail->SetUnRead(false);
+    mail->Move(junk);
+    // Taken away meanwhile, the junk folder's cur/ is made again.
+    if (i == 1) {
+      ASSERT_EQ(rename((f.root + "/.INBOX.Junk Mail/cur").c_str(),
+                       (f.root + "/.INBOX.Junk Mail/away").c_str()),
+                0);
+    }
+  }
+  EXPECT_TRUE(ops.syncs.empty());
+  EXPECT_EQ(Entries(f.root + "/.INBOX.Junk Mail/cur").size(), 1u);
+  EXPECT_EQ(Entries(f.root + "/.INBOX.Junk Mail/away").size(), 2u);
+  host->ProcessPendingEvents();  // the end of an action
+  EXPECT_EQ(ops.syncs, (std::map<std::string, int>{{f.root + "/cur", 1},
+                                                   {f.root + "/.INBOX.Junk Mail/cur", 1}}));
+  ops.syncs.clear();
+  inbox->Items()->Item(1)->AsMailItem()->Move(junk);
+  host.reset();  // and at the latest when the host goes
+  EXPECT_EQ(ops.syncs.size(), 2u);
 }
 
 TEST(Items, WhatAWriterAbandonedInTmpIsClearedAway) {
@@ -150,9 +204,11 @@ TEST(Items, FilesThatCannotBeReadAreRefusedWith287) {
   if (geteuid() != 0) {
     EXPECT_EQ(FailureNumber([&] { secret->AsMailItem(); }), err::kRefused);
   }
-  // Moving what is gone fails and leaves nothing anywhere.
+  // Moving or marking what is gone is refused as reading it is, and leaves
+  // nothing anywhere.
   Ref<MAPIFolder> junk = f.Inbox()->Folders()->Add("Junk Mail");
-  EXPECT_EQ(FailureNumber([&] { vanishing->Move(junk); }), err::kHostException);
+  EXPECT_EQ(FailureNumber([&] { vanishing->Move(junk); }), err::kRefused);
+  EXPECT_EQ(FailureNumber([&] { vanishing->AsMailItem(); }), err::kRefused);
   EXPECT_EQ(junk->Items()->Count(), 0);
 }
 
@@ -170,11 +226,12 @@ TEST(Items, OtherKindsAreNoMailItems) {
 
 TEST(Items, AThirtyMegabyteAttachmentIsReadPastWithoutTrouble) {
   MaildirFixture f;
-  std::string big = "From: big@example.com\nSubject: holiday photos\nMIME-Version: 1.0\n"
-                    "Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\n"
-                    "Content-Type: text/plain\n\nPhotos attached.\n--b\n"
-                    "Content-Type: image/jpeg\nContent-Transfer-Encoding: base64\n"
-                    "Content-Disposition: attachment; filename=\"a.jpg\"\n\n";
+  std::string big =
+      "From: big@example.com\nSubject: holiday photos\nMIME-Version: 1.0\n"
+      "Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\n"
+      "Content-Type: text/plain\n\nPhotos attached.\n--b\n"
+      "Content-Type: image/jpeg\nContent-Transfer-Encoding: base64\n"
+      "Content-Disposition: attachment; filename=\"a.jpg\"\n\n";
   std::string line(76, 'A');
   line += "\n";
   big.reserve(big.size() + 31u * 1024 * 1024 * 77 / 76);

@@ -3,6 +3,7 @@
 
 #include "host/maildir/charset.h"
 #include "host/maildir/folder_names.h"
+#include "host/maildir/message_parser.h"
 #include "platform/text.h"
 
 namespace qz::host::maildir {
@@ -32,6 +33,64 @@ TEST(Charset, DecodesWhatMailMeansAndAlwaysGivesValidUtf8) {
     EXPECT_EQ(out, c.expected) << c.charset;
     EXPECT_TRUE(IsValidUtf8(out));
   }
+}
+
+// Charset names seen in real mail, each with a word in that charset.
+TEST(Charset, NamesRealMailUsesReachTheirConverters) {
+  struct Case {
+    const char* charset;
+    std::string bytes;
+    const char* expected;
+  } cases[] = {
+      {"CHINESEBIG5", "\xa4\xa4\xa4\xe5", "中文"},
+      {"big5", "\xa4\xa4\xa4\xe5", "中文"},
+      {"x-euc-tw", "\xc4\xe3", "中"},
+      {"ks_c_5601-1987", "\xc7\xd1\xb1\xb9", "한국"},
+      {"euc-kr", "\xc7\xd1\xb1\xb9", "한국"},
+      {"windows-874", "\xe4\xb7\xc2", "ไทย"},
+      {"unicode-1-1-utf-7", "+IKw-", "€"},
+      {"gb2312", "\xd6\xd0\xce\xc4", "中文"},
+      {"GB2312_CHARSET", "\xd6\xd0\xce\xc4", "中文"},
+      {"3Diso-8859-1", "caf\xe9", "café"},      // "=3D" left by quoted-printable
+      {"unknown-8bit", "caf\xe9", "café"},     // no charset: read as the rest is
+      {"default", "caf\xc3\xa9", "café"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodeToUtf8(c.bytes, c.charset), c.expected) << c.charset;
+}
+
+TEST(Charset, HeaderTextDecodesEncodedWordsAndRaw8BitText) {
+  struct Case {
+    const char* raw;
+    const char* fallback;  // the message's declared charset
+    const char* expected;
+  } cases[] = {
+      {"=?CHINESEBIG5?B?pKSk5Q==?=", "", "中文"},
+      {"\xa4\xa4\xa4\xe5 news", "CHINESEBIG5", "中文 news"},  // undeclared 8-bit
+      {"\xa4\xa4\xa4\xe5", "", "\u00a4\u00a4\u00a4\u00e5"},       // nothing declared
+      {"caf\xc3\xa9", "big5", "café"},                          // valid UTF-8 stays
+      {"Re: =?iso-8859-1?q?caf=E9?= =?iso-8859-1?q?_au_lait?=", "", "Re: café au lait"},
+      {"=?utf-8?q?a?= x", "", "a x"},
+      {"=?utf-8?B?4oI=?=\r\n =?utf-8?B?rA==?=", "", "€"},  // one character in two words
+      {"=?ks_c_5601-1987?B?x9GxuQ==?=", "", "한국"},
+      {"two\r\n lines", "", "two lines"},
+      {"=?bad?x?word?= stays", "", "=?bad?x?word?= stays"},
+  };
+  for (const Case& c : cases) {
+    std::string out = DecodeHeaderText(c.raw, c.fallback);
+    EXPECT_EQ(out, c.expected) << c.raw;
+    EXPECT_TRUE(IsValidUtf8(out));
+  }
+}
+
+TEST(Charset, AMessagesHeaderIsReadInTheCharsetItsBodyDeclares) {
+  ParsedMessage m = ParseMessage(
+      "From: \xa4\xa4\xa4\xe5 <a@example.tw>\r\nSubject: \xa4\xa4\xa4\xe5\r\n"
+      "Content-Type: text/plain; charset=CHINESEBIG5\r\n\r\n\xa4\xa4\xa4\xe5\r\n",
+      FolderKind::kMail);
+  EXPECT_EQ(m.subject, "中文");
+  EXPECT_EQ(m.sender_name, "中文");
+  EXPECT_EQ(m.sender_address, "a@example.tw");
+  EXPECT_EQ(m.body, "中文\r\n");
 }
 
 TEST(Charset, RepairKeepsValidTextUnchanged) {

@@ -314,6 +314,31 @@ TEST_F(SettingsDialogTest, SavingOverAFileThatFailedToLoadKeepsItsOldContent) {
   EXPECT_FALSE(std::filesystem::exists(data_folder + "AddAllow.Dat.bak"));
 }
 
+TEST_F(SettingsDialogTest, SavingAFileWhoseCountLeavesLinesOutKeepsACopyAndSaysSo) {
+  WriteDataFile("AddBan.Dat", {"1", "shown@example.com", "by-hand@example.com"});
+  WriteDataFile("AddAllow.Dat", {"none", "friend@example.com"});  // the count reads as 0
+  WriteDataFile("OrvaneCust.Dat", {"1", "cheap pills", "3", "2", "by hand", "1", "1"});
+  const std::string ban_before = DataFileBytes("AddBan.Dat");
+  const std::string allow_before = DataFileBytes("AddAllow.Dat");
+  const std::string filters_before = DataFileBytes("OrvaneCust.Dat");
+  Open([&](frmSettings& d) {
+    EXPECT_THAT(d.lstBanned->items(), ElementsAre("shown@example.com"));  // the count governs
+    EXPECT_THAT(d.lstAllowed->items(), ElementsAre("No Addresses"));
+    ui.boxes.clear();
+    ui.QueueAnswer(MsgBoxResult::kYes);
+    d.Command1->Click();
+  });
+  EXPECT_EQ(DataFileBytes("OrvaneCust.Dat.bak"), filters_before);
+  EXPECT_EQ(DataFileBytes("AddBan.Dat.bak"), ban_before);
+  EXPECT_EQ(DataFileBytes("AddAllow.Dat.bak"), allow_before);
+  std::vector<std::string> notices;
+  for (const char* name : {"OrvaneCust.Dat", "AddBan.Dat", "AddAllow.Dat"}) {
+    notices.push_back("A copy of " + data_folder + name + " was kept as " + data_folder + name +
+                      ".bak before it was written again: not all of its lines were read.");
+  }
+  EXPECT_EQ(BoxTextsFrom(ui, 1), notices);
+}
+
 // When the old content cannot be kept, the file is not replaced either.
 TEST_F(SettingsDialogTest, AFileThatCannotBeKeptIsNotSavedOver) {
   WriteDataFile("AddBan.Dat", {"40000", "kept@example.com"});

@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/verdict.h"
+#include "platform/number.h"
 #include "platform/text.h"
+#include "store/phrase_table.h"
 #include "settings_fixture.h"
 
 namespace qz::testing {
@@ -136,13 +139,27 @@ TEST_F(SettingsDialogTest, SlidersShowTheWholeStoredWeightWithinTheScaleAndSaveW
     const char* stored;  // nullptr: absent
     int shown;
   };
+  const std::string beyond_any_number(400, '9');
+  const std::string below_any_number = "-" + beyond_any_number;
   const Case cases[] = {
-      {"5", 5},  {nullptr, 0}, {"6.5", 6},  {"7.5", 8},  {"0.5", 0}, {"abc", 0},
-      {" 4 ", 4}, {"3kg", 3},  {"15", 10}, {"-3", 0},   {"99999999999999", 10},
+      {"5", 5},    {nullptr, 0},   {"6.5", 6},   {"7.5", 8}, {"0.5", 0},
+      {"abc", 0},  {" 4 ", 4},     {"3kg", 3},   {"15", 10}, {"-3", 0},
+      {"99999999999999", 10},      {"100", 10},  {"1000", 10}, {"-5", 0},
+      {"nan", 0},  {"inf", 0},     {"-inf", 0},  {beyond_any_number.c_str(), 10},
+      {below_any_number.c_str(), 0},
   };
+  // A message whose one phrase is in the Adult category (id 2): the verdict
+  // weighs it with the slider's value, never with the raw stored text.
+  host::Ref<host::memory::MemoryFolder> box = host.AddStore("Weights")->AddFolder("Inbox");
+  host::memory::MailMessage message;
+  message.body = "adult words";
+  host::Ref<host::MailItem> mail = box->Deliver(message)->AsMailItem();
   for (const Case& c : cases) {
     settings = OrderRecordingStore();
     if (c.stored != nullptr) Set("Weights", "Adult", c.stored);
+    SetPhraseTable(s, {{"adult", 1.0f, 2}});  // the dialog's save below reloads the table
+    const float weighed = JudgeMail(s, mail).CategoryScore[2];
+    EXPECT_EQ(weighed, ToSingle(1.0 * (c.shown * 0.2) * 1.4)) << (c.stored ? c.stored : "(absent)");
     ui.boxes.clear();
     Open([&](frmSettings& d) {
       EXPECT_EQ(d.sldrAdult->value(), c.shown) << (c.stored ? c.stored : "(absent)");

@@ -71,6 +71,20 @@ TEST_P(SenderListTest, AddReplacesThePlaceholderTrimsAndSelectsTheFirstEntry) {
   EXPECT_EQ(ui.boxes[0].title, "Error");
 }
 
+TEST_P(SenderListTest, APastedLineBreakNeverBecomesAnEntryOrSplitsOne) {
+  Open([&](frmSettings& d) {
+    Type(d, "\n");  // would be an empty entry matching every sender
+    page().add(d)->Click();
+    EXPECT_THAT(Items(d), ElementsAre("No Addresses"));
+    Type(d, "a@x\nb@x");
+    page().add(d)->Click();
+    EXPECT_THAT(Items(d), ElementsAre("a@x"));
+    ui.QueueAnswer(MsgBoxResult::kYes);
+    d.Command1->Click();
+  });
+  EXPECT_THAT(ReadDataFile(page().file), ElementsAre("1", "a@x"));
+}
+
 TEST_P(SenderListTest, ModifyReplacesTheSelectedEntryOnlyWithANewText) {
   WriteDataFile(page().file, {"2", "one@x", "two@x"});
   Open([&](frmSettings& d) {

@@ -1,0 +1,170 @@
+// The whole program's clean beside the floor it cannot go below: a run of
+// `quenzil clean --yes` over an Inbox holding the TEST split of the public
+// corpus (test-spam and test-ham, copied afresh before every run), and a
+// bare GMime parse of the same files (read and parsed into a message, no
+// more) in this process. Both run on one CPU, the first of the bench's own
+// affinity, taking turns round by round (which goes first alternates), so
+// that a noisy machine slows both alike. Printed: the wall time of each
+// side, min and median, and clean / parse for the mins and the medians.
+//
+//   bench/corpus-tools/make-corpus     # once: fetches and builds the corpus
+//   taskset -c 3 build/default/bench/clean/clean_program_bench [CORPUS_MAILDIRS] [ROUNDS]
+// CORPUS_MAILDIRS defaults to the source tree's bench/corpus/maildir (only
+// read), ROUNDS to 7.
+#include <fcntl.h>
+#include <gmime/gmime.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../support/program_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::string kProgram = std::string(QZ_BINARY_DIR) + "/src/cli/quenzil";
+
+
+std::vector<std::string> CorpusFiles(const std::string& corpus) {
+  std::vector<std::string> files;
+  for (const char* split : {"test-spam", "test-ham"}) {
+    for (const auto& entry : fs::directory_iterator(corpus + "/" + split + "/cur")) {
+      files.push_back(entry.path().string());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// A Maildir Inbox holding a copy of every file, made anew.
+void FillInbox(const std::string& maildir, const std::vector<std::string>& files) {
+  std::error_code ec;
+  fs::remove_all(maildir, ec);
+  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir + "/" + sub);
+  for (const std::string& file : files) {
+    fs::copy_file(file, maildir + "/cur/" + fs::path(file).filename().string());
+  }
+}
+
+// Runs `quenzil clean --yes` in a home of its own; its exit status.
+int RunClean(const std::string& home) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::vector<std::string> env = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                                    "XDG_DATA_HOME=" + home + "/data",
+                                    "XDG_STATE_HOME=" + home + "/state", "PATH=/usr/bin:/bin"};
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char name[] = "quenzil", clean[] = "clean", yes[] = "--yes";
+    char* argv[] = {name, clean, yes, nullptr};
+    execve(kProgram.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// Reads and parses every file; the number of messages GMime made.
+int ParseAll(const std::vector<std::string>& files) {
+  int parsed = 0;
+  for (const std::string& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size());
+    GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+    GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
+    if (message) {
+      ++parsed;
+      g_object_unref(message);
+    }
+    g_object_unref(parser);
+    g_object_unref(stream);
+  }
+  return parsed;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string corpus = argc > 1 ? argv[1] : QZ_SOURCE_DIR "/bench/corpus/maildir";
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+  if (!fs::is_directory(corpus + "/test-spam/cur")) {
+    std::fprintf(stderr, "no corpus at %s: run bench/corpus-tools/make-corpus first\n",
+                 corpus.c_str());
+    return 2;
+  }
+  std::printf("pinned to CPU %d\n", qz::bench::PinToOneCpu());
+  g_mime_init();
+  const std::vector<std::string> files = CorpusFiles(corpus);
+  std::string pattern = (fs::temp_directory_path() / "quenzil-clean-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return 2;
+  const std::string home = pattern;
+  const std::string maildir = home + "/Maildir";
+
+  // The first run of a new home installs the data files and the junk folder;
+  // the timed runs are a user's everyday clean.
+  FillInbox(maildir, files);
+  if (RunClean(home) != 0) {
+    std::fprintf(stderr, "quenzil clean failed\n");
+    return 2;
+  }
+  std::vector<double> clean_ms, parse_ms;
+  auto time_clean = [&] {
+    FillInbox(maildir, files);
+    std::error_code ec;
+    fs::remove_all(maildir + "/.INBOX.Junk Mail", ec);
+    sync();  // the copying's writes are not the clean's to pay for
+    const auto start = Clock::now();
+    const int status = RunClean(home);
+    clean_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    return status == 0;
+  };
+  auto time_parse = [&] {
+    const auto start = Clock::now();
+    const int parsed = ParseAll(files);
+    parse_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    return parsed == static_cast<int>(files.size());
+  };
+  bool ok = true;
+  for (int round = 0; round < rounds && ok; ++round) {
+    ok = round % 2 ? (time_parse() && time_clean()) : (time_clean() && time_parse());
+  }
+  std::error_code ec;
+  fs::remove_all(home, ec);
+  if (!ok) {
+    std::fprintf(stderr, "a run failed\n");
+    return 2;
+  }
+  std::printf("%zu messages, %d rounds\n", files.size(), rounds);
+  std::printf("quenzil clean   min %8.1f ms   median %8.1f ms\n", Min(clean_ms), Median(clean_ms));
+  std::printf("GMime parse     min %8.1f ms   median %8.1f ms\n", Min(parse_ms), Median(parse_ms));
+  std::printf("clean / parse   min %8.2f      median %8.2f      (target: at most 2)\n",
+              Min(clean_ms) / Min(parse_ms), Median(clean_ms) / Median(parse_ms));
+  return 0;
+}

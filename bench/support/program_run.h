@@ -1,0 +1,102 @@
+#ifndef QUENZIL_BENCH_SUPPORT_PROGRAM_RUN_H_
+#define QUENZIL_BENCH_SUPPORT_PROGRAM_RUN_H_
+
+// Pieces the whole-program benchmarks share: a home folder of their own and
+// running the command-line program in it, pinned to one core.
+#include <fcntl.h>
+#include <sched.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qz::bench {
+
+// A home of its own for the programs, removed at the end. Environment()
+// points HOME and the XDG folders into it; Apply() sets them in this
+// process too, so an in-process window reads the same settings and data
+// files as the program run beside it.
+class Home {
+ public:
+  Home() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quenzil-bench-XXXXXX").string();
+    root_ = mkdtemp(pattern.data()) ? pattern : "";
+  }
+  ~Home() {
+    std::error_code ec;
+    if (!root_.empty()) std::filesystem::remove_all(root_, ec);
+  }
+  Home(const Home&) = delete;
+  Home& operator=(const Home&) = delete;
+
+  const std::string& root() const { return root_; }
+  std::vector<std::string> Environment() const {
+    return {"HOME=" + root_, "XDG_CONFIG_HOME=" + root_ + "/config",
+            "XDG_DATA_HOME=" + root_ + "/data", "XDG_STATE_HOME=" + root_ + "/state",
+            "PATH=/usr/bin:/bin"};
+  }
+  void Apply() const {
+    for (const std::string& e : Environment()) {
+      const size_t eq = e.find('=');
+      if (e.compare(0, eq, "PATH") != 0) setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
+    }
+  }
+
+ private:
+  std::string root_;
+};
+
+// Pins the calling process (and what it starts later) to the first CPU of
+// its own affinity, so that `taskset -c N bench` runs on CPU N and two
+// benches side by side do not share a core. Returns that CPU, -1 when the
+// affinity cannot be read.
+inline int PinToOneCpu() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return -1;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    sched_setaffinity(0, sizeof one, &one);
+    return cpu;
+  }
+  return -1;
+}
+
+// Runs `program` with `args` in `home` on one CPU of the caller's
+// (PinToOneCpu), standard input from `input` ("" for /dev/null), output
+// thrown away. Returns its exit status, -1 when it did not exit normally.
+inline int RunProgram(const std::string& program, const Home& home, std::vector<std::string> args,
+                      const std::string& input = "") {
+  std::vector<std::string> env = home.Environment();
+  args.insert(args.begin(), std::filesystem::path(program).filename().string());
+  const pid_t child = fork();
+  if (child == 0) {
+    PinToOneCpu();
+    const int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(in, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& e : env) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+}  // namespace qz::bench
+
+#endif  // QUENZIL_BENCH_SUPPORT_PROGRAM_RUN_H_

@@ -1,0 +1,34 @@
+#include "ui/settings/settings_fields.h"
+
+#include <algorithm>
+
+#include "platform/text.h"
+
+namespace qz::settings {
+
+namespace {
+
+bool IsWholeNumber(std::string_view text) {
+  return !text.empty() && text.size() <= 9 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+std::string RefusedWeight(std::string_view text) {
+  const std::string_view value = TrimBlanks(text);
+  if (IsWholeNumber(value)) {
+    const int weight = std::stoi(std::string(value));
+    if (weight >= kMinWeight && weight <= kMaxWeight) return "";
+  }
+  return "a weight is a whole number from " + Decimal(kMinWeight) + " to " + Decimal(kMaxWeight) +
+         ", not \"" + std::string(text) + "\"";
+}
+
+std::string RefusedFlag(std::string_view text) {
+  const std::string_view value = TrimBlanks(text);
+  if (value == "0" || value == "1") return "";
+  return "an option is 0 (off) or 1 (on), not \"" + std::string(text) + "\"";
+}
+
+}  // namespace qz::settings

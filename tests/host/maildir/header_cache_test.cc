@@ -1,0 +1,81 @@
+// The folder's cache of list lines: kept between runs, pruned to what the
+// folder holds, and never trusted beyond what reads soundly.
+#include <gtest/gtest.h>
+
+#include "host/maildir/file_ops.h"
+#include "host/maildir/header_cache.h"
+#include "maildir_test_util.h"
+
+namespace qz::host::maildir {
+namespace {
+
+class HeaderCacheTest : public ::testing::Test {
+ protected:
+  std::string Message(const std::string& name, const std::string& header) {
+    const std::string path = dir_ + "/" + name;
+    WriteWhole(path, header + "\r\nbody that is not read\r\n");
+    return path;
+  }
+  test::TempFolder temp_;
+  std::string dir_ = temp_.folder();
+};
+
+TEST_F(HeaderCacheTest, LinesAreReadOnceAndKeptForTheNextRun) {
+  const std::string a = Message("a", "From: Ann <ann@example.org>\r\nSubject: Tab\there\r\n"
+                                     "Date: Tue, 20 Aug 2002 10:12:13 +0100\r\n");
+  const std::string b = Message("b", "From: bob@example.org\r\nSubject: second\r\n");
+  {
+    HeaderCache cache(dir_, SystemFileOps());
+    HeaderSummary s;
+    ASSERT_TRUE(cache.Get("a", a, s));
+    EXPECT_EQ(s.sender, "Ann");
+    EXPECT_EQ(s.subject, "Tab\there");
+    EXPECT_EQ(s.date, 1029834733);
+    ASSERT_TRUE(cache.Get("b", b, s));
+    EXPECT_EQ(s.sender, "bob@example.org");
+    EXPECT_EQ(s.date, 0);
+    EXPECT_FALSE(cache.Get("c", dir_ + "/c", s));  // no such file
+    cache.Save(false);
+  }
+  ASSERT_TRUE(Exists(HeaderCache::FileOf(dir_)));
+  // The next run finds the lines without the files.
+  WriteWhole(a, "Subject: rewritten\r\n\r\n");
+  {
+    HeaderCache cache(dir_, SystemFileOps());
+    HeaderSummary s;
+    ASSERT_TRUE(cache.Get("a", a, s));
+    EXPECT_EQ(s.subject, "Tab\there");
+    EXPECT_EQ(s.date, 1029834733);
+    cache.Save(true);  // "b" was not asked for: it left the folder
+  }
+  HeaderCache cache(dir_, SystemFileOps());
+  HeaderSummary s;
+  unlink(b.c_str());
+  EXPECT_FALSE(cache.Get("b", b, s));
+}
+
+TEST_F(HeaderCacheTest, ADamagedFileIsReadAsFarAsItIsSound) {
+  const std::string a = Message("a", "Subject: from the file\r\n");
+  struct Case {
+    std::string text;
+    const char* subject;  // what Get gives: the cached line, or the file's
+  } cases[] = {
+      {"quenzil-headers 1\na\t12\tx\n", "from the file"},            // a field short
+      {"quenzil-headers 1\na\tlater\tx\ty\n", "y"},                  // no number: date 0
+      {"quenzil-headers 1\na\t1\t\xff\xfe\ty\n", "from the file"},     // not UTF-8
+      {"quenzil-headers 1\na\t1e999999\tx\ty\n", "y"},               // no exponent: 1
+      {"quenzil-headers 1\na\t1\tx\ty", "from the file"},           // cut short
+      {"quenzil-headers 9\na\t1\tx\ty\n", "from the file"},        // another version
+      {std::string("\0\0\0\n\n\t\t\t\n", 9), "from the file"},
+  };
+  for (const Case& c : cases) {
+    WriteWhole(HeaderCache::FileOf(dir_), c.text);
+    HeaderCache cache(dir_, SystemFileOps());
+    HeaderSummary s;
+    ASSERT_TRUE(cache.Get("a", a, s));
+    EXPECT_EQ(s.subject, c.subject) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace qz::host::maildir
