@@ -129,8 +129,8 @@ std::vector<PhraseRecord> LearningAgainstJudging(const std::vector<Message>& str
   for (size_t i = 0; i < stream.size(); ++i) {
     const Message& m = stream[i];
     host::Ref<host::MailItem> item = box.Deliver(m);
-    const std::string key = learning::MessageKey(m.parsed.message_id, m.parsed.subject,
-                                                 m.parsed.body);
+    const std::string key =
+        learning::MessageKey(m.parsed.message_id, m.parsed.subject, m.parsed.body);
     double judge = 0.0, learn = 0.0;
     bool changed = false;
 
@@ -153,9 +153,10 @@ std::vector<PhraseRecord> LearningAgainstJudging(const std::vector<Message>& str
     judge_us.push_back(judge * 1e6);
     learn_us.push_back(learn * 1e6);
   }
-  std::printf("Learning one message / judging it (%s, %zu messages, %d records"
-              " at the end, %zu features):\n",
-              protocol, stream.size(), box.s.LearnedCount, learner.state().features.size());
+  std::printf(
+      "Learning one message / judging it (%s, %zu messages, %d records"
+      " at the end, %zu features):\n",
+      protocol, stream.size(), box.s.LearnedCount, learner.state().features.size());
   Report("every message", all);
   Report("messages that changed weights", updated);
   std::printf("  median judge %.0f us, median learn %.0f us\n", Quantile(judge_us, 0.5),
@@ -169,8 +170,8 @@ void FillUp(const std::vector<Message>& stream, std::vector<PhraseRecord>& recor
   const learning::CandidateLimits limits;
   for (const Message& m : stream) {
     for (const std::string& text :
-         {LowerCase(m.parsed.subject), LowerCase(m.parsed.body.empty() ? m.parsed.html_body
-                                                                        : m.parsed.body)}) {
+         {LowerCase(m.parsed.subject),
+          LowerCase(m.parsed.body.empty() ? m.parsed.html_body : m.parsed.body)}) {
       for (std::string_view c : learning::Candidates(text, limits)) ++count[std::string(c)];
     }
   }
@@ -214,16 +215,17 @@ void LearnedTableAgainstNone(const std::vector<Message>& learned_from,
     none_total += t_none;
     learned_total += t_learned;
   }
-  std::printf("Verdict with %d learned records / with none (%d phrases before them),"
-              " on %zu messages not learned from:\n",
-              learned.s.LearnedCount, learned.s.PhraseCount - learned.s.LearnedCount,
-              stream.size());
+  std::printf(
+      "Verdict with %d learned records / with none (%d phrases before them),"
+      " on %zu messages not learned from:\n",
+      learned.s.LearnedCount, learned.s.PhraseCount - learned.s.LearnedCount, stream.size());
   Report("per message", ratios);
-  std::printf("  whole stream %.2f; phrase hits per message %.0f with the learned records, %.0f"
-              " without\n",
-              learned_total / none_total,
-              static_cast<double>(learned.loop.yields() - learned_yields) / stream.size(),
-              static_cast<double>(none.loop.yields() - none_yields) / stream.size());
+  std::printf(
+      "  whole stream %.2f; phrase hits per message %.0f with the learned records, %.0f"
+      " without\n",
+      learned_total / none_total,
+      static_cast<double>(learned.loop.yields() - learned_yields) / stream.size(),
+      static_cast<double>(none.loop.yields() - none_yields) / stream.size());
 }
 
 }  // namespace

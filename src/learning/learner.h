@@ -45,11 +45,11 @@ struct Correction {
 // Everything the learner knows; the state file holds exactly this.
 struct LearnerState {
   static constexpr uint32_t kVersion = 1;
-  std::vector<Feature> features;                    // a feature's index never changes
+  std::vector<Feature> features;  // a feature's index never changes
   std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>>
-      index;  // phrase -> position in features
-  std::map<std::string, Correction> corrections;    // message key -> what it taught
-  uint64_t updates = 0;                             // weight updates made so far
+      index;                                      // phrase -> position in features
+  std::map<std::string, Correction> corrections;  // message key -> what it taught
+  uint64_t updates = 0;                           // weight updates made so far
 };
 
 // How the learner learns. Margins are in points of the verdict: the total
