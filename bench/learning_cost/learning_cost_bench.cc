@@ -138,8 +138,14 @@ std::vector<PhraseRecord> LearningAgainstJudging(const std::vector<Message>& str
     double judge = 0.0, learn = 0.0;
     bool changed = false;
 
-    auto judge_it = [&] { judge = Seconds([&] { JudgeMail(box.s, item); }); };
+    // The verdict keeps its last search of a text: another message judged
+    // before each side, so that neither finds the other's.
+    auto judge_it = [&] {
+      GetPhraseScore(box.s, box.empty, 8);
+      judge = Seconds([&] { JudgeMail(box.s, item); });
+    };
     auto learn_it = [&] {
+      GetPhraseScore(box.s, box.empty, 8);
       learn = Seconds([&] {
         changed = learner.Learn(box.s, item, m.label, key).updated;
         GetPhraseScore(box.s, box.empty, 8);  // the changed table prepared
