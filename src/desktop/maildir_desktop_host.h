@@ -62,13 +62,6 @@ class MaildirExplorerModel : public ExplorerModel {
   // The positions the selection was last found at, to find it again
   // without walking a large folder.
   std::vector<int32_t> last_positions_;
-  // Unread counts by folder directory, with the times of new/ and cur/
-  // they were counted at.
-  struct Unread {
-    std::pair<std::filesystem::file_time_type, std::filesystem::file_time_type> times;
-    int32_t count = 0;
-  };
-  std::map<std::string, Unread> unread_;
   Listing listing_;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/failure.h"
 #include "platform/ui.h"
 #include "store/settings_keys.h"
+#include "platform/number.h"
 
 namespace qz {
 
@@ -25,15 +26,17 @@ int16_t FindInboxStore(AddinState& s, int32_t count) {
     name = TopLevelFolders(s)->Item(std::string_view(wanted))->Name();
   } catch (const Failure&) {
   }
-  const int32_t last = std::min<int32_t>(count, 32767);
+  const int32_t last = std::min<int32_t>(count, kMaxWhole16);
   for (int32_t i = 1; i <= last; ++i) {
     try {
       if (TopLevelFolders(s)->Item(i)->Name() == name) return static_cast<int16_t>(i);
     } catch (const Failure&) {
     }
   }
+  std::string searched;  // the stores' names, for the user
   for (int32_t i = 1; i <= last; ++i) {
     try {
+      searched += (searched.empty() ? "\"" : ", \"") + TopLevelFolders(s)->Item(i)->Name() + "\"";
       TopLevelFolders(s)->Item(i)->Folders()->Item(std::string_view("Inbox"))->Name();
     } catch (const Failure&) {
       continue;
@@ -41,7 +44,11 @@ int16_t FindInboxStore(AddinState& s, int32_t count) {
     SaveQzSetting(s.env.settings, keys::kDefaultFolderName, TopLevelFolders(s)->Item(i)->Name());
     return static_cast<int16_t>(i);
   }
-  s.env.ui.MsgBox("Inbox Cannot Be Found", MsgBoxButtons::kOkOnly, "ERROR");
+  s.env.ui.FailureBox(
+      "Inbox Cannot Be Found",
+      searched.empty() ? "there is no mail store to look in"
+                       : "none of the mail stores " + searched + " holds a folder named \"Inbox\"",
+      "ERROR");
   return -1;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,6 @@ struct Services {
   std::string default_help_base = "https://quenzil.invalid/help/";
 };
 
-// One scored phrase of the phrase table.
 // The engine's prepared, immutable form of one phrase table (engine/verdict).
 struct PreparedPhraseTable;
 
@@ -83,6 +83,9 @@ struct AddinState {
   // Bumped whenever PhraseTable is replaced (SetPhraseTable), so the
   // prepared form is rebuilt.
   uint64_t PhraseTableVersion = 0;
+  // Bumped whenever only the learned records are replaced
+  // (SetLearnedPhrases): the prepared built-in and custom part is kept.
+  uint64_t LearnedPhrasesVersion = 0;
   // The engine's prepared form of the table, built by the first verdict after
   // a replacement; a running verdict holds its own reference to it.
   std::shared_ptr<const PreparedPhraseTable> PreparedPhrases;
@@ -97,6 +100,8 @@ struct AddinState {
   bool EmptyPhraseFileReported = false;
 
   // Sender lists.
+  // List files whose lines beyond their count were reported (once each).
+  std::set<std::string> ReportedListFiles;
   std::vector<std::string> BannedList;
   int16_t BannedCount = 0;
   std::vector<std::string> AllowedList;

@@ -499,6 +499,21 @@ std::vector<MaildirHost::ItemFile> MaildirHost::ItemFiles(const Ref<MAPIFolder>&
   return files;
 }
 
+int32_t MaildirHost::UnreadCount(const Ref<MAPIFolder>& folder) {
+  auto state = core_->StateOf(folder);
+  if (!state || state->role == FolderRole::kStore) return -1;
+  try {
+    core_->Refresh(*state);
+  } catch (const Failure&) {
+    return -1;
+  }
+  int32_t unread = 0;
+  for (const FolderIndex::Entry& e : state->index.entries) {
+    if (e.in_new || !HasFlag(ParseMessageName(e.file).flags, kFlagSeen)) ++unread;
+  }
+  return unread;
+}
+
 HeaderCache& MaildirHost::HeadersOf(const std::string& dir) {
   std::unique_ptr<HeaderCache>& cache = header_caches_[dir];
   if (!cache) cache = std::make_unique<HeaderCache>(dir, core_->ops());

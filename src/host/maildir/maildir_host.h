@@ -201,6 +201,9 @@ class MaildirHost {
     bool unread = false;
   };
   std::vector<ItemFile> ItemFiles(const Ref<MAPIFolder>& folder);
+  // The number of unread messages of `folder` (read from the file names of
+  // its listing); -1 for a store, Nothing or a folder that cannot be read.
+  int32_t UnreadCount(const Ref<MAPIFolder>& folder);
   // The header cache of the folder directory `dir` (header_cache.h), loaded
   // on first use and kept while the host lives.
   HeaderCache& HeadersOf(const std::string& dir);

@@ -71,9 +71,13 @@ MoveJournal::MoveJournal(std::string path) : path_(std::move(path)) {}
 
 bool MoveJournal::Append(const std::string& line, std::string* problem) {
   if (path_.empty()) return false;
-  MakeParentFolders(path_);
   JournalLock lock(path_, LOCK_SH);
   int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  // Its folder is made the first time only: a clean appends a line per move.
+  if (fd < 0 && errno == ENOENT) {
+    MakeParentFolders(path_);
+    fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  }
   if (fd < 0) {
     if (problem) *problem = path_ + ": " + std::strerror(errno);
     return false;
@@ -164,6 +168,12 @@ void MoveJournal::CompactIfLarge() {
   // long clean beside many single new-mail filings): it stays, or its moves
   // would look like the user's.
   const int64_t recent = Now() - kKeptSeconds;
+  // Large operations can keep it large: rewritten only when that drops one.
+  size_t dropped = 0;
+  for (size_t i = 0; i < last; ++i) {
+    if (Number(operations[i].time) < static_cast<double>(recent)) ++dropped;
+  }
+  if (dropped == 0) return;
   try {
     TextFileWriter out(path_);
     for (size_t i = 0; i < operations.size(); ++i) {
