@@ -112,6 +112,7 @@ class Learner {
 
  private:
   float ScoreOf(double weight) const;
+  static uint64_t SizeOf(double weight);
   uint32_t FeatureOf(std::string_view phrase);
   void Change(uint32_t feature, double weight);
   void Apply(const Correction& correction);
@@ -119,7 +120,8 @@ class Learner {
 
   LearnerState state_;
   LearnerOptions options_;
-  std::vector<float> scores_;  // each feature's record score; 0: no record
+  std::vector<float> scores_;    // each feature's record score; 0: no record
+  std::vector<uint64_t> sizes_;  // each feature's SizeOf(weight)
 };
 
 // The key a message is learned under: the same message always gives the same
