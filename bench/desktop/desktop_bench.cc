@@ -8,7 +8,10 @@
 //    corpus messages, same settings and data files, run alternately (the
 //    TRAIN split copied under new names until there are enough); the
 //    ratio window / command line is printed at the end (target: at most
-//    1.3).
+//    1.3);
+//  - a folder of 50,000 corpus messages: the list first painted, sorted by
+//    date the first time and again, and the resident memory per message
+//    (BM_LargeFolder).
 //
 //   bench/corpus-tools/make-corpus     # once: fetches and builds the corpus
 //   desktop_bench [--corpus CORPUS_MAILDIRS] [benchmark flags]
@@ -16,6 +19,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QAction>
+#include <QEvent>
+#include <QTableView>
 #include <QApplication>
 #include <QTimer>
 #include <QWindow>
@@ -24,6 +29,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -232,6 +238,106 @@ BENCHMARK(BM_OpenSettingsDialog)
 
 }  // namespace
 
+// Resident memory of this process in kilobytes (VmRSS).
+long ResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// Notes when the widget it watches first paints.
+class FirstPaint : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !painted) {
+      painted = true;
+      at = Clock::now();
+    }
+    return QObject::eventFilter(watched, event);
+  }
+  bool painted = false;
+  Clock::time_point at;
+};
+
+// A window over the Maildir `root`, started as the program starts it;
+// `paint` (when given) watches its item list.
+std::unique_ptr<desktop::DesktopSession> OpenWindow(const std::string& root,
+                                                    const std::string& state_file,
+                                                    FirstPaint* paint = nullptr) {
+  host::maildir::HostOptions host_options;
+  host_options.stores = {{"Mail", root, host::maildir::Layout::kAuto}};
+  host_options.state_file = state_file;
+  desktop::DesktopSession::Options options;
+  options.shipped_data_folder = QZ_SOURCE_DIR "/data/";
+  auto session = std::make_unique<desktop::DesktopSession>(
+      std::make_unique<desktop::MaildirDesktopHost>(std::move(host_options)), options);
+  session->AddAddIn([](Services& services) { return ConnectRegistration(services); });
+  if (paint != nullptr) session->window().item_view()->viewport()->installEventFilter(paint);
+  session->Start();
+  return session;
+}
+
+// A folder of 50,000 corpus messages: the window from its start to the
+// list painted, and on to the list sorted by the messages' dates, the first
+// time (every header read) and again (the folder's header cache); and the
+// resident memory the open folder costs per message over an empty window.
+// Targets: painted within 0.3 s; sorted within 2 s the first time and
+// 0.3 s again; at most 3 KB per message.
+void BM_LargeFolder(benchmark::State& state) {
+  const int messages = static_cast<int>(state.range(0));
+  bench::Home home;
+  home.Apply();
+  bench::PinToOneCpu();
+  const std::string empty = home.root() + "/Empty";
+  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(fs::path(empty) / sub);
+  const std::string root = home.root() + "/Maildir";
+  if (!FillFromCorpus(root, messages)) {
+    state.SkipWithError("no corpus: run bench/corpus-tools/make-corpus first");
+    return;
+  }
+  long empty_kb = 0;
+  {
+    auto session = OpenWindow(empty, home.root() + "/bars");
+    UntilShown(session->window());
+    QApplication::processEvents();
+    empty_kb = ResidentKb();
+  }
+  for (auto _ : state) {
+    double painted[2] = {0, 0};
+    double sorted[2] = {0, 0};
+    long open_kb = 0;
+    for (int run = 0; run < 2; ++run) {
+      Clock::time_point start = Clock::now();
+      FirstPaint paint;
+      auto session = OpenWindow(root, home.root() + "/bars", &paint);
+      UntilShown(session->window());
+      painted[run] = Seconds((paint.painted ? paint.at : Clock::now()) - start);
+      desktop::ItemListModel* list = session->window().item_model();
+      while (!list->all_read()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+      sorted[run] = Seconds(Clock::now() - start);
+      if (list->count() != messages) state.SkipWithError("short list");
+      open_kb = std::max(open_kb, ResidentKb());
+      session->window().close();
+      QApplication::processEvents();
+    }
+    state.SetIterationTime(sorted[0]);
+    state.counters["painted_first_s"] = painted[0];
+    state.counters["sorted_first_s"] = sorted[0];
+    state.counters["painted_again_s"] = painted[1];
+    state.counters["sorted_again_s"] = sorted[1];
+    state.counters["kb_per_message"] = static_cast<double>(open_kb - empty_kb) / messages;
+    std::printf("folder of %d: painted %.3f s, sorted by date %.3f s the first time; painted "
+                "%.3f s, sorted %.3f s again; %.2f KB resident per message (%ld KB empty, %ld "
+                "KB open)\n",
+                messages, painted[0], sorted[0], painted[1], sorted[1],
+                static_cast<double>(open_kb - empty_kb) / messages, empty_kb, open_kb);
+  }
+}
+BENCHMARK(BM_LargeFolder)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The window's Clean Folder, from the click to the progress window closed,
 // against the whole `quenzil clean --yes` run, on fresh copies of one
 // folder, alternately, pinned to one core.
@@ -276,6 +382,11 @@ void BM_CleanWindowAgainstCommandLine(benchmark::State& state) {
       session.AddAddIn([](Services& services) { return ConnectRegistration(services); });
       session.Start();
       UntilShown(session.window());
+      // As a user would: the list has been read before the click (the
+      // first look at a folder reads every header once, see
+      // BM_LargeFolder).
+      desktop::ItemListModel* list = session.window().item_model();
+      while (!list->all_read()) QApplication::processEvents(QEventLoop::AllEvents, 5);
       QAction* clean = session.window().ButtonCaptioned("Clean Folder");
       if (clean == nullptr) {
         state.SkipWithError("no Clean Folder button");
@@ -305,7 +416,7 @@ BENCHMARK(BM_CleanWindowAgainstCommandLine)
     ->Arg(10000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(5);
 
 int main(int argc, char** argv) {
   if (argc > 2 && std::string(argv[1]) == "--corpus") {

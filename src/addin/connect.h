@@ -24,6 +24,9 @@ inline constexpr std::string_view kCommandBarName = "Quenzil";
 // The two captions of the first button: its mode.
 inline constexpr std::string_view kCleanFolder = "Clean Folder";
 inline constexpr std::string_view kEmptyJunk = "Empty Junk";
+// The captions of the sender buttons.
+inline constexpr std::string_view kBanSender = "Ban Sender";
+inline constexpr std::string_view kAllowSender = "Allow Sender";
 // The sender recorded for a selected item whose sender cannot be read (a
 // refused read, or no mail item): an address under the reserved top-level
 // domain ".invalid", so it belongs to no one and matches no real sender.

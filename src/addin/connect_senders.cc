@@ -48,6 +48,223 @@ bool IsDuplicate(const std::vector<std::string>& entries, const std::string& sen
 
 bool IsSilent(int32_t number) { return number == err::kTypeMismatch || number == err::kRefused; }
 
+// One run of Ban Sender or Allow Sender, each part of the command a
+// function of its own over the steps' one failure policy and the working
+// list: the file's entries, then the senders added here.
+class SenderCommandRun {
+ public:
+  SenderCommandRun(AddinState& s, host::Ref<host::Application> app, bool ban)
+      : s_(s),
+        app_(std::move(app)),
+        ban_(ban),
+        text_(ban ? kBanText : kAllowText),
+        path_(DataFilePath(s.DataFolder, text_.file_name)),
+        steps_([this](const Failure& f, int line) {
+          last_failure_ = f.number();
+          if (!IsSilent(f.number())) ReportFailure(s_.env.ui, ErrorText(text_.operation, f, line), f);
+          return Resume::kNext;
+        }) {}
+
+  void Run() {
+    if (!Begin()) return;
+    ReadWorkingList();
+    if (ban_) {
+      BanPasses();
+    } else {
+      AllowPasses();
+      AllowMoves();
+    }
+    WriteWorkingList();
+    TeachTheMessages();
+  }
+
+ private:
+  double Flag(std::string_view key) { return GetQzFlag(s_.env.settings, key); }
+  bool JunkFolderShown() { return s_.CurrentFolderID == s_.JunkMailFolder->EntryID(); }
+
+  // Steps 1 to 4: the selection, its limit and the question; false when the
+  // command does nothing more.
+  bool Begin() {
+    Ui& ui = s_.env.ui;
+    steps_(1, [&] {
+      explorer_ = app_->ActiveExplorer();
+      count_ = explorer_->Selection()->Count();
+    });
+    steps_(2, [&] {
+      if (count_ == 0) steps_.End();
+    });
+    steps_(3, [&] {
+      if (count_ > kMaxSelectedSenders) {
+        ui.MsgBox(text_.refusal, MsgBoxButtons::kOkOnly, kQuestionTitle);
+        steps_.End();
+      }
+    });
+    steps_(4, [&] {
+      if (Flag(keys::kShowDialog) == 1) return;
+      if (ui.MsgBox(text_.question, MsgBoxButtons::kYesNo, kQuestionTitle) != MsgBoxResult::kYes) {
+        steps_.End();
+      }
+    });
+    return !steps_.ended();
+  }
+
+  // Steps 5 and 6. What was read before a failure is kept, so a short file
+  // loses nothing. Rewriting a list whose entries could not be reached
+  // would drop them, so only a readable or a missing file is written back;
+  // one with lines beyond its count (entries written by hand) is copied
+  // first, since the count governs what is read and the rewrite holds only
+  // that.
+  void ReadWorkingList() {
+    std::optional<ListFileReader> reader;
+    last_failure_ = 0;
+    steps_(5, [&] { reader.emplace(path_, CountLineForm::kField); });
+    if (last_failure_ != 0 && last_failure_ != err::kFileNotFound) write_back_ = false;
+    const bool missing = last_failure_ == err::kFileNotFound;
+    steps_(6, [&] {
+      // A file that could not be opened fails its reads too, as each read
+      // of an unopened file does.
+      if (!reader && missing) Raise(err::kBadFileName);
+      if (!reader) return;
+      for (int16_t i = 0; i < reader->count(); ++i) working_.push_back(reader->ReadEntry());
+      lines_beyond_count_ = reader->LinesBeyondCount();
+    });
+  }
+
+  // The pass's sender, from the selected item at `position` (step 81):
+  // kPlaceholderSender when the host refuses the item or it is no mail;
+  // "" (never listed) after any other failure, which is reported.
+  std::string PassSender(int32_t position, host::Ref<host::Item>& item,
+                         host::Ref<host::MailItem>& mail) {
+    std::string sender;
+    steps_(81, [&] {
+      try {
+        item = explorer_->Selection()->Item(position);
+        mail = item->AsMailItem();
+        mails_.push_back(mail);
+        sender = GetSenderAddress(s_, mail);
+      } catch (const Failure& failure) {
+        if (!IsSilent(failure.number())) throw;
+        sender = std::string(kPlaceholderSender);
+      }
+    });
+    return sender;
+  }
+
+  // Step 83.
+  void AddSender(const std::string& sender) {
+    steps_(83, [&] {
+      if (!IsDuplicate(working_, sender)) working_.push_back(sender);
+    });
+  }
+
+  // Each pass asks afresh whether banned mail leaves the folder shown (a
+  // nested event may have changed either). Each moved item leaves the
+  // selection, so a moving pass takes the first selected item that stayed,
+  // and any pass after moves finds the i-th item that many places earlier.
+  void BanPasses() {
+    int32_t stayed = 0;  // selected items a moving pass could not move
+    int32_t moved_out = 0;
+    for (int32_t i = 1; i <= count_; ++i) {
+      bool moving = false;
+      steps_(80, [&] { moving = !JunkFolderShown() && Flag(keys::kMoveBanned) == 1; });
+      host::Ref<host::Item> item;
+      host::Ref<host::MailItem> mail;
+      AddSender(PassSender(moving ? stayed + 1 : i - moved_out, item, mail));
+      bool moved = false;
+      if (moving && !item.IsNothing()) {
+        if (!mail.IsNothing()) {
+          steps_(84, [&] { mail->SetUnRead(Flag(keys::kMarkUnread) != 0); });
+        }
+        // An item of another kind goes with the rest, moved by name.
+        steps_(85, [&] {
+          item->Move(s_.JunkMailFolder);
+          moved = true;
+        });
+      }
+      if (moved) ++moved_out;
+      if (moving && !moved) ++stayed;
+      steps_(86, [&] { s_.env.loop.DoEvents(); });
+    }
+  }
+
+  void AllowPasses() {
+    for (int32_t i = 1; i <= count_; ++i) {
+      host::Ref<host::Item> item;
+      host::Ref<host::MailItem> mail;
+      AddSender(PassSender(i, item, mail));
+    }
+  }
+
+  // Steps 91 to 94: with the junk folder shown and "MoveAllowed" 1, the
+  // selected messages go to the Inbox, unjudged (MoveInProgress). Each move
+  // is tried even when the Inbox was not found, and each failing one is
+  // reported on its own.
+  void AllowMoves() {
+    host::Ref<host::MAPIFolder> inbox;
+    steps_(91, [&] {
+      inbox = app_->Session()->Folders()->Item(s_.InboxStoreIndex)->Folders()->Item("Inbox");
+    });
+    bool move_allowed = false;
+    steps_(92, [&] { move_allowed = JunkFolderShown() && Flag(keys::kMoveAllowed) == 1; });
+    if (!move_allowed) return;
+    // Restored rather than cleared, in case a nested command moves too.
+    const bool was_moving = s_.MoveInProgress;
+    s_.MoveInProgress = true;
+    int32_t stayed_in_junk = 0;
+    for (int32_t i = 1; i <= count_; ++i) {
+      bool moved = false;
+      steps_(93, [&] {
+        explorer_->Selection()->Item(stayed_in_junk + 1)->Move(inbox);
+        moved = true;
+      });
+      if (!moved) ++stayed_in_junk;
+      steps_(94, [&] { s_.env.loop.DoEvents(); });
+    }
+    s_.MoveInProgress = was_moving;
+  }
+
+  // Step 10.
+  void WriteWorkingList() {
+    if (!write_back_) return;
+    std::string copy;
+    steps_(10, [&] {
+      if (lines_beyond_count_) copy = KeepCopyOf(path_);
+      WriteListFileCommandForm(path_, working_);
+    });
+    if (!copy.empty()) {
+      s_.env.ui.MsgBox(KeptCopyNotice(ResolvePath(path_), copy), MsgBoxButtons::kOkOnly,
+                       kQuestionTitle);
+    }
+  }
+
+  // Step 11. Banning a sender says its messages are junk, allowing one that
+  // they are not: the learner takes that as a correction too (nothing when
+  // learning is off). Messages it cannot read are the list's business,
+  // reported above.
+  void TeachTheMessages() {
+    if (mails_.empty()) return;
+    steps_(11, [&] {
+      learning::Teach(s_, mails_, ban_ ? learning::Label::kJunk : learning::Label::kNormal);
+    });
+  }
+
+  AddinState& s_;
+  host::Ref<host::Application> app_;
+  const bool ban_;
+  const SenderCommandText& text_;
+  const std::string path_;
+  // The number of the last failure, for the list reading's second step.
+  int32_t last_failure_ = 0;
+  Steps steps_;
+  host::Ref<host::Explorer> explorer_;
+  int32_t count_ = 0;
+  std::vector<std::string> working_;
+  bool write_back_ = true;
+  bool lines_beyond_count_ = false;
+  std::vector<host::Ref<host::MailItem>> mails_;  // what the command teaches
+};
+
+
 }  // namespace
 
 void Connect::btnBanEMail_Click(host::Ref<host::CommandBarControl> /*ctrl*/,
@@ -61,162 +278,8 @@ void Connect::btnAllowEMail_Click(host::Ref<host::CommandBarControl> /*ctrl*/,
 }
 
 void Connect::RunSenderCommand(SenderCommand command) {
-  const bool ban = command == SenderCommand::kBan;
-  const SenderCommandText& text = ban ? kBanText : kAllowText;
-  Ui& ui = s_.env.ui;
-  SettingsStore& settings = s_.env.settings;
-
-  // The number of the last failure, so a step can tell what happened to the
-  // one before it.
-  int32_t failed = 0;
-  Steps steps([&](const Failure& f, int line) {
-    failed = f.number();
-    if (!IsSilent(f.number())) {
-      ReportFailure(ui, ErrorText(text.operation, f, line), f);
-    }
-    return Resume::kNext;
-  });
-
-  host::Ref<host::Explorer> explorer;
-  int32_t count = 0;
-  steps(1, [&] {
-    explorer = oHostApp->ActiveExplorer();
-    count = explorer->Selection()->Count();
-  });
-  steps(2, [&] {
-    if (count == 0) steps.End();
-  });
-  steps(3, [&] {
-    if (count > kMaxSelectedSenders) {
-      ui.MsgBox(text.refusal, MsgBoxButtons::kOkOnly, kQuestionTitle);
-      steps.End();
-    }
-  });
-  steps(4, [&] {
-    if (GetQzFlag(settings, keys::kShowDialog) == 1) return;
-    if (ui.MsgBox(text.question, MsgBoxButtons::kYesNo, kQuestionTitle) != MsgBoxResult::kYes) {
-      steps.End();
-    }
-  });
-  if (steps.ended()) return;
-
-  // The working list: the file's entries, then the senders added here. What
-  // was read before a failure is kept, so a short file loses nothing.
-  const std::string path = DataFilePath(s_.DataFolder, text.file_name);
-  std::vector<std::string> working;
-  // Rewriting a list whose entries could not be reached would drop them, so
-  // only a readable or a missing file is written back; one with lines beyond
-  // its count (entries written by hand) is copied first, since the count
-  // governs what is read and the rewrite holds only that.
-  bool write_back = true;
-  bool lines_beyond_count = false;
-  std::optional<ListFileReader> reader;
-  failed = 0;
-  steps(5, [&] { reader.emplace(path, CountLineForm::kField); });
-  if (failed != 0 && failed != err::kFileNotFound) write_back = false;
-  steps(6, [&] {
-    // A file that could not be opened fails its reads too, as each read of
-    // an unopened file does.
-    if (!reader && failed == err::kFileNotFound) Raise(err::kBadFileName);
-    if (!reader) return;
-    for (int16_t i = 0; i < reader->count(); ++i) working.push_back(reader->ReadEntry());
-    lines_beyond_count = reader->LinesBeyondCount();
-  });
-  reader.reset();
-
-  // Ban moves each message out of the folder shown as it goes, so its passes
-  // take the first selected item that stayed; otherwise the i-th.
-  host::Ref<host::MAPIFolder> junk_folder = s_.JunkMailFolder;
-  bool move_banned = false;
-  if (ban) {
-    steps(7, [&] {
-      move_banned = s_.CurrentFolderID != junk_folder->EntryID() &&
-                    GetQzFlag(settings, keys::kMoveBanned) == 1;
-    });
-  }
-  int32_t stayed = 0;  // selected items a moving pass could not move
-  std::vector<host::Ref<host::MailItem>> mails;  // what the command teaches
-  for (int32_t i = 1; i <= count; ++i) {
-    host::Ref<host::Item> item;
-    host::Ref<host::MailItem> mail;
-    std::string sender;
-    failed = 0;
-    steps(81, [&] {
-      item = explorer->Selection()->Item(move_banned ? stayed + 1 : i);
-      mail = item->AsMailItem();
-    });
-    if (failed == 0) {
-      mails.push_back(mail);
-      steps(82, [&] { sender = GetSenderAddress(s_, mail); });
-    }
-    if (IsSilent(failed)) sender = kPlaceholderSender;
-    steps(83, [&] {
-      if (!IsDuplicate(working, sender)) working.push_back(sender);
-    });
-    if (!ban) continue;
-    bool moved = false;
-    if (move_banned && !item.IsNothing()) {
-      if (!mail.IsNothing()) {
-        steps(84, [&] { mail->SetUnRead(GetQzFlag(settings, keys::kMarkUnread) != 0); });
-      }
-      // An item of another kind goes with the rest, moved by name.
-      steps(85, [&] {
-        item->Move(junk_folder);
-        moved = true;
-      });
-    }
-    if (move_banned && !moved) ++stayed;
-    steps(86, [&] { s_.env.loop.DoEvents(); });
-  }
-
-  if (!ban) {
-    host::Ref<host::MAPIFolder> inbox;
-    steps(91, [&] {
-      inbox =
-          s_.GblOutlook->Session()->Folders()->Item(s_.InboxStoreIndex)->Folders()->Item("Inbox");
-    });
-    bool move_allowed = false;
-    steps(92, [&] {
-      move_allowed = s_.CurrentFolderID == junk_folder->EntryID() &&
-                     GetQzFlag(settings, keys::kMoveAllowed) == 1;
-    });
-    // Without an Inbox there is nowhere to move to; its lookup has said so.
-    if (move_allowed && !inbox.IsNothing()) {
-      // Restored rather than cleared, in case a nested command moves too.
-      const bool was_moving = s_.MoveInProgress;
-      s_.MoveInProgress = true;
-      int32_t stayed_in_junk = 0;
-      for (int32_t i = 1; i <= count; ++i) {
-        bool moved = false;
-        steps(93, [&] {
-          explorer->Selection()->Item(stayed_in_junk + 1)->Move(inbox);
-          moved = true;
-        });
-        if (!moved) ++stayed_in_junk;
-        steps(94, [&] { s_.env.loop.DoEvents(); });
-      }
-      s_.MoveInProgress = was_moving;
-    }
-  }
-
-  if (write_back) {
-    std::string copy;
-    steps(10, [&] {
-      if (lines_beyond_count) copy = KeepCopyOf(path);
-      WriteListFileCommandForm(path, working);
-    });
-    if (!copy.empty()) {
-      ui.MsgBox(KeptCopyNotice(ResolvePath(path), copy), MsgBoxButtons::kOkOnly, kQuestionTitle);
-    }
-  }
-  // Banning a sender says its messages are junk, allowing one that they are
-  // not: the learner takes that as a correction too (nothing when learning
-  // is off). Messages it cannot read are the list's business, reported above.
-  if (!mails.empty()) {
-    steps(11, [&] {
-      learning::Teach(s_, mails, ban ? learning::Label::kJunk : learning::Label::kNormal);
-    });
-  }
+  SenderCommandRun run(s_, oHostApp, command == SenderCommand::kBan);
+  run.Run();
 }
 
 }  // namespace qz

@@ -105,7 +105,9 @@ std::optional<Arguments> ParseArguments(const CommandInfo& command,
   bool options_end = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& word = args[i];
-    if (options_end || word.size() < 2 || word[0] != '-') {
+    // "-" alone and negative numbers ("-1") are operands.
+    if (options_end || word.size() < 2 || word[0] != '-' ||
+        (word[1] >= '0' && word[1] <= '9')) {
       parsed.operands.push_back(word);
       continue;
     }

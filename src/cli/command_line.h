@@ -52,7 +52,8 @@ struct Arguments {
 // number of operands prints the problem and the usage line on `err` and
 // gives nothing with `status` kExitError. "--name=value" and "--name value"
 // both work; "--" ends the options. Any other word that begins with "-"
-// (such as "-n") is an option too, and unknown; "-" alone is an operand.
+// (such as "-n") is an option too, and unknown; "-" alone and a negative
+// number ("-1") are operands.
 std::optional<Arguments> ParseArguments(const CommandInfo& command,
                                         const std::vector<std::string>& args, std::ostream& out,
                                         std::ostream& err, int& status);

@@ -3,6 +3,7 @@
 // exit status 0 not junk, 1 junk, 2 when it could not be judged. With
 // --filter the message itself goes out again with the verdict in its
 // headers, and the status is 0 whatever happened to the verdict.
+#include <exception>
 #include <iterator>
 #include <string>
 
@@ -80,7 +81,14 @@ int Filter(const Arguments& args, std::istream& in, std::ostream& out, std::ostr
   } else if (!whole) {
     headers = NotJudgedHeader("larger than 16 MiB", line_end);
   } else {
-    Outcome outcome = JudgeBytes(args, bytes);
+    Outcome outcome;
+    try {
+      outcome = JudgeBytes(args, bytes);
+    } catch (const std::exception& failure) {
+      // Whatever went wrong, the message itself must still go out.
+      outcome.not_judged = failure.what();
+      outcome.failed = true;
+    }
     err << outcome.notes;
     if (outcome.explanation) {
       headers = VerdictHeaders(outcome.explanation->verdict.junk,

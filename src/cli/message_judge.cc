@@ -91,7 +91,8 @@ bool Judge::UseShippedData(const std::string& addin_folder) {
   // What the data folder dialog said cannot be acted on; this line replaces it.
   held_back_.str("");
   notes_ = "quenzil: the data folder " + addin_folder +
-           " cannot be created; judged with the shipped data files in " + shipped + "\n";
+           " cannot be created; judged with the shipped data files in " +
+           std::filesystem::path(shipped).lexically_normal().string() + "\n";
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "cli/session.h"
 #include "platform/text.h"
 #include "store/settings_keys.h"
+#include "ui/settings/frm_settings.h"
 #include "ui/settings/settings_fields.h"
 
 namespace qz::cli {
@@ -53,6 +54,10 @@ std::vector<Setting> AllSettings() {
   all.push_back({kSettings, kVersion, "the version of the filter that last started", Kind::kOwn});
   all.push_back(
       {kSettings, kCodePage, "the code page of the data files (empty: windows-1252)", Kind::kOwn});
+  all.push_back(
+      {kSettings, kLearning, "0 turns learning from corrections off (0 or 1)", Kind::kFlag});
+  all.push_back({kSettings, kHelpBaseAddressKey,
+                 "the help site's address (empty: the built-in one)", Kind::kOwn});
   for (const settings::Field& field : settings::kWeightFields) {
     all.push_back({kWeights, field.key,
                    "the weight of \"" + std::string(field.caption) + "\" (" +

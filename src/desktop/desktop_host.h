@@ -37,6 +37,9 @@ class DesktopHost {
   // raise NewMail and ItemAdd from the Qt event loop, so a scan that yields
   // sees them nested. The default has no mail source.
   virtual void WatchNewMail() {}
+  // Raises no more new mail from here on (the window is about to close):
+  // what arrives waits where it is for the next start.
+  virtual void HoldNewMail() {}
 
   // A few words on what is shown, for the window's status line ("Demo
   // mailbox", a Maildir path).

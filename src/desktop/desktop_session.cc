@@ -50,6 +50,7 @@ DesktopSession::DesktopSession(std::unique_ptr<DesktopHost> host, Options option
   window_->on_closed = [this] { ShutDown(); };
   window_->set_state_file(options.window_state_file);
   window_->busy = [this] { return loop_.depth() > 0; };
+  window_->on_close_put_off = [this] { host_->HoldNewMail(); };
 }
 
 DesktopSession::~DesktopSession() {

@@ -209,8 +209,8 @@ void ExplorerWindow::BuildCommands() {
   file->addAction(check_mail_);
   file->addSeparator();
   file->addAction(quit);
-  QMenu* message = menuBar()->addMenu(QStringLiteral("&Message"));
-  message->addAction(delete_);
+  message_menu_ = menuBar()->addMenu(QStringLiteral("&Message"));
+  message_menu_->addAction(delete_);
 }
 
 void ExplorerWindow::FitToScreen() {
@@ -329,13 +329,17 @@ QAction* ExplorerWindow::ButtonCaptioned(std::string_view caption) const {
 
 QTreeWidgetItem* ExplorerWindow::FolderItem(std::string_view entry_id) const {
   for (QTreeWidgetItemIterator it(folders_); *it; ++it) {
-    int index = (*it)->data(0, kFolderIndexRole).toInt();
-    if (index >= 0 && index < static_cast<int>(folder_nodes_.size()) &&
-        folder_nodes_[index].entry_id == entry_id) {
-      return *it;
-    }
+    const FolderNode* node = FolderNodeOf(*it);
+    if (node != nullptr && node->entry_id == entry_id) return *it;
   }
   return nullptr;
+}
+
+const FolderNode* ExplorerWindow::FolderNodeOf(const QTreeWidgetItem* item) const {
+  if (item == nullptr) return nullptr;
+  const int index = item->data(0, kFolderIndexRole).toInt();
+  if (index < 0 || index >= static_cast<int>(folder_nodes_.size())) return nullptr;
+  return &folder_nodes_[index];
 }
 
 host::Ref<host::MAPIFolder> ExplorerWindow::CurrentFolder() {
@@ -592,7 +596,12 @@ void ExplorerWindow::ClickControl(const host::Ref<host::CommandBarControl>& cont
   } catch (const Failure&) {
     caption = "Click";
   }
-  Guarded(caption, [&] { model_.Click(control); });
+  auto click = [&] { Guarded(caption, [&] { model_.Click(control); }); };
+  if (around_click) {
+    around_click(caption, click);
+  } else {
+    click();
+  }
   if (!closed_) Refresh();
 }
 
@@ -616,6 +625,7 @@ void ExplorerWindow::closeEvent(QCloseEvent* event) {
   }
   if (!closed_ && busy && busy()) {
     event->ignore();
+    if (on_close_put_off) on_close_put_off();
     if (!close_retry_pending_) {
       close_retry_pending_ = true;
       QTimer::singleShot(kCloseRetryMs, this, [this] {

@@ -14,6 +14,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QSplitter;
 class QTabWidget;
 class QTableView;
@@ -69,11 +70,18 @@ class ExplorerWindow : public QMainWindow {
 
   // Called after the window closed and the host was told.
   std::function<void()> on_closed;
+  // Runs each click on an add-in's button: `click` routes it to the host
+  // (failures shown). Unset: the click alone. Lets a caller watch what the
+  // add-in's operation does.
+  std::function<void(const std::string& caption, const std::function<void()>& click)>
+      around_click;
   // True while a handler of the add-in is waiting inside a yield (the
   // host's message loop is being run from within add-in code). Closing then
   // would pull the add-in away under that handler, so a close asked for
   // meanwhile (close box, signal) is put off until it has returned.
   std::function<bool()> busy;
+  // Called when a close is put off, so that no new work starts meanwhile.
+  std::function<void()> on_close_put_off;
 
   // Keeps the window's size and splitter positions in the INI file `path`
   // (read now; written as they change). Empty: nothing is kept.
@@ -105,6 +113,10 @@ class ExplorerWindow : public QMainWindow {
   QAction* ButtonCaptioned(std::string_view caption) const;
   // The tree line of the folder with this entry id, or null.
   QTreeWidgetItem* FolderItem(std::string_view entry_id) const;
+  // The folder a tree line shows, or null.
+  const FolderNode* FolderNodeOf(const QTreeWidgetItem* item) const;
+  // The "Message" menu, for commands on the selected messages.
+  QMenu* message_menu() const { return message_menu_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -143,6 +155,7 @@ class ExplorerWindow : public QMainWindow {
   QToolBar* mail_bar_ = nullptr;
   QAction* delete_ = nullptr;
   QAction* check_mail_ = nullptr;
+  QMenu* message_menu_ = nullptr;
   QSplitter* main_split_ = nullptr;
   QSplitter* reading_split_ = nullptr;
   std::string state_file_;
@@ -156,7 +169,7 @@ class ExplorerWindow : public QMainWindow {
   std::string shown_entry_id_;
   bool refresh_pending_ = false;
   // Refreshes asked for by events come this far apart at least.
-  static constexpr qint64 kRefreshSpacingMs = 250;
+  static constexpr qint64 kRefreshSpacingMs = 500;
   QElapsedTimer last_refresh_;
   int quick_refreshes_ = 0;  // asked for in a row, each soon after the last
   bool updating_ = false;  // the window itself is changing tree or selection

@@ -16,8 +16,11 @@ namespace {
 
 // A folder this small is read whole when shown: the list is sorted at once.
 constexpr int kReadAtOnce = 2000;
-// How long one slice of reading may keep the event loop (milliseconds).
-constexpr int kSliceMs = 25;
+// How long one slice of reading may keep the event loop, and the pause
+// after it (milliseconds): the window paints and answers between slices,
+// also inside the add-in's yields while it starts.
+constexpr int kSliceMs = 20;
+constexpr int kPauseMs = 10;
 // Past this many separate row ranges a change resets the model instead
 // (each range costs the view a pass over its rows).
 constexpr size_t kMaxRanges = 1000;
@@ -44,7 +47,7 @@ std::vector<std::pair<int, int>> RangesFromTheEnd(std::vector<int> rows) {
 
 ItemListModel::ItemListModel(ExplorerModel& model, QObject* parent)
     : QAbstractTableModel(parent), model_(model), reader_(new QTimer(this)) {
-  reader_->setInterval(0);
+  reader_->setInterval(kPauseMs);
   connect(reader_, &QTimer::timeout, this, [this] { ReadSlice(); });
 }
 

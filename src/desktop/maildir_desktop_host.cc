@@ -33,12 +33,6 @@ int64_t DeliveryTime(const std::string& unique) {
   return std::stoll(unique.substr(0, digits));
 }
 
-// Whether a file name in cur/ lacks the seen flag.
-bool UnseenName(const std::string& name) {
-  size_t info = name.find(":2,");
-  if (info == std::string::npos) return true;
-  return name.find('S', info + 3) == std::string::npos;
-}
 
 }  // namespace
 
@@ -191,43 +185,10 @@ void MaildirExplorerModel::RowsRead(const host::Ref<host::MAPIFolder>& folder) {
 }
 
 int32_t MaildirExplorerModel::UnreadCount(const host::Ref<host::MAPIFolder>& folder) {
-  std::string dir = host_.FolderDirectory(folder);
-  if (dir.empty()) return -1;
-  // A store shares its directory with its Inbox: only the Inbox counts.
-  try {
-    host::Ref<host::Folders> stores = host_.application()->Session()->Folders();
-    std::string id = folder->EntryID();
-    for (int32_t i = 1; i <= stores->Count(); ++i) {
-      if (stores->Item(i)->EntryID() == id) return -1;
-    }
-  } catch (const Failure&) {
-    return -1;
-  }
-  // Counting reads every file name; the count is kept until a file in the
-  // folder comes, goes or is renamed, which changes the folders' times.
-  std::error_code ec;
-  auto stamp = [&](const char* sub) {
-    auto t = fs::last_write_time(fs::path(dir) / sub, ec);
-    return ec ? fs::file_time_type::min() : t;
-  };
-  std::pair<fs::file_time_type, fs::file_time_type> times{stamp("new"), stamp("cur")};
-  if (auto it = unread_.find(dir); it != unread_.end() && it->second.times == times &&
-                                   times.first != fs::file_time_type::min()) {
-    return it->second.count;
-  }
-  int32_t unread = 0;
-  for (const char* sub : {"new", "cur"}) {
-    fs::directory_iterator it(fs::path(dir) / sub, ec);
-    if (ec) return -1;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-      if (ec) return -1;
-      std::string name = it->path().filename().string();
-      if (name.empty() || name[0] == '.') continue;
-      if (std::string(sub) == "new" || UnseenName(name)) ++unread;
-    }
-  }
-  unread_[dir] = {times, unread};
-  return unread;
+  // From the host's listing of the folder, which it keeps up to date with
+  // its own moves and reads again only when another program changed the
+  // folder: a clean's many refreshes do not read the directory each time.
+  return host_.UnreadCount(folder);
 }
 
 void MaildirExplorerModel::OnChanged(std::function<void()> changed) {
@@ -285,9 +246,21 @@ void MaildirDesktopHost::WatchNewMail() {
   if (fd < 0) return;
   notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
   QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
-                   [this] { host_->ProcessPendingEvents(); });
+                   [this] { TakeDeliveries(); });
   // What was waiting is handled at the first turn of the event loop.
-  QTimer::singleShot(0, notifier_.get(), [this] { host_->ProcessPendingEvents(); });
+  QTimer::singleShot(0, notifier_.get(), [this] { TakeDeliveries(); });
+}
+
+void MaildirDesktopHost::TakeDeliveries() {
+  // One message per turn of the event loop: a close asked for while one is
+  // judged then comes before the next, and what is left waits in new/ for
+  // the next start (which judges what it finds there).
+  if (held_ || !host_->ProcessPendingEvents(1) || more_scheduled_ || !notifier_) return;
+  more_scheduled_ = true;
+  QTimer::singleShot(0, notifier_.get(), [this] {
+    more_scheduled_ = false;
+    TakeDeliveries();
+  });
 }
 
 bool CopySampleMailbox(const std::string& from, const std::string& to, std::string& error) {

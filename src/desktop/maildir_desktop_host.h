@@ -62,19 +62,13 @@ class MaildirExplorerModel : public ExplorerModel {
   // The positions the selection was last found at, to find it again
   // without walking a large folder.
   std::vector<int32_t> last_positions_;
-  // Unread counts by folder directory, with the times of new/ and cur/
-  // they were counted at.
-  struct Unread {
-    std::pair<std::filesystem::file_time_type, std::filesystem::file_time_type> times;
-    int32_t count = 0;
-  };
-  std::map<std::string, Unread> unread_;
   Listing listing_;
 };
 
 // The Maildir stores on disk as the program's mail client. The explorer
 // opens on the first store's Inbox; new mail delivered into an Inbox's new/
-// is seen through inotify and raised from the Qt event loop.
+// is seen through inotify and raised from the Qt event loop, one message per
+// turn of the loop.
 class MaildirDesktopHost : public DesktopHost {
  public:
   explicit MaildirDesktopHost(host::maildir::HostOptions options);
@@ -87,16 +81,21 @@ class MaildirDesktopHost : public DesktopHost {
   void StartUp() override;
   void ShutDown() override;
   void WatchNewMail() override;
+  void HoldNewMail() override { held_ = true; }
   std::string Description() const override { return description_; }
 
   host::maildir::MaildirHost& maildir_host() { return *host_; }
 
  private:
+  void TakeDeliveries();
+
   std::unique_ptr<host::maildir::MaildirHost> host_;
   std::unique_ptr<MaildirExplorerModel> model_;
   std::unique_ptr<QSocketNotifier> notifier_;
   std::string description_;
   bool started_ = false;
+  bool more_scheduled_ = false;
+  bool held_ = false;
 };
 
 // Copies the Maildir at `from` to `to` (which must not exist yet), and makes

@@ -61,7 +61,8 @@ std::string ExplainVerdict(SettingsStore& settings, host::Components& components
     LoadSenderLists(s);
     LoadPhraseTable(s);
   } catch (const Failure& f) {
-    return "The data files could not be read: " + f.description();
+    return "The data files could not be read: " + f.description() +
+           (f.detail().empty() ? "" : "\n" + f.detail());
   }
 
   std::string text;

@@ -1,7 +1,7 @@
 #include "engine/data_folder.h"
 
-#include <filesystem>
-#include <system_error>
+#include <string>
+#include <vector>
 
 #include "engine/frm_files_browse.h"
 #include "platform/failure.h"
@@ -13,8 +13,6 @@
 
 namespace qz {
 
-namespace fs = std::filesystem;
-
 bool DataFilesPresent(std::string_view folder) {
   for (std::string_view name : kRequiredDataFiles) {
     if (!PlainFileExists(ResolvePath(DataFilePath(folder, name)))) return false;
@@ -22,16 +20,6 @@ bool DataFilesPresent(std::string_view folder) {
   return true;
 }
 
-namespace {
-
-// The folder the running program was started from, or "".
-std::string ProgramFolder() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.parent_path().string();
-}
-
-}  // namespace
 
 std::string ShippedDataFolder() {
   const std::string program = ProgramFolder();
@@ -48,39 +36,15 @@ std::string ShippedDataFolder() {
 
 bool InstallAddinFolder(std::string_view addin_folder, std::string_view shipped_data_folder) {
   if (addin_folder.empty() || shipped_data_folder.empty()) return false;
-  std::error_code ec;
-  fs::path target = fs::path(std::string(addin_folder)).lexically_normal();
-  if (!target.has_filename()) target = target.parent_path();
-  if (fs::exists(target, ec) || ec) return false;
-
   const std::string shipped = WithSeparator(std::string(shipped_data_folder));
+  std::vector<std::string> files;
   for (std::string_view name : kRequiredDataFiles) {
-    if (!PlainFileExists(ResolvePath(DataFilePath(shipped, name)))) {
+    files.push_back(ResolvePath(DataFilePath(shipped, name)));
+    if (!PlainFileExists(files.back())) {
       Raise(err::kFileNotFound, "The shipped data file " + std::string(name) + " is missing");
     }
   }
-  fs::create_directories(target.parent_path(), ec);
-  if (ec) Raise(err::kPathNotFound);
-  // Filled beside its final place and renamed into it, so the folder never
-  // exists with only some of its files.
-  fs::path staging = target;
-  staging += ".installing";
-  fs::remove_all(staging, ec);
-  fs::create_directory(staging, ec);
-  if (ec) Raise(err::kPathNotFound);
-  for (std::string_view name : kRequiredDataFiles) {
-    fs::copy_file(ResolvePath(DataFilePath(shipped, name)), staging / std::string(name), ec);
-    if (ec) break;
-  }
-  if (!ec) fs::rename(staging, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove_all(staging, ignored);
-    // Another process may have installed the folder meanwhile.
-    if (fs::exists(target, ignored)) return false;
-    Raise(err::kDeviceIo);
-  }
-  return true;
+  return MakeFolderOfCopies(addin_folder, files);
 }
 
 void LocateDataFolder(AddinState& s) {

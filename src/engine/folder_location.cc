@@ -33,8 +33,10 @@ int16_t FindInboxStore(AddinState& s, int32_t count) {
     } catch (const Failure&) {
     }
   }
+  std::string searched;  // the stores' names, for the user
   for (int32_t i = 1; i <= last; ++i) {
     try {
+      searched += (searched.empty() ? "\"" : ", \"") + TopLevelFolders(s)->Item(i)->Name() + "\"";
       TopLevelFolders(s)->Item(i)->Folders()->Item(std::string_view("Inbox"))->Name();
     } catch (const Failure&) {
       continue;
@@ -42,7 +44,11 @@ int16_t FindInboxStore(AddinState& s, int32_t count) {
     SaveQzSetting(s.env.settings, keys::kDefaultFolderName, TopLevelFolders(s)->Item(i)->Name());
     return static_cast<int16_t>(i);
   }
-  s.env.ui.MsgBox("Inbox Cannot Be Found", MsgBoxButtons::kOkOnly, "ERROR");
+  s.env.ui.FailureBox(
+      "Inbox Cannot Be Found",
+      searched.empty() ? "there is no mail store to look in"
+                       : "none of the mail stores " + searched + " holds a folder named \"Inbox\"",
+      "ERROR");
   return -1;
 }
 

@@ -42,35 +42,27 @@ size_t CeilLog2(size_t n) {
   return bits;
 }
 
-// How many distinct patterns hold each gram: an open-addressing table sized
-// once for all the grams there can be, so that counting allocates nothing
-// per gram (a node-based map made this most of the build, and the build is
-// paid by every process that judges one message).
+// How many distinct patterns hold each gram, roughly: one count per hash
+// bucket, so grams that share a bucket share a count. An anchor only has to
+// be rare, not the rarest, and which gram anchors a pattern changes where
+// it is looked for, never whether it is found. An exact table of grams
+// missed the cache at every probe and was most of the build, which every
+// process that judges one message pays; this one stays in cache.
 class GramCounts {
  public:
   explicit GramCounts(size_t most) {
-    const size_t size = size_t{1} << std::max<size_t>(4, CeilLog2(most * 2 + 1));
-    slots_.assign(size, Slot{});
-    mask_ = size - 1;
+    const size_t bits = std::clamp<size_t>(CeilLog2(most * 2 + 1), 10, 20);
+    counts_.assign(size_t{1} << bits, 0);
+    mask_ = counts_.size() - 1;
   }
   void Add(uint64_t gram) {
-    Slot& slot = At(gram);
-    slot.gram = gram;
-    ++slot.count;
+    uint16_t& count = counts_[Mix(gram) & mask_];
+    if (count != UINT16_MAX) ++count;
   }
-  uint32_t Count(uint64_t gram) { return At(gram).count; }
+  uint32_t Count(uint64_t gram) const { return counts_[Mix(gram) & mask_]; }
 
  private:
-  struct Slot {
-    uint64_t gram = 0;
-    uint32_t count = 0;  // 0: empty
-  };
-  Slot& At(uint64_t gram) {
-    uint64_t i = Mix(gram) & mask_;
-    while (slots_[i].count != 0 && slots_[i].gram != gram) i = (i + 1) & mask_;
-    return slots_[i];
-  }
-  std::vector<Slot> slots_;
+  std::vector<uint16_t> counts_;  // small, so that it stays in cache
   uint64_t mask_ = 0;
 };
 
@@ -97,26 +89,32 @@ uint64_t PhraseMatcher::Hash(uint64_t gram) { return gram * 0x9e3779b97f4a7c15UL
 
 PhraseMatcher::PhraseMatcher(const std::vector<std::string>& patterns)
     : pattern_count_(patterns.size()) {
-  // 1. Distinct patterns, each with the indices of its copies.
+  // 1. Distinct patterns, each with the indices of its copies (counted,
+  // then placed: one allocation, not one per pattern).
   std::unordered_map<std::string_view, uint32_t> id_of;
   id_of.reserve(patterns.size());
-  std::vector<std::vector<uint32_t>> copies;
-  std::vector<uint32_t> order;  // distinct ids in first-seen order
+  std::vector<uint32_t> id_of_pattern(patterns.size(), UINT32_MAX);
   for (uint32_t p = 0; p < patterns.size(); ++p) {
     if (patterns[p].empty()) {
       empty_patterns_.push_back(p);
       continue;
     }
-    auto [it, added] = id_of.try_emplace(patterns[p], static_cast<uint32_t>(copies.size()));
-    if (added) copies.emplace_back();
-    copies[it->second].push_back(p);
+    auto [it, added] = id_of.try_emplace(patterns[p], static_cast<uint32_t>(distinct_.size()));
+    if (added) distinct_.push_back(Distinct{std::string(patterns[p])});
+    ++distinct_[it->second].copies;
+    id_of_pattern[p] = it->second;
   }
-  distinct_.resize(copies.size());
-  for (auto& [bytes, id] : id_of) distinct_[id].bytes = std::string(bytes);
-  for (uint32_t id = 0; id < copies.size(); ++id) {
-    distinct_[id].first = static_cast<uint32_t>(indices_.size());
-    distinct_[id].copies = static_cast<uint32_t>(copies[id].size());
-    indices_.insert(indices_.end(), copies[id].begin(), copies[id].end());
+  uint32_t next = 0;
+  for (Distinct& d : distinct_) {
+    d.first = next;
+    next += d.copies;
+    d.copies = 0;
+  }
+  indices_.resize(next);
+  for (uint32_t p = 0; p < patterns.size(); ++p) {
+    if (id_of_pattern[p] == UINT32_MAX) continue;
+    Distinct& d = distinct_[id_of_pattern[p]];
+    indices_[d.first + d.copies++] = p;
   }
 
   // 2. How many distinct patterns contain each 4- and 8-byte gram.

@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <random>
+#include <system_error>
 
 #include "platform/failure.h"
 #include "platform/text.h"
@@ -215,7 +217,16 @@ std::string AnsiToUtf8(std::string_view bytes) {
   std::string out;
   if (CurrentCodePage().own_table) {
     out.reserve(bytes.size() + bytes.size() / 8);
-    for (char b : bytes) AppendUtf8(CodePoint1252(static_cast<unsigned char>(b)), out);
+    // Runs of ASCII, nearly all of every data file, are copied whole.
+    size_t run = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const auto b = static_cast<unsigned char>(bytes[i]);
+      if (b < 0x80) continue;
+      out.append(bytes.substr(run, i - run));
+      AppendUtf8(CodePoint1252(b), out);
+      run = i + 1;
+    }
+    out.append(bytes.substr(run));
     return out;
   }
   Converter converter;
@@ -519,6 +530,45 @@ void CopyFileWhole(std::string_view from, std::string_view to) {
   TextFileWriter copy(to);
   while (source.Fill()) copy.WriteBytes(source.buffer_);
   copy.Commit();
+}
+
+std::string ProgramFolder() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.parent_path().string();
+}
+
+bool MakeFolderOfCopies(std::string_view target_folder, const std::vector<std::string>& from) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path target = fs::path(std::string(target_folder)).lexically_normal();
+  if (!target.has_filename()) target = target.parent_path();
+  if (fs::exists(target, ec)) return false;
+  if (ec) throw FileFailure(ec.value(), target.string());
+  fs::create_directories(target.parent_path(), ec);
+  if (ec) throw FileFailure(ec.value(), target.parent_path().string());
+  fs::path staging = target;
+  staging += ".installing";
+  fs::remove_all(staging, ec);
+  fs::create_directory(staging, ec);
+  if (ec) throw FileFailure(ec.value(), staging.string());
+  std::string failed_path = staging.string();
+  for (const std::string& file : from) {
+    fs::copy_file(file, staging / fs::path(file).filename(), ec);
+    if (ec) {
+      failed_path = file;
+      break;
+    }
+  }
+  if (!ec) {
+    fs::rename(staging, target, ec);
+    if (ec) failed_path = target.string();
+  }
+  if (!ec) return true;
+  std::error_code ignored;
+  fs::remove_all(staging, ignored);
+  if (fs::exists(target, ignored)) return false;  // another process was quicker
+  throw FileFailure(ec.value(), failed_path);
 }
 
 }  // namespace qz

@@ -52,8 +52,6 @@ std::string ResolvePath(std::string_view path);
 // order first (so ResolvePath's choice is the front); empty when none.
 std::vector<std::string> Spellings(std::string_view path);
 
-void CopyFileWhole(std::string_view from, std::string_view to);
-
 // Keeps a file that cannot be used out of the way without losing it: renames
 // `path` (resolved by ResolvePath) to the same name followed by "." + `label`
 // + "-" + the time in UTC as YYYYMMDD-HHMMSS (a "-2", "-3", ... after it when
@@ -151,6 +149,18 @@ int SweepAbandonedTempFiles(std::string_view folder);
 // TextFileWriter does. Fails as TextFileReader's constructor does for `from`
 // and as TextFileWriter does for `to`; `to` is then left as it was.
 void CopyFileWhole(std::string_view from, std::string_view to);
+
+// The folder of the running program's file, or "" when it cannot be told.
+std::string ProgramFolder();
+
+// Makes the folder `target` holding a copy of each file of `from`, whole or
+// not at all: the copies are made in a folder beside it that is then
+// renamed into place, so `target` never exists with only some of them. The
+// folders above `target` are made when missing. False, changing nothing,
+// when `target` exists already (also when another process made it
+// meanwhile). Fails with FileFailure's reading of what went wrong, naming
+// the path.
+bool MakeFolderOfCopies(std::string_view target, const std::vector<std::string>& from);
 
 }  // namespace qz
 

@@ -11,6 +11,10 @@ namespace qz {
 // entries with every "*" deleted, followed by the contact file's entries
 // unchanged. Never yields.
 //
+// A file with lines beyond its count is read as its count says, and named
+// once per add-in in a notice titled "Quenzil 1.5" (after the lists are
+// replaced), since the entries written there by hand are not used.
+//
 // No error handler: a missing or short file, a count outside 16 bits or an
 // allowed total above 32767 (err::kOverflow) reaches the caller. The lists
 // are replaced only when all three files were read, so after a failure both

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,8 @@ struct AddinState {
   bool EmptyPhraseFileReported = false;
 
   // Sender lists.
+  // List files whose lines beyond their count were reported (once each).
+  std::set<std::string> ReportedListFiles;
   std::vector<std::string> BannedList;
   int16_t BannedCount = 0;
   std::vector<std::string> AllowedList;

@@ -397,9 +397,26 @@ TEST_F(SendersTest, NoJunkFolderOrNoInboxMovesNothing) {
   state().JunkMailFolder = nullptr;
   explorer->SelectAll();
   ASSERT_TRUE(Click("Ban Sender"));
-  EXPECT_THAT(ui.BoxTexts(), ElementsAre("There was a BanClick Error: Object variable or With "
-                                         "block variable not set\r\nNumber: 91\r\nLine: 7"));
+  // Each pass asks whether to move, and each finds no junk folder.
+  const std::string no_junk_folder =
+      "There was a BanClick Error: Object variable or With block variable not set\r\nNumber: "
+      "91\r\nLine: 80";
+  EXPECT_THAT(ui.BoxTexts(), ElementsAre(no_junk_folder, no_junk_folder));
   EXPECT_EQ(inbox->item_count(), 2);
+  EXPECT_EQ(data.Read(kBanFileName), ListFile({"sender1@example.com", "sender2@example.com"}));
+}
+
+// A nested event turns "MoveBanned" off after the first pass: the second
+// pass asks again and leaves its message where it is.
+TEST_F(SendersTest, EachBanPassAsksAgainWhetherToMove) {
+  StartWith(2);
+  SetSetting(keys::kShowDialog, "1");
+  SetSetting(keys::kMoveBanned, "1");
+  explorer->SelectAll();
+  loop.PostAtYield(1, [&] { SetSetting(keys::kMoveBanned, "0"); });
+  ASSERT_TRUE(Click("Ban Sender"));
+  EXPECT_THAT(Subjects(junk()), ElementsAre("m1"));
+  EXPECT_THAT(Subjects(inbox), ElementsAre("m2"));
   EXPECT_EQ(data.Read(kBanFileName), ListFile({"sender1@example.com", "sender2@example.com"}));
 }
 
@@ -413,9 +430,12 @@ TEST_F(SendersTest, AllowWithoutInboxAnywhereKeepsTheMessagesInTheJunkFolder) {
   inbox->Rename("Post");
   state().InboxStoreIndex = -1;  // as the last store search left it
   ASSERT_TRUE(Click("Allow Sender"));
+  // The lookup fails, and then each move tried without an Inbox.
   EXPECT_THAT(
       ui.BoxTexts(),
-      ElementsAre("There was a AllowClick Error: Subscript out of range\r\nNumber: 9\r\nLine: 91"));
+      ElementsAre("There was a AllowClick Error: Subscript out of range\r\nNumber: 9\r\nLine: 91",
+                  "There was a AllowClick Error: Object variable or With block variable not "
+                  "set\r\nNumber: 91\r\nLine: 93"));
   EXPECT_EQ(junk()->item_count(), 1);
   EXPECT_EQ(data.Read(kAllowFileName), ListFile({"sender1@example.com"}));
 }

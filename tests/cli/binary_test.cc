@@ -87,7 +87,7 @@ TEST(Program, JudgesAsASystemUserWithoutAHome) {
   const std::string said = Slurp(err);
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_THAT(said, HasSubstr("judged with the shipped data files in " +
-                              install.File("bin/../share/quenzil/")));
+                              install.File("share/quenzil/")));
 }
 
 // A message far larger than the filter judges streams through it: every

@@ -160,6 +160,7 @@ TEST(ExitStatus, UsageVersionAndHelp) {
       {{"frobnicate"}, 2, "", "unknown command"},
       {{"--frobnicate"}, 2, "", "unknown option --frobnicate"},
       {{"clean", "-n"}, 2, "", "quenzil clean: unknown option -n"},
+      {{"settings", "set", "Weights.Casino", "-1"}, 2, "", "not \"-1\""},
       {{"judge", "--frobnicate"}, 2, "", "quenzil judge: unknown option --frobnicate"},
       {{"judge", "--format=xml"}, 2, "", "unknown format \"xml\""},
       {{"judge", "--filter", "--explain"}, 2, "", "--filter"},

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "cli/message_judge.h"
@@ -202,6 +203,49 @@ TEST(Explain, TotalIsTheVerdictsBitForBitOnEveryFixtureMessage) {
     ++judged;
   }
   EXPECT_GE(judged, 15);
+}
+
+}  // namespace
+}  // namespace qz::test
+
+namespace qz::test {
+namespace {
+
+// --format=json gives programs the verdict's exact score (the binary32 value
+// itself), the account's lines, and what clean moved.
+TEST(JsonOutput, JudgeExplainAndCleanForPrograms) {
+  CliHome home({{"cheap pills", "1.3", "8"}, {"offer", "0.77", "7"}});
+  const std::string message = MailText("Hello", "cheap pills, offer", "p@junk.example");
+  Outcome r = RunCommand({"judge", "--format=json"}, message);
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json judged = nlohmann::json::parse(r.out);
+  Outcome explained = RunCommand({"judge", "--explain"}, message);
+  const float exact = ExplainedTotal(explained.out);
+  EXPECT_EQ(judged["score"].get<double>(), static_cast<double>(exact));
+  EXPECT_EQ(judged["junk"], false);
+  EXPECT_EQ(judged["judged"], true);
+  EXPECT_EQ(judged["required"], 3.0);
+
+  const std::string path = home.Put("", "1.a", message);
+  r = RunCommand({"explain", "--format", "json", path});
+  nlohmann::json account = nlohmann::json::parse(r.out);
+  ASSERT_TRUE(account["account"].is_array());
+  EXPECT_EQ(account["account"].back(), "Total: " + ScoreForPeople(exact) +
+                                           " < 3.00: not junk (exactly " + ScoreText(exact) + ")");
+  EXPECT_EQ(account["score"], judged["score"]);
+
+  home.Put("", "2.a", MailText("Hi, cheap pills", "cheap pills", "x@junk.example"));
+  r = RunCommand({"clean", "--yes", "--format=json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json cleaned = nlohmann::json::parse(r.out);
+  EXPECT_EQ(cleaned["folder"], "Inbox");
+  EXPECT_EQ(cleaned["messages"], 2);
+  EXPECT_EQ(cleaned["moved"], nlohmann::json::array({"x@junk.example  Hi, cheap pills"}));
+  EXPECT_EQ(cleaned["cancelled"], false);
+
+  r = RunCommand({"judge", "--format=json"}, "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(nlohmann::json::parse(r.out)["failed"], true);
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 #include "engine/folder_location.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine_test_util.h"
-#include "support/environment.h"
 #include "platform/failure.h"
 #include "store/settings_keys.h"
+#include "support/environment.h"
 
 namespace qz {
 namespace {
@@ -24,9 +25,7 @@ class FolderLocationTest : public ::testing::Test {
     work = env.host.AddStore("Work");
     work->AddFolder("Inbox");
   }
-  int16_t Find() {
-    return FindInboxStore(s, s.GblOutlook->Session()->Folders()->Count());
-  }
+  int16_t Find() { return FindInboxStore(s, s.GblOutlook->Session()->Folders()->Count()); }
   std::string Setting() { return GetQzSetting(env.settings, keys::kDefaultFolderName); }
 
   test::TestEnvironment env{{.junk_mail_folder = true}};
@@ -66,6 +65,9 @@ TEST_F(FolderLocationTest, NoInboxAnywhereTellsTheUserAndGivesMinusOne) {
   EXPECT_EQ(env.ui.boxes[0].text, "Inbox Cannot Be Found");
   EXPECT_EQ(env.ui.boxes[0].title, "ERROR");
   EXPECT_EQ(env.ui.boxes[0].buttons, MsgBoxButtons::kOkOnly);
+  EXPECT_THAT(env.ui.boxes[0].details,
+              ::testing::MatchesRegex(
+                  "none of the mail stores .*\"Work\".* holds a folder named \"Inbox\""));
 }
 
 TEST_F(FolderLocationTest, JunkFolderIsFoundByItsIdWhereverItWasMoved) {
@@ -96,8 +98,7 @@ TEST_F(FolderLocationTest, SearchComparesEachFolderBeforeItsSubtreeAndStopsWhenF
   EXPECT_EQ(FindJunkMailFolder(s, a1->entry_id())->EntryID(), a1->entry_id());
   EXPECT_TRUE(s.FolderFound);
   // Past the match the failures are real.
-  EXPECT_EQ(test::FailureNumber([&] { FindJunkMailFolder(s, "elsewhere"); }),
-            err::kHostException);
+  EXPECT_EQ(test::FailureNumber([&] { FindJunkMailFolder(s, "elsewhere"); }), err::kHostException);
 }
 
 TEST_F(FolderLocationTest, ADeletedJunkFolderFallsBackToInboxJunkMailOfTheChosenStore) {

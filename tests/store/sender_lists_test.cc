@@ -39,6 +39,24 @@ TEST_F(LoadSenderListsTest, StarsLeaveBanAndAllowEntriesButNotContacts) {
                                                      "*weird*@example.com", "dave@example.com"}));
 }
 
+TEST_F(LoadSenderListsTest, LinesBeyondTheCountAreLeftOutAndNamedOnce) {
+  Write("AddBan.Dat", "1\r\nfirst@ban\r\nby-hand@ban\r\n");
+  Write("AddAllow.Dat", "none\r\nfriend@allow\r\n");
+  Write("AddContact.Dat", "0\r\n\r\n");  // an empty line loses nothing
+  LoadSenderLists(s);
+  LoadSenderLists(s);
+  EXPECT_EQ(s.BannedList, std::vector<std::string>{"first@ban"});  // the count governs
+  EXPECT_EQ(s.AllowedCount, 0);
+  std::vector<std::string> expected;
+  for (const char* name : {"AddBan.Dat", "AddAllow.Dat"}) {
+    expected.push_back(dir.File(name) +
+                       " holds lines beyond the count on its first line; only the entries that "
+                       "count names are used. Correct the count to use them all.");
+  }
+  EXPECT_EQ(env.ui.BoxTexts(), expected);
+  EXPECT_EQ(env.ui.boxes[0].title, "Quenzil 1.5");
+}
+
 TEST_F(LoadSenderListsTest, AFailureKeepsBothListsAgreeingWithTheirCounts) {
   Write("AddBan.Dat", "1\r\nold@ban\r\n");
   Write("AddAllow.Dat", "1\r\nold@allow\r\n");

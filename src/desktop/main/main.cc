@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "addin/connect.h"
+#include "desktop/corrections_view.h"
 #include "desktop/desktop_session.h"
 #include "desktop/icons.h"
 #include "desktop/maildir_desktop_host.h"
@@ -76,8 +76,9 @@ int main(int argc, char** argv) {
                           "thrown away at exit.");
   QCommandLineOption memory("memory",
                             "With --demo: keep the demo mailbox in memory instead of on disk.");
-  QCommandLineOption messages("messages", "With --demo --memory: also fill the Inbox with <n> "
-                                          "generated messages.",
+  QCommandLineOption messages("messages",
+                              "With --demo --memory: also fill the Inbox with <n> "
+                              "generated messages.",
                               "n", "0");
   QCommandLineOption screenshot("screenshot",
                                 "Save an image of the window to <file> once it has started, "
@@ -115,6 +116,8 @@ int main(int argc, char** argv) {
   std::function<void()> deliver;
   QTemporaryDir scratch;
   std::unique_ptr<qz::SettingsStore> demo_settings;
+  // The mail on disk, for the corrections (the in-memory demo has none).
+  qz::host::maildir::MaildirHost* mail_on_disk = nullptr;
 
   if (parser.isSet(demo)) {
     if (!scratch.isValid()) {
@@ -146,8 +149,10 @@ int main(int argc, char** argv) {
       host_options.warn = Warn;
       auto maildir_host = std::make_unique<qz::desktop::MaildirDesktopHost>(host_options);
       auto* h = maildir_host.get();
+      mail_on_disk = &h->maildir_host();
       // Each delivery is the next sample message again, as if sent anew.
-      QStringList samples = QDir(QString::fromStdString(sample + "/cur")).entryList(QDir::Files, QDir::Name);
+      QStringList samples =
+          QDir(QString::fromStdString(sample + "/cur")).entryList(QDir::Files, QDir::Name);
       auto next = std::make_shared<int>(0);
       deliver = [h, samples, sample, next] {
         if (samples.isEmpty()) return;
@@ -168,8 +173,8 @@ int main(int argc, char** argv) {
            qz::host::maildir::Layout::kAuto}};
     } else {
       std::vector<std::string> warnings;
-      host_options.stores = qz::host::maildir::ReadStoreConfig(
-          qz::host::maildir::DefaultStoreConfigPath(), warnings);
+      host_options.stores =
+          qz::host::maildir::ReadStoreConfig(qz::host::maildir::DefaultStoreConfigPath(), warnings);
       for (const std::string& w : warnings) Warn(w);
     }
     if (host_options.stores.empty()) {
@@ -179,7 +184,9 @@ int main(int argc, char** argv) {
     host_options.state_file = qz::host::maildir::DefaultCommandBarStatePath();
     host_options.journal_file = qz::host::maildir::DefaultMoveJournalPath();
     host_options.warn = Warn;
-    host = std::make_unique<qz::desktop::MaildirDesktopHost>(host_options);
+    auto maildir_host = std::make_unique<qz::desktop::MaildirDesktopHost>(host_options);
+    mail_on_disk = &maildir_host->maildir_host();
+    host = std::move(maildir_host);
   }
   options.shipped_data_folder = shipped;
   options.window_state_file = parser.isSet(demo)
@@ -187,7 +194,7 @@ int main(int argc, char** argv) {
                                   : qz::DefaultSettingsFolder() + "/window.ini";
 
   DesktopSession session(std::move(host), options);
-  session.AddAddIn([](qz::Services& services) { return qz::ConnectRegistration(services); });
+  qz::desktop::AddFilterAddIn(session, mail_on_disk);
   if (deliver) AddDeliverMenu(session, deliver);
   session.Start();
   // SIGTERM, SIGHUP and Ctrl-C (counted since the start) close the window
@@ -204,8 +211,8 @@ int main(int argc, char** argv) {
     const QString file = parser.value(screenshot);
     QTimer::singleShot(300, &app, [&session, file] {
       // The image's folder is made when it is not there yet.
-      const bool saved = QDir().mkpath(QFileInfo(file).absolutePath()) &&
-                         session.window().grab().save(file);
+      const bool saved =
+          QDir().mkpath(QFileInfo(file).absolutePath()) && session.window().grab().save(file);
       if (!saved) Warn("cannot save " + file.toStdString());
       session.window().close();
       QCoreApplication::exit(saved ? 0 : 1);

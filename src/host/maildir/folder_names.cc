@@ -142,4 +142,11 @@ bool IsAcceptableFolderName(std::string_view name) {
   return true;
 }
 
+bool IsTrashFolderName(std::string_view name) {
+  for (std::string_view trash : {"Trash", "Deleted Items", "Deleted Messages"}) {
+    if (FoldCase(name) == FoldCase(trash)) return true;
+  }
+  return false;
+}
+
 }  // namespace qz::host::maildir

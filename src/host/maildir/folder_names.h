@@ -24,6 +24,11 @@ std::string DecodeFolderName(std::string_view encoded);
 // or NUL. Everything else is encoded, never refused.
 bool IsAcceptableFolderName(std::string_view name);
 
+// True for the display names mail programs give the folder of deleted mail
+// ("Trash", "Deleted Items", "Deleted Messages", in any case): a message
+// moved there out of the junk folder was thrown away, not corrected.
+bool IsTrashFolderName(std::string_view name);
+
 }  // namespace qz::host::maildir
 
 #endif  // QUENZIL_HOST_MAILDIR_FOLDER_NAMES_H_

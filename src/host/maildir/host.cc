@@ -499,6 +499,21 @@ std::vector<MaildirHost::ItemFile> MaildirHost::ItemFiles(const Ref<MAPIFolder>&
   return files;
 }
 
+int32_t MaildirHost::UnreadCount(const Ref<MAPIFolder>& folder) {
+  auto state = core_->StateOf(folder);
+  if (!state || state->role == FolderRole::kStore) return -1;
+  try {
+    core_->Refresh(*state);
+  } catch (const Failure&) {
+    return -1;
+  }
+  int32_t unread = 0;
+  for (const FolderIndex::Entry& e : state->index.entries) {
+    if (e.in_new || !HasFlag(ParseMessageName(e.file).flags, kFlagSeen)) ++unread;
+  }
+  return unread;
+}
+
 HeaderCache& MaildirHost::HeadersOf(const std::string& dir) {
   std::unique_ptr<HeaderCache>& cache = header_caches_[dir];
   if (!cache) cache = std::make_unique<HeaderCache>(dir, core_->ops());
@@ -583,18 +598,18 @@ void MaildirHost::WatchNewMail(bool existing_too) {
 
 int MaildirHost::event_fd() const { return core_->inotify_fd; }
 
-void MaildirHost::ProcessPendingEvents() {
+bool MaildirHost::ProcessPendingEvents(size_t at_most) {
   ReadInotify(*core_);
   // One message at a time: the handlers of one delivery (which let the
   // host process its events while they wait) must be done before the next
   // delivery's NewMail, or the pairing of NewMail and ItemAdd breaks.
-  if (core_->dispatching) return;
+  if (core_->dispatching) return !core_->arrivals.empty();
   core_->dispatching = true;
   struct Reset {
     bool& flag;
     ~Reset() { flag = false; }
   } reset{core_->dispatching};
-  while (!core_->arrivals.empty()) {
+  for (size_t taken = 0; taken < at_most && !core_->arrivals.empty(); ++taken) {
     auto [inbox, name] = std::move(core_->arrivals.front());
     core_->arrivals.pop_front();
     // Inside a Click (a handler yielding) the filing joins the click's
@@ -605,6 +620,7 @@ void MaildirHost::ProcessPendingEvents() {
     ReadInotify(*core_);
   }
   core_->SyncPending();
+  return !core_->arrivals.empty();
 }
 
 }  // namespace qz::host::maildir

@@ -18,6 +18,7 @@
 #include "host/maildir/message_file.h"
 #include "host/maildir/objects.h"
 #include "platform/failure.h"
+#include "platform/text.h"
 
 namespace qz::host::maildir {
 namespace {
@@ -242,7 +243,7 @@ class MaildirFolders : public Folders {
     // so that what is deleted here shows up there.
     if (parent_->role == FolderRole::kStore && name == kDeletedItemsName) {
       for (auto& child : core_->Children(*parent_)) {
-        if (child->name == kTrashName) return core_->MakeFolder(child);
+        if (FoldCase(child->name) == FoldCase(kTrashName)) return core_->MakeFolder(child);
       }
       return core_->MakeFolder(core_->AddFolder(*parent_, kTrashName));
     }

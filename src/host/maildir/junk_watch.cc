@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 
+#include "host/maildir/folder_names.h"
 #include "host/maildir/host_core.h"
 #include "host/maildir/message_parser.h"
 #include "host/maildir/objects.h"
@@ -81,12 +82,7 @@ std::string EntryPath(const std::string& dir, const FolderIndex::Entry& entry) {
   return dir + (entry.in_new ? "/new/" : "/cur/") + entry.file;
 }
 
-bool IsTrash(const FolderState& folder) {
-  for (std::string_view name : {"Trash", "Deleted Items", "Deleted Messages"}) {
-    if (FoldCase(folder.name) == FoldCase(name)) return true;
-  }
-  return false;
-}
+bool IsTrash(const FolderState& folder) { return IsTrashFolderName(folder.name); }
 
 // Our own moves into and out of `junk`, by the unique name the message had
 // in it.

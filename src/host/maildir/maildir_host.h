@@ -1,6 +1,7 @@
 #ifndef QUENZIL_HOST_MAILDIR_MAILDIR_HOST_H_
 #define QUENZIL_HOST_MAILDIR_MAILDIR_HOST_H_
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -200,6 +201,9 @@ class MaildirHost {
     bool unread = false;
   };
   std::vector<ItemFile> ItemFiles(const Ref<MAPIFolder>& folder);
+  // The number of unread messages of `folder` (read from the file names of
+  // its listing); -1 for a store, Nothing or a folder that cannot be read.
+  int32_t UnreadCount(const Ref<MAPIFolder>& folder);
   // The header cache of the folder directory `dir` (header_cache.h), loaded
   // on first use and kept while the host lives.
   HeaderCache& HeadersOf(const std::string& dir);
@@ -223,9 +227,10 @@ class MaildirHost {
   // The inotify descriptor to wait on (readable when deliveries wait), or -1
   // before WatchNewMail.
   int event_fd() const;
-  // Handles every delivery seen so far (see Events above). Safe to call
-  // from inside an event handler: nested calls only collect.
-  void ProcessPendingEvents();
+  // Handles the deliveries seen so far (see Events above), at most
+  // `at_most` of them; true when more are waiting. Safe to call from inside
+  // an event handler: nested calls only collect.
+  bool ProcessPendingEvents(size_t at_most = SIZE_MAX);
 
  private:
   std::shared_ptr<HostCore> core_;

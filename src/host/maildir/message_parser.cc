@@ -119,19 +119,9 @@ std::string Charset(GMimeObject* object) {
   return charset ? charset : "";
 }
 
-// A header's text, decoded by this host's rules rather than GMime's, which
-// knows fewer charset names and reads raw 8-bit text by a fixed list.
-std::string HeaderText(GMimeObject* object, const char* name, const std::string& charset) {
-  const char* raw = RawHeader(object, name);
-  return raw ? std::string(Trim(DecodeHeaderText(raw, charset))) : std::string();
-}
-
-// The display name of "Name <address>" in the raw From header, decoded as
-// HeaderText does; "" when the header has no such form.
-std::string RawDisplayName(GMimeObject* object, const std::string& charset) {
-  const char* raw = RawHeader(object, "From");
-  if (!raw) return "";
-  std::string_view value(raw);
+// The display name of "Name <address>" in a raw From value, decoded as
+// HeaderText does; "" when the value has no such form.
+std::string RawDisplayName(std::string_view value, const std::string& charset) {
   size_t angle = value.find('<');
   if (angle == std::string_view::npos) return "";
   std::string_view name = Trim(value.substr(0, angle));
@@ -232,12 +222,19 @@ InternetAddressMailbox* FirstMailbox(InternetAddressList* list, int depth = 0) {
   return nullptr;
 }
 
-// The first mailbox of the envelope's Return-Path header, which GMime does
-// not keep as an address list of its own.
-GPtr<InternetAddressList> ReturnPath(GMimeMessage* message) {
-  const char* value = g_mime_object_get_header(GMIME_OBJECT(message), "Return-Path");
-  if (!value) return GPtr<InternetAddressList>(nullptr);
-  return GPtr<InternetAddressList>(internet_address_list_parse(Options(), value));
+// The raw values of the headers a list line and the author are read from.
+struct RawHeaders {
+  const char* subject = nullptr;
+  const char* from = nullptr;
+  const char* sender = nullptr;
+  const char* return_path = nullptr;
+  const char* date = nullptr;
+};
+
+RawHeaders RawHeadersOf(GMimeMessage* message) {
+  GMimeObject* o = GMIME_OBJECT(message);
+  return {RawHeader(o, "Subject"), RawHeader(o, "From"), RawHeader(o, "Sender"),
+          RawHeader(o, "Return-Path"), RawHeader(o, "Date")};
 }
 
 bool HasAddress(InternetAddressMailbox* mailbox) {
@@ -245,36 +242,39 @@ bool HasAddress(InternetAddressMailbox* mailbox) {
   return address && *address;
 }
 
+// The first mailbox with an address in the raw address list `value`.
+InternetAddressMailbox* MailboxIn(const char* value, GPtr<InternetAddressList>& holder) {
+  if (!value) return nullptr;
+  holder.reset(internet_address_list_parse(Options(), value));
+  InternetAddressMailbox* mailbox = FirstMailbox(holder.get());
+  return HasAddress(mailbox) ? mailbox : nullptr;
+}
+
 // The author: From: names who wrote the message. Sender: (a mailing list's
 // bounce address, a secretary) and the envelope's Return-Path: stand in only
 // when From: holds no address, so that banning or allowing one list post
 // never bans or allows the whole list.
-void ReadSender(GMimeMessage* message, const std::string& charset, ParsedMessage& out) {
-  InternetAddressMailbox* mailbox = FirstMailbox(g_mime_message_get_from(message));
-  if (HasAddress(mailbox)) {
-    out.sender_address = Text(internet_address_mailbox_get_addr(mailbox));
-    out.sender_name = Text(internet_address_get_name(INTERNET_ADDRESS(mailbox)));
-    if (NeedsOwnDecoding(RawHeader(GMIME_OBJECT(message), "From"))) {
-      std::string name = RawDisplayName(GMIME_OBJECT(message), charset);
-      if (!name.empty()) out.sender_name = name;
-    }
-    return;
-  }
-  mailbox = FirstMailbox(g_mime_message_get_sender(message));
-  GPtr<InternetAddressList> return_path;
-  if (!HasAddress(mailbox)) {
-    return_path = ReturnPath(message);
-    mailbox = FirstMailbox(return_path.get());
-  }
-  if (!HasAddress(mailbox)) return;
+void ReadSender(const RawHeaders& raw, const std::string& charset, ParsedMessage& out) {
+  GPtr<InternetAddressList> list;
+  InternetAddressMailbox* mailbox = MailboxIn(raw.from, list);
+  const bool from_from = mailbox != nullptr;
+  if (!mailbox) mailbox = MailboxIn(raw.sender, list);
+  if (!mailbox) mailbox = MailboxIn(raw.return_path, list);
+  if (!mailbox) return;
   out.sender_address = Text(internet_address_mailbox_get_addr(mailbox));
   out.sender_name = Text(internet_address_get_name(INTERNET_ADDRESS(mailbox)));
+  // GMime knows fewer charset names than this host and reads raw 8-bit
+  // names by a fixed list: such names are decoded here.
+  if (from_from && NeedsOwnDecoding(raw.from)) {
+    std::string name = RawDisplayName(raw.from, charset);
+    if (!name.empty()) out.sender_name = name;
+  }
 }
 
 // Subject and author, raw 8-bit text read in `charset`.
-void ReadHeaderTexts(GMimeMessage* message, const std::string& charset, ParsedMessage& out) {
-  out.subject = HeaderText(GMIME_OBJECT(message), "Subject", charset);
-  ReadSender(message, charset, out);
+void ReadHeaderTexts(const RawHeaders& raw, const std::string& charset, ParsedMessage& out) {
+  out.subject = raw.subject ? std::string(Trim(DecodeHeaderText(raw.subject, charset))) : "";
+  ReadSender(raw, charset, out);
 }
 
 // Gives up a reference to a byte array when it goes out of scope.
@@ -322,7 +322,7 @@ ParsedMessage ParseArray(GByteArray* array, FolderKind folder) {
   out.message_id = Text(g_mime_message_get_message_id(message.get()));
   GMimeObject* top = g_mime_message_get_mime_part(message.get());
   if (folder == FolderKind::kContacts) {
-    ReadHeaderTexts(message.get(), Charset(top), out);
+    ReadHeaderTexts(RawHeadersOf(message.get()), Charset(top), out);
     bool card = top && GMIME_IS_PART(top) &&
                 (IsType(top, "text", "vcard") || IsType(top, "text", "x-vcard") ||
                  IsType(top, "text", "directory"));
@@ -335,7 +335,7 @@ ParsedMessage ParseArray(GByteArray* array, FolderKind folder) {
   }
   Walk walk{.out = &out};
   WalkParts(top, walk, 0);
-  ReadHeaderTexts(message.get(), walk.charset.empty() ? Charset(top) : walk.charset, out);
+  ReadHeaderTexts(RawHeadersOf(message.get()), walk.charset.empty() ? Charset(top) : walk.charset, out);
   if (top && GMIME_IS_MULTIPART(top) && g_mime_multipart_get_count(GMIME_MULTIPART(top)) == 0) {
     // A multipart whose parts could not be found (no boundary): its text is
     // all in the prologue.
@@ -395,31 +395,103 @@ int ParseMessageFile(const std::string& path, FolderKind folder, ParsedMessage& 
   return 0;
 }
 
+// The header fields a list line needs, from the start of a message up to
+// its first empty line: raw values, continuation lines included.
+class HeaderFields {
+ public:
+  explicit HeaderFields(std::string_view bytes) {
+    size_t i = 0;
+    std::string* current = nullptr;
+    while (i < bytes.size()) {
+      size_t end = bytes.find('\n', i);
+      if (end == std::string_view::npos) end = bytes.size();
+      std::string_view line = bytes.substr(i, end - i);
+      i = end + 1;
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (line.empty()) break;
+      if ((line[0] == ' ' || line[0] == '\t')) {
+        if (current) current->append("\n").append(line);
+        continue;
+      }
+      size_t colon = line.find(':');
+      current = colon == std::string_view::npos ? nullptr : Slot(Trim(line.substr(0, colon)));
+      // The first of a header counts, as GMime takes it.
+      if (current && current->empty()) {
+        current->assign(line.substr(colon + 1));
+        if (current->empty()) current->push_back(' ');
+      } else {
+        current = nullptr;
+      }
+    }
+  }
+
+  RawHeaders Raw() const {
+    auto c = [](const std::string& v) { return v.empty() ? nullptr : v.c_str(); };
+    return {c(subject_), c(from_), c(sender_), c(return_path_), c(date_)};
+  }
+  // The charset parameter of Content-Type, "" when none.
+  std::string Charset() const {
+    std::string lower = AsciiLower(content_type_);
+    size_t at = lower.find("charset=");
+    if (at == std::string::npos) return "";
+    std::string_view v = std::string_view(content_type_).substr(at + 8);
+    size_t stop = v.find_first_of(";\r\n");
+    v = Trim(v.substr(0, stop));
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    return std::string(v);
+  }
+
+ private:
+  static std::string AsciiLower(std::string_view s) {
+    std::string out(s);
+    for (char& ch : out) {
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    return out;
+  }
+  std::string* Slot(std::string_view name) {
+    if (EqualsIgnoreCase(name, "subject")) return &subject_;
+    if (EqualsIgnoreCase(name, "from")) return &from_;
+    if (EqualsIgnoreCase(name, "sender")) return &sender_;
+    if (EqualsIgnoreCase(name, "return-path")) return &return_path_;
+    if (EqualsIgnoreCase(name, "date")) return &date_;
+    if (EqualsIgnoreCase(name, "content-type")) return &content_type_;
+    return nullptr;
+  }
+  std::string subject_, from_, sender_, return_path_, date_, content_type_;
+};
+
 int ReadHeaderSummary(const std::string& path, HeaderSummary& out) {
-  // A list line needs the header only; past this size it is cut short.
-  constexpr size_t kHeaderLimit = 32 << 10;
+  // A list line needs the header only: most fit the first read; a longer
+  // one is read again further, and past the limit it is cut short.
+  constexpr size_t kFirstRead = 8 << 10;
+  constexpr size_t kHeaderLimit = 64 << 10;
   GByteArray* array = nullptr;
-  if (int error = ReadFile(path, kHeaderLimit, array); error != 0) return error;
-  Options();
-  ByteArrayOwner owner{array};
+  if (int error = ReadFile(path, kFirstRead, array); error != 0) return error;
   std::string_view bytes(reinterpret_cast<const char*>(array->data), array->len);
-  size_t end = bytes.find("\n\n");
-  size_t crlf = bytes.find("\r\n\r\n");
-  if (crlf != std::string_view::npos && (end == std::string_view::npos || crlf < end)) end = crlf + 2;
-  // The body is left out: GMime would look for its parts.
-  if (end != std::string_view::npos) g_byte_array_set_size(array, static_cast<guint>(end + 1));
+  if (array->len == kFirstRead && bytes.find("\n\n") == std::string_view::npos &&
+      bytes.find("\n\r\n") == std::string_view::npos) {
+    g_byte_array_unref(array);
+    array = nullptr;
+    if (int error = ReadFile(path, kHeaderLimit, array); error != 0) return error;
+    bytes = std::string_view(reinterpret_cast<const char*>(array->data), array->len);
+  }
+  ByteArrayOwner owner{array};
   out = HeaderSummary{};
   if (LooksLikeVCard(bytes)) return 0;
-  GPtr<GMimeMessage> message = Construct(array);
-  if (!message) return 0;
-  GMimeObject* top = g_mime_message_get_mime_part(message.get());
+  Options();
+  HeaderFields fields(bytes);
+  RawHeaders raw = fields.Raw();
   ParsedMessage texts;
-  ReadHeaderTexts(message.get(), Charset(top), texts);
+  ReadHeaderTexts(raw, fields.Charset(), texts);
   out.subject = std::move(texts.subject);
   out.sender = texts.sender_name.empty() ? std::move(texts.sender_address)
                                          : std::move(texts.sender_name);
-  if (GDateTime* date = g_mime_message_get_date(message.get())) {
-    out.date = g_date_time_to_unix(date);
+  if (raw.date) {
+    if (GDateTime* date = g_mime_utils_header_decode_date(raw.date)) {
+      out.date = g_date_time_to_unix(date);
+      g_date_time_unref(date);
+    }
   }
   return 0;
 }

@@ -5,6 +5,8 @@
 namespace qz::host::maildir {
 
 std::string Escape(std::string_view s) {
+  // Nearly every field has nothing to escape.
+  if (s.find_first_of("\\\t\n\r") == std::string_view::npos) return std::string(s);
   std::string out;
   for (char c : s) {
     if (c == '\\') {
@@ -23,6 +25,7 @@ std::string Escape(std::string_view s) {
 }
 
 std::string Unescape(std::string_view s) {
+  if (s.find('\\') == std::string_view::npos) return std::string(s);
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] != '\\' || i + 1 == s.size()) {

@@ -27,6 +27,24 @@ constexpr std::string_view kJunkIdPrefix = "Current Folder ID: ";
 // The ID label shows at most the last 32 characters of an entry id.
 constexpr size_t kShownIdChars = 32;
 
+// The path of names ("Mail/Inbox/Junk Mail") of the folder whose EntryID is
+// `entry_id` below `folders`, or "" when none is. Host calls only: nothing
+// here yields.
+std::string FolderPathIn(const host::Ref<host::Folders>& folders, std::string_view entry_id,
+                         const std::string& above, int depth) {
+  constexpr int kMaxDepth = 32;  // a host that loops must not take the dialog with it
+  if (depth > kMaxDepth) return "";
+  const int32_t count = folders->Count();
+  for (int32_t i = 1; i <= count; ++i) {
+    host::Ref<host::MAPIFolder> folder = folders->Item(i);
+    const std::string path = above.empty() ? folder->Name() : above + "/" + folder->Name();
+    if (folder->EntryID() == entry_id) return path;
+    std::string found = FolderPathIn(folder->Folders(), entry_id, path, depth + 1);
+    if (!found.empty()) return found;
+  }
+  return "";
+}
+
 // Geometry in pixels. Pages are frames relative to the form; their controls
 // are relative to their page.
 // The tab strip is wide enough for its six captions side by side.
@@ -327,7 +345,19 @@ void frmSettings::Form_Load() {
 
 void frmSettings::ShowJunkFolder(std::string_view name, std::string_view entry_id) {
   Label41->set_caption(std::string(kJunkNamePrefix) + std::string(name));
-  Label42->set_caption(std::string(kJunkIdPrefix) + RightChars(entry_id, kShownIdChars));
+  // The folder's place in the tree says more to the user than its
+  // identifier, which stays what is stored; the identifier's end is shown
+  // only for a folder the host cannot find.
+  std::string shown;
+  try {
+    if (!entry_id.empty() && s_.GblOutlook) {
+      shown = FolderPathIn(s_.GblOutlook->Session()->Folders(), entry_id, "", 0);
+    }
+  } catch (const Failure&) {
+    shown.clear();
+  }
+  if (shown.empty()) shown = RightChars(entry_id, kShownIdChars);
+  Label42->set_caption(std::string(kJunkIdPrefix) + shown);
 }
 
 void frmSettings::LoadSenderList(ui::ListBox& list, std::string_view file_name) {

@@ -50,6 +50,20 @@ TEST(NewMail, EachDeliveredMessageMovesToCurAndRaisesNewMailThenItemAdd) {
   EXPECT_TRUE(inbox->Items()->Item(1)->AsMailItem()->UnRead());
 }
 
+TEST(NewMail, ALimitedCallTakesThatManyAndLeavesTheRestWaitingInNew) {
+  MaildirFixture f;
+  f.host->WatchNewMail(false);
+  Recorder r(f);
+  for (const char* subject : {"one", "two", "three"}) f.host->Deliver(f.Inbox(), MailText(subject, "x"));
+  ASSERT_TRUE(WaitForEvents(*f.host));
+  EXPECT_TRUE(f.host->ProcessPendingEvents(1));
+  EXPECT_EQ(r.log, (std::vector<std::string>{"NewMail", "ItemAdd one"}));
+  EXPECT_EQ(Entries(f.root + "/new").size(), 2u);
+  EXPECT_FALSE(f.host->ProcessPendingEvents());
+  EXPECT_EQ(r.log.size(), 6u);
+  EXPECT_TRUE(Entries(f.root + "/new").empty());
+}
+
 TEST(NewMail, MessagesWrittenStraightIntoNewAreSeenToo) {
   MaildirFixture f;
   f.host->WatchNewMail(false);

@@ -7,8 +7,8 @@
 
 #include "host/maildir/store_config.h"
 #include "maildir_test_util.h"
-#include "platform/text.h"
 #include "platform/failure.h"
+#include "platform/text.h"
 
 namespace qz::host::maildir {
 namespace {
@@ -53,19 +53,19 @@ TEST_P(Layouts, FoldersLiveWhereDovecotKeepsThem) {
   EXPECT_EQ(f.Inbox()->Folders()->Item("Junk Mail")->EntryID(), junk_id);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Maildir, Layouts,
-    testing::Values(LayoutCase{Layout::kMaildirPlusPlus, ".INBOX.Junk Mail", ".Sent",
-                               ".Sent.Entw&APw-rfe"},
-                    LayoutCase{Layout::kFs, "INBOX/Junk Mail", "Sent", "Sent/Entw&APw-rfe"}));
+INSTANTIATE_TEST_SUITE_P(Maildir, Layouts,
+                         testing::Values(LayoutCase{Layout::kMaildirPlusPlus, ".INBOX.Junk Mail",
+                                                    ".Sent", ".Sent.Entw&APw-rfe"},
+                                         LayoutCase{Layout::kFs, "INBOX/Junk Mail", "Sent",
+                                                    "Sent/Entw&APw-rfe"}));
 
 TEST(Folders, ExistingTreesAreRecognised) {
   MaildirFixture f(Layout::kMaildirPlusPlus);
-  for (const char* dir : {"/.Archive", "/.Archive.2023", "/.INBOX.Junk Mail", "/.Entw&APw-rfe",
-                          "/.Trash"}) {
+  for (const char* dir :
+       {"/.Archive", "/.Archive.2023", "/.INBOX.Junk Mail", "/.Entw&APw-rfe", "/.Trash"}) {
     MakeMaildir(f.root + dir);
   }
-  mkdir((f.root + "/.notmuch").c_str(), 0700);  // no cur/: not a folder
+  mkdir((f.root + "/.notmuch").c_str(), 0700);   // no cur/: not a folder
   MakeMaildir(f.root + "/.Lists.dev.announce");  // parent ".Lists.dev" and ".Lists" missing
   f.layout = Layout::kAuto;
   f.Open();
@@ -87,7 +87,8 @@ TEST(Folders, NestedLayoutSkipsHiddenAndMaildirFolders) {
   f.layout = Layout::kAuto;
   f.Open();
   EXPECT_EQ(Names(f.StoreFolders()), (std::vector<std::string>{"Inbox", "Projects"}));
-  EXPECT_EQ(Names(f.StoreFolders()->Item("Projects")->Folders()), std::vector<std::string>{"Clients"});
+  EXPECT_EQ(Names(f.StoreFolders()->Item("Projects")->Folders()),
+            std::vector<std::string>{"Clients"});
   EXPECT_EQ(Names(f.Inbox()->Folders()), std::vector<std::string>{"Junk Mail"});
 }
 
@@ -151,7 +152,8 @@ TEST(Folders, AddRefusesExistingAndUnsafeNamesAndTouchesNothing) {
   EXPECT_THROW(fs.StoreFolders()->Add(".hidden"), Failure);
   EXPECT_EQ(fs.StoreFolders()->Add("a.b")->Name(), "a.b");
   EXPECT_TRUE(Exists(fs.root + "/a.b/cur"));
-  EXPECT_EQ(Entries(dots.root), (std::vector<std::string>{".quenzil-folderid", "cur", "new", "tmp"}));
+  EXPECT_EQ(Entries(dots.root),
+            (std::vector<std::string>{".quenzil-folderid", "cur", "new", "tmp"}));
 }
 
 TEST(Folders, LookupsFailWithTheHostsNumbers) {
@@ -188,6 +190,12 @@ TEST_P(Layouts, DeletedItemsIsTheTrash) {
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number(), err::kObjectNotFound);
   }
+  // A trash spelt another way is the same mailbox.
+  ASSERT_EQ(
+      rename(trash.c_str(), (f.root + (c.layout == Layout::kFs ? "/trash" : "/.trash")).c_str()),
+      0);
+  f.Open();
+  EXPECT_EQ(f.StoreFolders()->Item("Deleted Items")->Name(), "trash");
   Ref<MAPIFolder> named = f.StoreFolders()->Add("Deleted Items");
   EXPECT_EQ(f.StoreFolders()->Item("Deleted Items")->EntryID(), named->EntryID());
 }

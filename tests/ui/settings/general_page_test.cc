@@ -41,13 +41,15 @@ TEST_F(SettingsDialogTest, UseCurrentFolderProposesAnyOtherFolderUntilSaved) {
     d.Command15->Click();
     EXPECT_TRUE(d.JunkFolderChanged);
     EXPECT_EQ(d.Label41->caption(), "Current Folder Name: Inbox Archive");
+    // A folder the host does not know shows the end of its identifier.
     EXPECT_EQ(d.Label42->caption(), "Current Folder ID: " + std::string(29, 'x') + "END");
-    // A later proposal replaces the first.
+    // A later proposal replaces the first; a folder of the tree shows its
+    // place in it.
     s.CurrentFolderName = deleted->name();
     s.CurrentFolderID = deleted->entry_id();
     d.Command15->Click();
     EXPECT_EQ(d.Label41->caption(), "Current Folder Name: Deleted Items");
-    EXPECT_EQ(d.Label42->caption(), "Current Folder ID: " + RightChars(deleted->entry_id(), 32));
+    EXPECT_EQ(d.Label42->caption(), "Current Folder ID: Personal Folders/Deleted Items");
   });
   EXPECT_THAT(ui.boxes, IsEmpty());
   EXPECT_THAT(Writes(), IsEmpty());
