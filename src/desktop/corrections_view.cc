@@ -145,9 +145,11 @@ CorrectionsView::CorrectionsView(ExplorerWindow& window, ExplorerModel& model,
   window_.statusBar()->insertWidget(0, status_);
 
   if (host_ == nullptr) return;
-  window_.item_view()->viewport()->installEventFilter(this);
+  list_viewport_ = window_.item_view()->viewport();
+  tree_viewport_ = window_.folder_view()->viewport();
+  list_viewport_->installEventFilter(this);
   window_.folder_view()->viewport()->setAcceptDrops(true);
-  window_.folder_view()->viewport()->installEventFilter(this);
+  tree_viewport_->installEventFilter(this);
   window_.around_click = [this](const std::string& caption, const std::function<void()>& click) {
     SummarizeClick(caption, click);
   };
@@ -625,8 +627,10 @@ void CorrectionsView::ShowSummarized() {
 }
 
 bool CorrectionsView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window_.item_view()->viewport()) return DragFilter(event);
-  if (watched == window_.folder_view()->viewport()) return DropFilter(event);
+  // Compared by address alone: while the window is destroyed its parts
+  // still send events here, and the window must not be asked for them then.
+  if (watched == list_viewport_) return DragFilter(event);
+  if (watched == tree_viewport_) return DropFilter(event);
   return false;
 }
 
@@ -636,8 +640,13 @@ bool CorrectionsView::eventFilter(QObject* watched, QEvent* event) {
 // the button is released without a drag, so that all of them can be
 // dragged.
 bool CorrectionsView::DragFilter(QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+      type != QEvent::MouseButtonRelease) {
+    return false;
+  }
   QTableView* list = window_.item_view();
-  switch (event->type()) {
+  switch (type) {
     case QEvent::MouseButtonPress: {
       auto* mouse = static_cast<QMouseEvent*>(event);
       press_armed_ = false;
