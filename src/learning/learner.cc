@@ -162,9 +162,11 @@ LearnOutcome Learner::Learn(AddinState& s, host::Ref<host::MailItem> item, Label
       values[it->second].second |= part;
     };
     const FragmentGuard& guard = BuiltInFragmentGuard();
+    const PhraseSet& common =
+        options_.common_phrases ? *options_.common_phrases : BuiltInCommonPhraseSet();
     auto candidates = [&](const std::string& text, int part) {
       ForEachCandidate(text, options_.candidates, [&](std::string_view c) {
-        if (!guard.FiresInsideWords(c)) add(c, part);
+        if (!guard.FiresInsideWords(c) && !common.Contains(c)) add(c, part);
       });
     };
     candidates(lower_body, 1);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 
 #include "host/object_model.h"
 #include "learning/candidates.h"
+#include "learning/common_phrases.h"
 #include "store/state.h"
 
 // Learning from the user's corrections. The learner is an online linear
@@ -74,6 +76,9 @@ struct LearnerOptions {
   double min_record_weight = 0.01;
   // The candidates of a message's texts.
   CandidateLimits candidates = {3, 40, 2, 4, 4};
+  // Candidates that are never learned (too common in normal mail); null:
+  // the built-in list.
+  std::shared_ptr<const PhraseSet> common_phrases;
 };
 
 // What one Learn did.
