@@ -10,9 +10,11 @@
 //     message changing the weights. Target: learning costs at most 3 times
 //     judging, median over the messages.
 //  2. The verdict with a learned table of kLearnedRecordCap records against
-//     the shipped table alone, the two in turn on each message. The learned
-//     records are what part 1 learned, filled up with the corpus's most
-//     frequent candidate phrases. Target: at most 2 times.
+//     the shipped table alone, the two in turn on each message of
+//     train-hold: the records learned from train-fit (every message an
+//     update), filled up if need be with its most frequent candidate
+//     phrases; and, for the size alone, made-up phrases that hardly occur.
+//     Target: at most 2 times.
 //
 //   learning_cost_bench CORPUS [MESSAGES [update]]
 // CORPUS holds the Maildirs train-spam/ and train-ham/ (only read); MESSAGES
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -125,17 +128,24 @@ std::vector<PhraseRecord> LearningAgainstJudging(const std::vector<Message>& str
                                                  const char* protocol) {
   Mailbox box;
   learning::Learner learner({}, options);
+  JudgeMail(box.s, box.empty);  // the table prepared before anything is timed
   std::vector<double> all, updated, judge_us, learn_us;
   for (size_t i = 0; i < stream.size(); ++i) {
     const Message& m = stream[i];
     host::Ref<host::MailItem> item = box.Deliver(m);
-    const std::string key = learning::MessageKey(m.parsed.message_id, m.parsed.subject,
-                                                 m.parsed.body);
+    const std::string key =
+        learning::MessageKey(m.parsed.message_id, m.parsed.subject, m.parsed.body);
     double judge = 0.0, learn = 0.0;
     bool changed = false;
 
-    auto judge_it = [&] { judge = Seconds([&] { JudgeMail(box.s, item); }); };
+    // The verdict keeps its last search of a text: another message judged
+    // before each side, so that neither finds the other's.
+    auto judge_it = [&] {
+      GetPhraseScore(box.s, box.empty, 8);
+      judge = Seconds([&] { JudgeMail(box.s, item); });
+    };
     auto learn_it = [&] {
+      GetPhraseScore(box.s, box.empty, 8);
       learn = Seconds([&] {
         changed = learner.Learn(box.s, item, m.label, key).updated;
         GetPhraseScore(box.s, box.empty, 8);  // the changed table prepared
@@ -153,9 +163,10 @@ std::vector<PhraseRecord> LearningAgainstJudging(const std::vector<Message>& str
     judge_us.push_back(judge * 1e6);
     learn_us.push_back(learn * 1e6);
   }
-  std::printf("Learning one message / judging it (%s, %zu messages, %d records"
-              " at the end, %zu features):\n",
-              protocol, stream.size(), box.s.LearnedCount, learner.state().features.size());
+  std::printf(
+      "Learning one message / judging it (%s, %zu messages, %d records"
+      " at the end, %zu features):\n",
+      protocol, stream.size(), box.s.LearnedCount, learner.state().features.size());
   Report("every message", all);
   Report("messages that changed weights", updated);
   std::printf("  median judge %.0f us, median learn %.0f us\n", Quantile(judge_us, 0.5),
@@ -169,8 +180,8 @@ void FillUp(const std::vector<Message>& stream, std::vector<PhraseRecord>& recor
   const learning::CandidateLimits limits;
   for (const Message& m : stream) {
     for (const std::string& text :
-         {LowerCase(m.parsed.subject), LowerCase(m.parsed.body.empty() ? m.parsed.html_body
-                                                                        : m.parsed.body)}) {
+         {LowerCase(m.parsed.subject),
+          LowerCase(m.parsed.body.empty() ? m.parsed.html_body : m.parsed.body)}) {
       for (std::string_view c : learning::Candidates(text, limits)) ++count[std::string(c)];
     }
   }
@@ -187,12 +198,13 @@ void FillUp(const std::vector<Message>& stream, std::vector<PhraseRecord>& recor
   }
 }
 
-void LearnedTableAgainstNone(const std::vector<Message>& learned_from,
-                             std::vector<PhraseRecord> records,
-                             const std::vector<Message>& stream) {
-  FillUp(learned_from, records);
+void LearnedTableAgainstNone(const std::vector<PhraseRecord>& records,
+                             const std::vector<Message>& stream, const char* what) {
   Mailbox none, learned;
   SetLearnedPhrases(learned.s, records);
+  // Both tables prepared before anything is timed.
+  JudgeMail(none.s, none.empty);
+  JudgeMail(learned.s, learned.empty);
   std::vector<double> ratios;
   double none_total = 0.0, learned_total = 0.0;
   const int none_yields = none.loop.yields(), learned_yields = learned.loop.yields();
@@ -202,7 +214,6 @@ void LearnedTableAgainstNone(const std::vector<Message>& learned_from,
     double t_none = 0.0, t_learned = 0.0;
     auto run_none = [&] { t_none = Seconds([&] { JudgeMail(none.s, a); }); };
     auto run_learned = [&] { t_learned = Seconds([&] { JudgeMail(learned.s, b); }); };
-    if (i == 0) run_learned();  // prepares the table before anything is timed
     if (i % 2 == 0) {
       run_none();
       run_learned();
@@ -214,9 +225,9 @@ void LearnedTableAgainstNone(const std::vector<Message>& learned_from,
     none_total += t_none;
     learned_total += t_learned;
   }
-  std::printf("Verdict with %d learned records / with none (%d phrases before them),"
+  std::printf("Verdict with %d learned records (%s) / with none (%d phrases before them),"
               " on %zu messages not learned from:\n",
-              learned.s.LearnedCount, learned.s.PhraseCount - learned.s.LearnedCount,
+              learned.s.LearnedCount, what, learned.s.PhraseCount - learned.s.LearnedCount,
               stream.size());
   Report("per message", ratios);
   std::printf("  whole stream %.2f; phrase hits per message %.0f with the learned records, %.0f"
@@ -224,6 +235,26 @@ void LearnedTableAgainstNone(const std::vector<Message>& learned_from,
               learned_total / none_total,
               static_cast<double>(learned.loop.yields() - learned_yields) / stream.size(),
               static_cast<double>(none.loop.yields() - none_yields) / stream.size());
+}
+
+// Made-up phrases of two or three made-up words, as the engine's own verdict
+// bench uses: the cost of the table's size alone, with hardly a hit.
+std::vector<PhraseRecord> MadeUpRecords(size_t count) {
+  std::mt19937 rng(11);
+  auto word = [&] {
+    std::string w;
+    const int length = 3 + static_cast<int>(rng() % 7);
+    for (int k = 0; k < length; ++k) w += static_cast<char>('a' + rng() % 26);
+    return w;
+  };
+  std::vector<PhraseRecord> records;
+  for (size_t i = 0; i < count; ++i) {
+    std::string p = word();
+    for (int extra = 1 + static_cast<int>(rng() % 2); extra > 0; --extra) p += " " + word();
+    const bool junk = i % 2 == 0;
+    records.push_back({p, junk ? 0.05f : -0.05f, static_cast<int16_t>(junk ? 8 : 0)});
+  }
+  return records;
 }
 
 }  // namespace
@@ -259,6 +290,8 @@ int main(int argc, char** argv) {
   }
   std::vector<PhraseRecord> records =
       LearningAgainstJudging(fit, every, "train-fit, every message an update, step 10");
-  LearnedTableAgainstNone(fit, std::move(records), hold);
+  FillUp(fit, records);
+  LearnedTableAgainstNone(records, hold, "learned from train-fit");
+  LearnedTableAgainstNone(MadeUpRecords(kLearnedRecordCap), hold, "made-up phrases");
   return 0;
 }

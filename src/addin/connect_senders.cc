@@ -18,7 +18,7 @@ namespace qz {
 
 namespace {
 
-constexpr std::string_view kQuestionTitle = "Quenzil 1.5";
+constexpr std::string_view kQuestionTitle = kDialogTitle;
 
 struct SenderCommandText {
   std::string_view operation;  // the name in the failure messages

@@ -17,6 +17,7 @@
 #include "platform/text_file.h"
 #include "store/data_files.h"
 #include "ui/settings/sender_list_editor.h"
+#include "platform/number.h"
 
 namespace qz::cli {
 
@@ -148,7 +149,7 @@ int RunList(const Args& args, std::ostream& out, std::ostream& err) {
     WriteListFileDialogForm(path, box.items());
   } catch (const Failure& failure) {
     if (failure.number() == err::kOverflow) {
-      err << "quenzil list: " << list->name << " cannot hold more than 32767 entries; nothing "
+      err << "quenzil list: " << list->name << " cannot hold more than " << kMaxWhole16 << " entries; nothing "
           << "was written\n";
     } else {
       err << "quenzil list: " << path << " cannot be written: " << failure.description() << "\n";

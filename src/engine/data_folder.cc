@@ -114,7 +114,7 @@ void ReportOtherSpellings(AddinState& s) {
     s.env.ui.MsgBox("The data folder holds " + std::to_string(spellings.size()) +
                         " spellings of one file: " + spellings.front() +
                         " is read and written, " + others + " is left alone.",
-                    MsgBoxButtons::kOkOnly, "Quenzil 1.5");
+                    MsgBoxButtons::kOkOnly, kDialogTitle);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/failure.h"
 #include "platform/ui.h"
 #include "store/settings_keys.h"
+#include "platform/number.h"
 
 namespace qz {
 
@@ -25,7 +26,7 @@ int16_t FindInboxStore(AddinState& s, int32_t count) {
     name = TopLevelFolders(s)->Item(std::string_view(wanted))->Name();
   } catch (const Failure&) {
   }
-  const int32_t last = std::min<int32_t>(count, 32767);
+  const int32_t last = std::min<int32_t>(count, kMaxWhole16);
   for (int32_t i = 1; i <= last; ++i) {
     try {
       if (TopLevelFolders(s)->Item(i)->Name() == name) return static_cast<int16_t>(i);

@@ -1,13 +1,14 @@
 #include "engine/frm_files_browse.h"
 
 #include "engine/data_folder.h"
+#include "platform/text.h"
 #include "platform/text_file.h"
 #include "platform/ui.h"
 
 namespace qz {
 
 frmFilesBrowse::frmFilesBrowse(AddinState& s) : ui::Form("frmFilesBrowse"), s_(s) {
-  caption = "Quenzil 1.5";
+  caption = kDialogTitle;
   width = 420;
   height = 170;
 }
@@ -38,7 +39,7 @@ void frmFilesBrowse::Command1_Click() {
     return;
   }
   s_.env.ui.MsgBox("The path you entered did not contain the needed files",
-                   MsgBoxButtons::kOkOnly, "Quenzil 1.5");
+                   MsgBoxButtons::kOkOnly, kDialogTitle);
   Text1->set_text("");
 }
 

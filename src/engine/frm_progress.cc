@@ -6,7 +6,7 @@
 namespace qz {
 
 frmProgress::frmProgress(AddinState& s) : ui::Form("frmProgress"), s_(s) {
-  caption = "Quenzil 1.5";
+  caption = kDialogTitle;
   width = 360;
   height = 140;
 }

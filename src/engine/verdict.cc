@@ -43,12 +43,27 @@ struct LearnedPatterns {
 // The learned records of one category: their texts in a large matcher
 // rebuilt now and then and a small one of the texts added since, with the
 // records' scores beside them.
-struct LearnedCategory {
+// A phrase found: its category and its place in that category's list (or,
+// for a learned record, in the learned tail).
+using Hit = std::pair<int16_t, uint32_t>;
+
+// The last search of one text, kept: a verdict searches the same subject and
+// body once per category.
+struct LastSearch {
+  bool valid = false;
+  std::string text;
+  std::vector<Hit> hits;
+};
+
+// The learned records at the end of the table: their texts in a large
+// matcher rebuilt now and then and a small one of the texts added since,
+// with the records' categories and scores beside them.
+struct LearnedTail {
   std::shared_ptr<const LearnedPatterns> large;
   std::shared_ptr<const LearnedPatterns> recent;
-  std::vector<uint32_t> records;   // position in the learned tail, in table order
-  std::vector<float> scores;       // the k-th record's score
-  std::vector<uint32_t> patterns;  // the k-th record's text: into large, then recent
+  std::vector<int16_t> categories;  // the k-th record's category, in table order
+  std::vector<float> scores;        // its score
+  std::vector<uint32_t> patterns;   // its text: into large, then recent
   // The records of pattern p: pattern_records[pattern_first[p], pattern_first[p + 1]),
   // ascending.
   std::vector<uint32_t> pattern_first;
@@ -60,7 +75,45 @@ struct LearnedCategory {
     const size_t n = large_size();
     return p < n ? large->phrases[p] : recent->phrases[p - n];
   }
+
+  // The records found in `text` (not yet lower-cased) as (category, k),
+  // sorted; the last search of each `slot` (0 body, 1 subject) is kept. The
+  // result is valid until the next Search.
+  const std::vector<Hit>& Search(const std::string& text, int slot) const {
+    LastSearch& last = last_[slot];
+    if (last.valid && last.text == text) return last.hits;
+    const std::string lower = LowerCase(text);
+    std::vector<uint32_t> found;
+    if (large) large->matcher->Find(lower, found);
+    const size_t from_large = found.size();
+    if (recent) recent->matcher->Find(lower, found);
+    last.hits.clear();
+    for (size_t i = 0; i < found.size(); ++i) {
+      const uint32_t p = i < from_large ? found[i] : found[i] + static_cast<uint32_t>(large_size());
+      for (uint32_t r = pattern_first[p]; r < pattern_first[p + 1]; ++r) {
+        const uint32_t k = pattern_records[r];
+        last.hits.emplace_back(categories[k], k);
+      }
+    }
+    std::sort(last.hits.begin(), last.hits.end());
+    last.text = text;
+    last.valid = true;
+    return last.hits;
+  }
+
+ private:
+  mutable LastSearch last_[2];
 };
+
+// The places of `category`'s hits among `hits` (sorted), copied out: a
+// nested verdict in the yields that follow searches again.
+std::vector<uint32_t> PlacesOf(const std::vector<Hit>& hits, int16_t category) {
+  auto [from, to] = std::equal_range(hits.begin(), hits.end(), Hit{category, 0},
+                                     [](const Hit& a, const Hit& b) { return a.first < b.first; });
+  std::vector<uint32_t> places;
+  for (auto h = from; h != to; ++h) places.push_back(h->second);
+  return places;
+}
 
 // The built-in and custom records prepared for scoring: per category, their
 // phrases with their scores in table order, and one matcher over every
@@ -73,9 +126,6 @@ struct PreparedBase {
     std::vector<int> records;          // its position in the table, from 1
     std::vector<std::string> phrases;  // its text as the table holds it
   };
-  // A phrase found: its category and its place j in that category.
-  using Hit = std::pair<int16_t, uint32_t>;
-
   // The phrases found in `text` (not yet lower-cased), sorted. A verdict
   // searches the same subject and body once per category, so the last
   // search of each `slot` (0 body, 1 subject) is kept and a text equal to
@@ -98,17 +148,12 @@ struct PreparedBase {
   std::vector<Hit> hit_of;  // of the matcher's pattern p
 
  private:
-  struct LastSearch {
-    bool valid = false;
-    std::string text;
-    std::vector<Hit> hits;
-  };
   mutable LastSearch last_[2];
 };
 
 // One phrase table prepared for scoring: the built-in and custom records,
-// and the learned records at the end of the table per category, apart, so
-// that a change of them keeps the rest. It copies (or shares, immutable)
+// and the learned records at the end of the table apart, so that a change of
+// them keeps the rest. It copies (or shares, immutable)
 // what it needs, so a table replaced while a verdict yields does not change
 // that verdict.
 struct PreparedPhraseTable {
@@ -118,7 +163,7 @@ struct PreparedPhraseTable {
   size_t source_size = 0;
   std::shared_ptr<const PreparedBase> base;
   int first_learned = 0;  // record number of the learned tail's first record
-  std::map<int16_t, LearnedCategory> learned;
+  LearnedTail learned;
 };
 
 namespace {
@@ -164,18 +209,16 @@ std::shared_ptr<const PreparedBase> PrepareBase(const AddinState& s, size_t coun
 constexpr size_t kRecentMinimum = 512;
 constexpr size_t kRecentShare = 4;  // recent > large / kRecentShare: merge
 
-// One category of the learned tail: the records at `positions` of it (in
-// table order), reusing the matchers of `previous` (null: none).
-LearnedCategory PrepareLearnedCategory(const std::vector<const PhraseRecord*>& tail,
-                                       const std::vector<uint32_t>& positions,
-                                       const LearnedCategory* previous) {
-  LearnedCategory prepared;
+// The learned records `tail` (in table order), reusing the matchers of
+// `previous` (null: none).
+void PrepareLearnedTail(const std::vector<const PhraseRecord*>& tail, const LearnedTail* previous,
+                        LearnedTail& prepared) {
   if (previous != nullptr) {
     prepared.large = previous->large;
     prepared.recent = previous->recent;
   }
-  const size_t count = positions.size();
-  prepared.records = positions;
+  const size_t count = tail.size();
+  prepared.categories.resize(count);
   prepared.scores.resize(count);
   prepared.patterns.resize(count);
   // Which pattern each record's text is; texts in neither matcher are new.
@@ -203,7 +246,7 @@ LearnedCategory PrepareLearnedCategory(const std::vector<const PhraseRecord*>& t
   // Most records are where they were, give or take a few that came or went:
   // compared with the previous records near that place first, looked up
   // only when that fails.
-  const size_t before = previous != nullptr ? previous->records.size() : 0;
+  const size_t before = previous != nullptr ? previous->patterns.size() : 0;
   size_t j = 0;  // the previous record to compare next
   auto was_there = [&](const std::string& phrase, uint32_t& pattern) {
     for (size_t d = 0; d < 3 && j + d < before; ++d) {
@@ -216,7 +259,8 @@ LearnedCategory PrepareLearnedCategory(const std::vector<const PhraseRecord*>& t
     return false;
   };
   for (size_t k = 0; k < count; ++k) {
-    const PhraseRecord& record = *tail[positions[k]];
+    const PhraseRecord& record = *tail[k];
+    prepared.categories[k] = record.Category;
     prepared.scores[k] = record.Score;
     if (was_there(record.Phrase, prepared.patterns[k]) ||
         find(record.Phrase, prepared.patterns[k])) {
@@ -237,7 +281,7 @@ LearnedCategory PrepareLearnedCategory(const std::vector<const PhraseRecord*>& t
     std::vector<std::string> texts;
     std::unordered_map<std::string_view, uint32_t> ids;
     for (size_t k = 0; k < count; ++k) {
-      const std::string& phrase = tail[positions[k]]->Phrase;
+      const std::string& phrase = tail[k]->Phrase;
       auto [it, fresh] = ids.try_emplace(phrase, static_cast<uint32_t>(texts.size()));
       if (fresh) texts.push_back(phrase);
       prepared.patterns[k] = it->second;
@@ -260,7 +304,6 @@ LearnedCategory PrepareLearnedCategory(const std::vector<const PhraseRecord*>& t
   prepared.pattern_records.resize(count);
   std::vector<uint32_t> next(prepared.pattern_first.begin(), prepared.pattern_first.end() - 1);
   for (uint32_t k = 0; k < count; ++k) prepared.pattern_records[next[prepared.patterns[k]]++] = k;
-  return prepared;
 }
 
 // The learned part of `prepared` for the records [begin, end) of s's table,
@@ -270,19 +313,8 @@ void PrepareLearned(const AddinState& s, size_t begin, size_t end,
   prepared.first_learned = static_cast<int>(begin + 1);
   std::vector<const PhraseRecord*> tail;
   tail.reserve(end - begin);
-  std::map<int16_t, std::vector<uint32_t>> by_category;
-  for (size_t i = begin; i < end; ++i) {
-    by_category[s.PhraseTable[i].Category].push_back(static_cast<uint32_t>(tail.size()));
-    tail.push_back(&s.PhraseTable[i]);
-  }
-  for (const auto& [category, positions] : by_category) {
-    const LearnedCategory* before = nullptr;
-    if (previous != nullptr) {
-      auto it = previous->learned.find(category);
-      if (it != previous->learned.end()) before = &it->second;
-    }
-    prepared.learned.emplace(category, PrepareLearnedCategory(tail, positions, before));
-  }
+  for (size_t i = begin; i < end; ++i) tail.push_back(&s.PhraseTable[i]);
+  PrepareLearnedTail(tail, previous != nullptr ? &previous->learned : nullptr, prepared.learned);
 }
 
 std::shared_ptr<const PreparedPhraseTable> Prepare(const AddinState& s,
@@ -350,12 +382,11 @@ float ScorePhrases(AddinState& s, host::Ref<host::MailItem> item, int16_t catego
       }
       s.env.loop.DoEvents();
     };
-    // Walk the hits in table order, as a search of one phrase after the
-    // other would find them: body first, then the subject, counted twice.
-    auto walk = [&](std::vector<uint32_t>& in_body, std::vector<uint32_t>& in_subject,
+    // Walk the hits (ascending) in table order, as a search of one phrase
+    // after the other would find them: body first, then the subject, counted
+    // twice.
+    auto walk = [&](const std::vector<uint32_t>& in_body, const std::vector<uint32_t>& in_subject,
                     const auto& one) {
-      std::sort(in_body.begin(), in_body.end());
-      std::sort(in_subject.begin(), in_subject.end());
       auto b = in_body.begin();
       auto t = in_subject.begin();
       while (b != in_body.end() || t != in_subject.end()) {
@@ -371,50 +402,24 @@ float ScorePhrases(AddinState& s, host::Ref<host::MailItem> item, int16_t catego
         }
       }
     };
-    std::vector<uint32_t> in_body;
-    std::vector<uint32_t> in_subject;
     const PreparedBase& base = *table->base;
     auto it = base.categories.find(category);
     if (it != base.categories.end()) {
       const PreparedBase::Category& phrases = it->second;
-      // Copied out: a nested verdict in the yields below searches again.
-      auto of_category = [category](const std::vector<PreparedBase::Hit>& hits) {
-        auto [from, to] =
-            std::equal_range(hits.begin(), hits.end(), PreparedBase::Hit{category, 0},
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::vector<uint32_t> places;
-        for (auto h = from; h != to; ++h) places.push_back(h->second);
-        return places;
-      };
-      in_body = of_category(base.Search(body, 0));
-      in_subject = of_category(base.Search(subject, 1));
+      const std::vector<uint32_t> in_body = PlacesOf(base.Search(body, 0), category);
+      const std::vector<uint32_t> in_subject = PlacesOf(base.Search(subject, 1), category);
       walk(in_body, in_subject, [&](uint32_t j, TextPart where) {
         hit(phrases.scores[j], phrases.phrases[j], phrases.records[j], where);
       });
     }
     // The learned records come after all others in the table.
-    auto learned = table->learned.find(category);
-    if (learned == table->learned.end()) return;
-    const LearnedCategory& tail = learned->second;
-    auto find = [&](std::string_view text, std::vector<uint32_t>& records) {
-      std::vector<uint32_t> patterns;
-      const uint32_t offset = static_cast<uint32_t>(tail.large_size());
-      if (tail.large) tail.large->matcher->Find(text, patterns);
-      const size_t from_large = patterns.size();
-      if (tail.recent) tail.recent->matcher->Find(text, patterns);
-      for (size_t k = 0; k < patterns.size(); ++k) {
-        const uint32_t p = k < from_large ? patterns[k] : patterns[k] + offset;
-        records.insert(records.end(), tail.pattern_records.begin() + tail.pattern_first[p],
-                       tail.pattern_records.begin() + tail.pattern_first[p + 1]);
-      }
-    };
-    in_body.clear();
-    in_subject.clear();
-    find(LowerCase(body), in_body);
-    find(LowerCase(subject), in_subject);
+    const LearnedTail& tail = table->learned;
+    if (tail.patterns.empty()) return;
+    const std::vector<uint32_t> in_body = PlacesOf(tail.Search(body, 0), category);
+    const std::vector<uint32_t> in_subject = PlacesOf(tail.Search(subject, 1), category);
     walk(in_body, in_subject, [&](uint32_t k, TextPart where) {
       hit(tail.scores[k], tail.pattern_phrase(tail.patterns[k]),
-          table->first_learned + static_cast<int>(tail.records[k]), where);
+          table->first_learned + static_cast<int>(k), where);
     });
   });
   failed = steps.ended();

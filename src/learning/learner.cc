@@ -69,8 +69,8 @@ bool Holds(std::string_view text, std::string_view phrase) {
 // then the candidates of the texts the verdict reads, lower-cased as it
 // does, but for those too common in normal mail.
 struct MessageFeatures {
-  std::string body;     // lower-cased
-  std::string subject;  // lower-cased
+  std::string body;                                      // lower-cased
+  std::string subject;                                   // lower-cased
   std::vector<std::pair<std::string_view, int>> values;  // views into the texts or the hits
 };
 

@@ -47,11 +47,11 @@ struct Correction {
 // Everything the learner knows; the state file holds exactly this.
 struct LearnerState {
   static constexpr uint32_t kVersion = 1;
-  std::vector<Feature> features;                    // a feature's index never changes
+  std::vector<Feature> features;  // a feature's index never changes
   std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>>
-      index;  // phrase -> position in features
-  std::map<std::string, Correction> corrections;    // message key -> what it taught
-  uint64_t updates = 0;                             // weight updates made so far
+      index;                                      // phrase -> position in features
+  std::map<std::string, Correction> corrections;  // message key -> what it taught
+  uint64_t updates = 0;                           // weight updates made so far
 };
 
 // How the learner learns. Margins are in points of the verdict: the total
@@ -72,8 +72,9 @@ struct LearnerState {
 struct LearnerOptions {
   // The step: a feature of an updated message changes by
   // step * sigma(-y * logit) * value / sqrt(features) points (y is +1 for
-  // junk, -1 for normal mail; value 1 in the body, 2 in the subject, 3 in
-  // both).
+  // junk, -1 for normal mail; value 1 when the body holds the phrase, 2 the
+  // subject, 3 both, as the verdict counts it), in whole multiples of 2^-40
+  // points, so that taking a correction back restores the weights exactly.
   double step = 1.4;
   // A message is learned from when y * logit is below this: mistakes and
   // right answers by a thin margin.
@@ -103,7 +104,9 @@ class Learner {
 
   // Judges `item` with s's phrase table as JudgeMail does (boxes and yields
   // included), learns it under `key` as `label`, and puts the new learned
-  // records into s (SetLearnedPhrases).
+  // records into s (SetLearnedPhrases). A failure of that verdict reaches
+  // the caller with nothing learned; a message being relabelled keeps its
+  // old label.
   LearnOutcome Learn(AddinState& s, host::Ref<host::MailItem> item, Label label,
                      const std::string& key);
   // Takes back what `key` taught and updates s's learned records; false when

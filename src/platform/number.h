@@ -22,6 +22,10 @@ bool IsDecimalText(std::string_view text, bool fraction_allowed);
 // Rounds to the nearest whole number, halves to the even neighbour.
 double RoundHalfEven(double value);
 
+// The largest count the system's 16-bit numbers hold: phrase records, list
+// entries, the items a scan looks at.
+inline constexpr int kMaxWhole16 = 32767;
+
 // whole(text): Number rounded half to even, then range-checked. Outside the
 // target range the conversion fails with err::kOverflow.
 int16_t Whole16(std::string_view text);

@@ -10,6 +10,8 @@
 namespace qz {
 
 inline constexpr std::string_view kProductName = "Quenzil";
+// The caption of the system's dialogs and the title of most of its boxes.
+inline constexpr std::string_view kDialogTitle = "Quenzil 1.5";
 
 // Unicode case mapping (ICU, full mappings, no locale) with an ASCII fast
 // path: text made only of ASCII never reaches ICU. Invalid UTF-8 sequences

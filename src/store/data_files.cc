@@ -27,7 +27,7 @@ ListFileReader::ListFileReader(std::string_view path, CountLineForm form)
     count_ = ParseListCount(line, form);
   } catch (Failure& failure) {
     failure.AddDetail(path_ + ": the count on its first line, \"" + line +
-                      "\", is beyond the 32767 entries a list can hold");
+                      "\", is beyond the " + Decimal(kMaxWhole16) + " entries a list can hold");
     throw;
   }
 }
@@ -74,10 +74,10 @@ std::vector<std::string> ReadListFile(std::string_view path, CountLineForm form)
 namespace {
 
 void CheckListSize(std::string_view path, size_t entries) {
-  if (entries <= 32767) return;
+  if (entries <= static_cast<size_t>(kMaxWhole16)) return;
   RaiseWithDetail(err::kOverflow, ResolvePath(path) + " would hold " +
                                       Decimal(static_cast<int64_t>(entries)) +
-                                      " entries; a list holds at most 32767");
+                                      " entries; a list holds at most " + Decimal(kMaxWhole16));
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ void LoadPhraseTable(AddinState& s) {
     s.env.ui.MsgBox("The phrase file " + ResolvePath(DataFilePath(s.DataFolder, kPhraseFileName)) +
                         " holds no phrases: only the sender lists and your own filters judge "
                         "mail.",
-                    MsgBoxButtons::kOkOnly, "Quenzil 1.5");
+                    MsgBoxButtons::kOkOnly, kDialogTitle);
   }
 }
 

@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "store/state.h"
+#include "platform/number.h"
 
 // modDB: building the phrase table from the data files.
 namespace qz {
 
 // The phrase table's 16-bit limit on its records.
-inline constexpr int kMaxPhraseRecords = 32767;
+inline constexpr int kMaxPhraseRecords = kMaxWhole16;
 
 // Rebuilds PhraseTable and PhraseCount from the phrase file and the custom
 // filter file in s.DataFolder: the built-in records first, then one record

@@ -5,6 +5,7 @@
 #include "platform/failure.h"
 #include "platform/text.h"
 #include "store/data_files.h"
+#include "platform/number.h"
 
 namespace qz {
 
@@ -25,7 +26,7 @@ void LoadSenderLists(AddinState& s) {
   std::vector<std::string> allowed = ReadWithoutStars(DataFilePath(s.DataFolder, kAllowFileName));
   std::vector<std::string> contacts =
       ReadListFile(DataFilePath(s.DataFolder, kContactFileName), CountLineForm::kField);
-  if (allowed.size() + contacts.size() > 32767) Raise(err::kOverflow);
+  if (allowed.size() + contacts.size() > static_cast<size_t>(kMaxWhole16)) Raise(err::kOverflow);
   for (std::string& contact : contacts) allowed.push_back(std::move(contact));
 
   s.BannedCount = static_cast<int16_t>(banned.size());

@@ -42,7 +42,6 @@ struct Services {
   std::string default_help_base = "https://quenzil.invalid/help/";
 };
 
-// One scored phrase of the phrase table.
 // The engine's prepared, immutable form of one phrase table (engine/verdict).
 struct PreparedPhraseTable;
 

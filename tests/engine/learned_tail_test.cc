@@ -54,8 +54,8 @@ class LearnedTailTest : public ::testing::Test {
     // Built-in and custom records in every category, small scores so that no
     // early stop cuts the work short; an upper-cased custom filter.
     for (int i = 0; i < 40; ++i) {
-      base.push_back({Phrase(), 0.01f * static_cast<float>(i % 7) - 0.02f,
-                      static_cast<int16_t>(i % 9)});
+      base.push_back(
+          {Phrase(), 0.01f * static_cast<float>(i % 7) - 0.02f, static_cast<int16_t>(i % 9)});
     }
     base.push_back({"W1X W2X", 0.5f, 8});
     for (int i = 0; i < 8; ++i) {

@@ -56,8 +56,8 @@ class LearnerTest : public ::testing::Test {
     base = {{"free", 3.5f, 8}, {"cheap", 1.5f, 8}, {"meeting", -1.0f, 0}, {"viagra", 2.0f, 1}};
     SetPhraseTable(s, base);
     for (const Sample& m : Samples()) {
-      items.push_back(test::AddMail(env.inbox, m.subject, m.body, "someone@example.com",
-                                    "Some One", m.html_body));
+      items.push_back(test::AddMail(env.inbox, m.subject, m.body, "someone@example.com", "Some One",
+                                    m.html_body));
     }
   }
 
@@ -131,9 +131,9 @@ TEST_F(LearnerTest, TheVerdictWithTheLearnedRecordsIsTheLearnersOwnDecision) {
       LearnSample(learner, i);
       // After every step, for every message: the records in the table are
       // the learner's, and the verdict is the learner's decision function.
-      ExpectSameRecords(learner.Records(), std::vector<PhraseRecord>(
-                                               s.PhraseTable.end() - s.LearnedCount,
-                                               s.PhraseTable.end()));
+      ExpectSameRecords(
+          learner.Records(),
+          std::vector<PhraseRecord>(s.PhraseTable.end() - s.LearnedCount, s.PhraseTable.end()));
       for (size_t k = 0; k < items.size(); ++k) {
         const double own = OwnTotal(learner.Records(), k);
         const Verdict verdict = JudgeMail(s, items[k]);
@@ -205,9 +205,9 @@ TEST_F(LearnerTest, AVerdictThatFailsWhileRelabellingKeepsTheOldLabel) {
   ExpectSameWeights(before, learner.state());
   ASSERT_EQ(learner.state().corrections.count("m"), 1u);
   EXPECT_EQ(learner.state().corrections.at("m").label, Label::kJunk);
-  ExpectSameRecords(learner.Records(), std::vector<PhraseRecord>(
-                                           s.PhraseTable.end() - s.LearnedCount,
-                                           s.PhraseTable.end()));
+  ExpectSameRecords(
+      learner.Records(),
+      std::vector<PhraseRecord>(s.PhraseTable.end() - s.LearnedCount, s.PhraseTable.end()));
 }
 
 TEST_F(LearnerTest, ForgettingTakesBackExactlyWhatAMessageTaught) {

@@ -19,9 +19,10 @@ void ExpectAsTheText(double score) {
 TEST(LearnedScoreTest, IsTheScoreOfItsTextBitForBit) {
   // Halves at the sixth digit, whichever way the binary value leans; powers
   // of ten and their neighbours; the smallest and zero of either sign.
-  for (double score : {0.0, -0.0, 1e-12, 9.9e-13, -1e-12, 0.1234565, 0.1234575, -2.5000005,
-                       1234.565, 4096.0, -4096.0, 1.0, 10.0, 0.1, 0.01, 0.009999999,
-                       99999.95, 123456.5, 1e20, 0.84, -1.25, 3.0}) {
+  for (double score :
+       {0.0,      -0.0,     1e-12,   9.9e-13, -1e-12, 0.1234565, 0.1234575, -2.5000005,
+        1234.565, 4096.0,   -4096.0, 1.0,     10.0,   0.1,       0.01,      0.009999999,
+        99999.95, 123456.5, 1e20,    0.84,    -1.25,  3.0}) {
     ExpectAsTheText(score);
     ExpectAsTheText(std::nextafter(score, 1.0));
     ExpectAsTheText(std::nextafter(score, -1.0));

@@ -21,6 +21,7 @@ class TempFolder {
   std::string folder() const { return path_ + "/"; }
   // path() + "/" + name.
   std::string File(const std::string& name) const { return folder() + name; }
+  std::string operator/(const std::string& name) const { return File(name); }
 
  private:
   std::string path_;

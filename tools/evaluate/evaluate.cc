@@ -57,8 +57,8 @@ enum class Mode { kClean, kOnline, kStreamOrder, kCommonPhrases };
 constexpr const char* kUsage =
     "usage: qz_evaluate [--corpus MAILDIRS] [--phrases ORVANE.DAT] SPLIT...\n"
     "       qz_evaluate [--corpus MAILDIRS] [--phrases ORVANE.DAT] --online\n"
-    "                   [--protocol error|full|error+allow|full+allow]... [--tsv] [--trace]\n"
-    "                   [--spam-first] [--records PREFIX]\n"
+    "                   [--protocol error|full|error+allow|full+allow|senders]... [--tsv]\n"
+    "                   [--trace] [--spam-first] [--records PREFIX]\n"
     "                   [--step X] [--thick X] [--temperature X] [--min-weight X]\n"
     "                   [--max-words N] [--min-bytes N] [--max-mark-run N]\n"
     "                   [--common-phrases-file FILE] SPLIT...\n"

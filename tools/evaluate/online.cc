@@ -20,6 +20,7 @@
 #include "store/learned_phrases.h"
 #include "store/phrase_table.h"
 #include "store/sender_lists.h"
+#include "store/settings_keys.h"
 
 namespace qz::eval {
 namespace {
@@ -28,6 +29,19 @@ using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The sender button `caption` pressed on `item` alone in the folder shown;
+// the lists are read again so that the next verdict sees the new entry.
+void PressSenderButton(cli::Session& session, host::Ref<host::Item> item,
+                       std::string_view caption) {
+  host::Ref<host::CommandBarControl> button = session.Button(caption);
+  if (button.IsNothing()) {
+    throw Failure(err::kObjectRequired, "no \"" + std::string(caption) + "\" button");
+  }
+  session.host().SetSelection({item});
+  session.host().Click(button);
+  LoadSenderLists(session.state());
 }
 
 // "Allow Sender" pressed on `item` alone in the folder shown, as a user
@@ -40,12 +54,8 @@ double SecondsSince(Clock::time_point start) {
 int32_t AllowAuthor(cli::Session& session, host::Ref<host::Item> item,
                     const learning::Learner& learner) {
   AddinState& s = session.state();
-  host::Ref<host::CommandBarControl> allow = session.Button("Allow Sender");
-  if (allow.IsNothing()) throw Failure(err::kObjectRequired, "no \"Allow Sender\" button");
   const int32_t before = s.AllowedCount;
-  session.host().SetSelection({item});
-  session.host().Click(allow);
-  LoadSenderLists(s);
+  PressSenderButton(session, item, "Allow Sender");
   SetLearnedPhrases(s, learner.Records());
   return s.AllowedCount - before;
 }
@@ -95,18 +105,26 @@ std::vector<std::string> ReadPhraseList(const std::string& path) {
 }
 
 std::string ProtocolName(const OnlineOptions& options) {
+  if (options.senders_only) return "Ban / Allow Sender on error";
   std::string name = options.feedback == Feedback::kFull ? "full feedback" : "train on error";
   if (options.allow_authors) name += " + allow";
   return name;
 }
 
 std::string ProtocolTag(const OnlineOptions& options) {
+  if (options.senders_only) return "senders";
   std::string tag = options.feedback == Feedback::kFull ? "full" : "error";
   if (options.allow_authors) tag += "+allow";
   return tag;
 }
 
 bool ParseProtocol(std::string_view tag, OnlineOptions& options) {
+  if (tag == "senders") {
+    options.feedback = Feedback::kOnError;
+    options.allow_authors = false;
+    options.senders_only = true;
+    return true;
+  }
   for (Feedback feedback : {Feedback::kOnError, Feedback::kFull}) {
     for (bool allow : {false, true}) {
       OnlineOptions candidate;
@@ -157,6 +175,7 @@ OnlineFigures RunOnline(const std::vector<StreamMessage>& stream, const OnlineOp
     }
     AddinState& s = session.state();
     learning::Learner learner({}, options.learner);
+    if (options.senders_only) SaveQzSetting(s.env.settings, keys::kLearning, "0");
     bool lists_read = true;
     try {
       // As a clean does before its first verdict.
@@ -184,6 +203,13 @@ OnlineFigures RunOnline(const std::vector<StreamMessage>& stream, const OnlineOp
         if (!message.spam && verdict.junk) f.ham_junked++;
         if (trace) trace(i, message, verdict.total, verdict.junk);
         if (options.feedback == Feedback::kOnError && verdict.junk == message.spam) continue;
+        if (options.senders_only) {
+          const int32_t before = s.BannedCount + s.AllowedCount;
+          PressSenderButton(session, item, message.spam ? "Ban Sender" : "Allow Sender");
+          f.authors_allowed += s.BannedCount + s.AllowedCount - before;
+          f.learned++;
+          continue;
+        }
 
         const std::string key = learning::KeyOf(*mail);
         const Clock::time_point learning = Clock::now();

@@ -28,6 +28,10 @@ struct OnlineOptions {
   // A normal message the filter junked also has its author put on the Allow
   // Sender list, by the add-in's own "Allow Sender" button.
   bool allow_authors = false;
+  // The corrections are the sender lists' alone, as before the filter
+  // learned: a missed spam's author banned ("Ban Sender"), a junked normal
+  // message's author allowed ("Allow Sender"), with learning off.
+  bool senders_only = false;
   learning::LearnerOptions learner;
   CleanOptions clean;  // the phrase file to start from, where homes are made
   // When not empty, the learned phrase file the run ends with is written
@@ -80,7 +84,8 @@ std::vector<std::string> ReadPhraseList(const std::string& path);
 
 // "train on error", "full feedback", "train on error + allow", ...
 std::string ProtocolName(const OnlineOptions& options);
-// The protocol's short name: "error", "full", "error+allow", "full+allow".
+// The protocol's short name: "error", "full", "error+allow", "full+allow",
+// "senders".
 std::string ProtocolTag(const OnlineOptions& options);
 // Sets options' feedback and allow_authors from a short name; false when it
 // is none.

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/controls.h"
+#include "platform/text.h"
 #include "platform/form.h"
 #include "platform/ui.h"
 #include "store/state.h"
@@ -18,7 +19,7 @@ inline constexpr std::string_view kImportExportFileType = "Quenzil Data (*.qzd)|
 
 // The caption of the import/export dialog and the title of the notices the
 // import and export operations show.
-inline constexpr std::string_view kImportExportTitle = "Quenzil 1.5";
+inline constexpr std::string_view kImportExportTitle = kDialogTitle;
 
 // The import/export dialog. It only collects the user's choices and leaves
 // them in the shared AddinState::GblInEx... variables; the Settings dialog

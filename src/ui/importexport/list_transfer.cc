@@ -12,6 +12,7 @@
 #include "store/data_files.h"
 #include "ui/importexport/frm_import_export.h"
 #include "ui/importexport/notices.h"
+#include "platform/number.h"
 
 namespace qz {
 namespace {
@@ -26,7 +27,7 @@ constexpr std::string_view kImportFailed =
 
 // The save counts a list's entries in 16 bits; a longer list could not be
 // written back.
-constexpr int kMaxListEntries = 32767;
+constexpr int kMaxListEntries = kMaxWhole16;
 
 bool ShowsPlaceholder(const ui::ListBox& list) {
   return list.ListCount() > 0 && list.List(0) == kNoAddresses;

@@ -24,7 +24,7 @@ namespace {
 
 constexpr std::string_view kCategoryPrefix = "Category: ";
 constexpr std::string_view kWeightPrefix = "Weight: ";
-constexpr std::string_view kNoticeTitle = "Quenzil 1.5";
+constexpr std::string_view kNoticeTitle = kDialogTitle;
 constexpr std::string_view kMustEnterText = "You Must Enter Filter Text";
 // The tree counts its nodes in 16 bits.
 constexpr int kMaxTreeNodes = std::numeric_limits<int16_t>::max();

@@ -44,7 +44,7 @@ std::string VersionText() {
 }
 
 frmSettings::frmSettings(AddinState& s) : ui::Form("frmSettings"), s_(s) {
-  caption = "Quenzil 1.5";
+  caption = kDialogTitle;
   width = kFormWidth;
   height = kFormHeight;
 }
@@ -415,7 +415,7 @@ void frmSettings::Command15_Click() {
   const std::string& name = s_.CurrentFolderName;
   if (TrimBlanks(UpperCase(name)) == "INBOX") {
     s_.env.ui.MsgBox("You cannot select folder '" + name + "' as your destination",
-                     MsgBoxButtons::kOkOnly, "Quenzil 1.5");
+                     MsgBoxButtons::kOkOnly, kDialogTitle);
     return;
   }
   JunkFolderChanged = true;

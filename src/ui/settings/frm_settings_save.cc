@@ -27,7 +27,7 @@ void frmSettings::KeepUnreadFile(std::string_view file_name) {
   const std::string path = ResolvePath(DataFilePath(s_.DataFolder, file_name));
   if (PlainFileExists(path)) {
     const std::string copy = KeepCopyOf(path);
-    s_.env.ui.MsgBox(KeptCopyNotice(path, copy), MsgBoxButtons::kOkOnly, "Quenzil 1.5");
+    s_.env.ui.MsgBox(KeptCopyNotice(path, copy), MsgBoxButtons::kOkOnly, kDialogTitle);
   }
   unread_files_.erase(unread);
 }

@@ -28,10 +28,6 @@ SettingsDialogTest::SettingsDialogTest()
           .default_help_base = "https://help.quenzil.invalid/"},
       s(env),
       dialog(s) {
-  std::string dir_template = ::testing::TempDir() + "qz_settings_XXXXXX";
-  EXPECT_NE(mkdtemp(dir_template.data()), nullptr);
-  data_folder = dir_template + "/";
-
   personal = host.AddStore("Personal Folders");
   inbox = personal->AddFolder("Inbox");
   junk = inbox->AddFolder("Junk Mail");
@@ -56,8 +52,6 @@ SettingsDialogTest::SettingsDialogTest()
   Set("Settings", "DefaultFolderName", "Personal Folders");
   ForgetWrites();
 }
-
-SettingsDialogTest::~SettingsDialogTest() { std::filesystem::remove_all(data_folder); }
 
 void SettingsDialogTest::Open(const std::function<void(frmSettings&)>& script) {
   ui.OnShow("frmSettings", [script](ui::Form& form) { script(static_cast<frmSettings&>(form)); });

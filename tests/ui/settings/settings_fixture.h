@@ -13,6 +13,7 @@
 #include "platform/settings_store.h"
 #include "platform/shell.h"
 #include "store/state.h"
+#include "support/temp_folder.h"
 #include "ui/settings/frm_settings.h"
 
 namespace qz::testing {
@@ -46,7 +47,6 @@ std::vector<std::string> BoxTextsFrom(const ScriptedUi& ui, size_t from = 0);
 class SettingsDialogTest : public ::testing::Test {
  protected:
   SettingsDialogTest();
-  ~SettingsDialogTest() override;
 
   // Shows the dialog modally and runs `script` in it as the user. When the
   // script leaves the dialog open, the scripted Ui presses the close box.
@@ -79,7 +79,8 @@ class SettingsDialogTest : public ::testing::Test {
   Services env;
   AddinState s;
   host::Ref<host::memory::MemoryFolder> personal, inbox, junk, deleted, archive;
-  std::string data_folder;
+  test::TempFolder temp;
+  std::string data_folder = temp.folder();
   frmSettings dialog;
 
  private:

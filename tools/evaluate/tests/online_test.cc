@@ -115,6 +115,25 @@ TEST_F(OnlineTest, TheAllowVariantAllowsTheAuthorOfAJunkedNormalMessage) {
   }
 }
 
+// The sender lists alone as corrections: a missed spam's author is banned
+// and a junked normal message's author allowed, so their next messages are
+// judged by the lists; nothing is learned.
+TEST_F(OnlineTest, TheSendersProtocolBansAndAllowsAuthorsAndLearnsNothing) {
+  const std::vector<StreamMessage> stream = Stream({
+      {"s1", "Shop <sales@spam.example>", "cheap pills", "order now", true},
+      {"s2", "Shop <sales@spam.example>", "cheap pills again", "order now", true},
+      {"n1", "News <news@shop.example>", "win a prize", "this week's prize draw", false},
+      {"n2", "News <news@shop.example>", "another prize", "next week's prize draw", false},
+  });
+  ASSERT_TRUE(ParseProtocol("senders", options_));
+  EXPECT_EQ(ProtocolTag(options_), "senders");
+  OnlineFigures f;
+  EXPECT_EQ(Run(stream, f), (std::vector<std::string>{"normal", "junk", "junk", "normal"}));
+  EXPECT_EQ(f.authors_allowed, 2);  // one entry on each list
+  EXPECT_EQ(f.records, 0u);
+  EXPECT_EQ(f.updates, 0u);
+}
+
 // The verdicts of the stream read the learned records as a session that
 // loads the learned phrase file reads them: the message judged after the
 // only lesson gets the same total, bit for bit, in a fresh session whose data
