@@ -68,20 +68,19 @@ bool Holds(std::string_view text, std::string_view phrase) {
 // are the learned phrases the verdict found (with the parts it found them
 // in; they need not be candidates: "cheap watch" inside "cheap watches"),
 // then the candidates of the texts the verdict reads, lower-cased as it
-// does.
+// does, but for those too common in normal mail.
 struct MessageFeatures {
   std::string body;                                      // lower-cased
   std::string subject;                                   // lower-cased
   std::vector<std::pair<std::string_view, int>> values;  // views into the texts or the hits
 };
 
-void FeatureValues(host::MailItem& item, const CandidateLimits& limits,
+void FeatureValues(host::MailItem& item, const CandidateLimits& limits, const PhraseSet& common,
                    const std::vector<std::pair<std::string, int>>& learned_hits,
                    MessageFeatures& out) {
-  out.body = item.Body();
-  if (out.body.empty()) out.body = item.HTMLBody();
-  out.body = LowerCase(out.body);
-  out.subject = LowerCase(item.Subject());
+  MessageTexts texts = TextsOf(item);
+  out.body = std::move(texts.body);
+  out.subject = std::move(texts.subject);
   std::unordered_map<std::string_view, size_t> seen;
   seen.reserve(out.body.size() / 2 + 64);
   auto& values = out.values;
@@ -93,7 +92,7 @@ void FeatureValues(host::MailItem& item, const CandidateLimits& limits,
   const FragmentGuard& guard = BuiltInFragmentGuard();
   auto candidates = [&](std::string_view text, std::string_view other, int part, int other_part) {
     ForEachCandidate(text, limits, [&](std::string_view c) {
-      if (seen.count(c) != 0 || guard.FiresInsideWords(c)) return;
+      if (seen.count(c) != 0 || guard.FiresInsideWords(c) || common.Contains(c)) return;
       seen.emplace(c, values.size());
       values.push_back({c, part | (Holds(other, c) ? other_part : 0)});
     });
@@ -237,7 +236,9 @@ LearnOutcome Learner::Learn(AddinState& s, host::Ref<host::MailItem> item, Label
   const double logit = margin / options_.temperature;
   if (!observer.failed && y * logit < options_.thick_threshold) {
     MessageFeatures features;
-    FeatureValues(*item, options_.candidates, observer.learned_hits, features);
+    const PhraseSet& common =
+        options_.common_phrases ? *options_.common_phrases : BuiltInCommonPhraseSet();
+    FeatureValues(*item, options_.candidates, common, observer.learned_hits, features);
     const auto& values = features.values;
     if (!values.empty()) {
       const double g =
