@@ -1,8 +1,10 @@
 #ifndef QUENZIL_DESKTOP_DESKTOP_HOST_H_
 #define QUENZIL_DESKTOP_DESKTOP_HOST_H_
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "desktop/explorer_model.h"
 #include "host/addin.h"
@@ -37,6 +39,20 @@ class DesktopHost {
   // raise NewMail and ItemAdd from the Qt event loop, so a scan that yields
   // sees them nested. The default has no mail source.
   virtual void WatchNewMail() {}
+
+  // Runs `action` as one operation of the host named `name`, so that undo
+  // takes it back whole where the host keeps a journal of moves. The
+  // default just runs it.
+  virtual void RunOperation(std::string_view name, const std::function<void()>& action) {
+    (void)name;
+    action();
+  }
+  // The folder `item` came from before the folder holding it now, as the
+  // host recorded; Nothing when it keeps no such record.
+  virtual host::Ref<host::MAPIFolder> CameFrom(const host::Ref<host::Item>& item) {
+    (void)item;
+    return nullptr;
+  }
 
   // A few words on what is shown, for the window's status line ("Demo
   // mailbox", a Maildir path).

@@ -3,7 +3,10 @@
 #include <exception>
 #include <iostream>
 
+#include "addin/connect.h"
+#include "desktop/item_list_model.h"
 #include "desktop/verdict_explainer.h"
+#include "learning/corrections.h"
 #include "platform/steps.h"
 #include "platform/failure.h"
 #include "platform/text.h"
@@ -58,7 +61,43 @@ DesktopSession::~DesktopSession() {
   window_.reset();
 }
 
-void DesktopSession::AddAddIn(const AddInMaker& make) { host_->RegisterAddIn(make(*services_)); }
+void DesktopSession::AddAddIn(const AddInMaker& make) {
+  host::AddInRegistration registration = make(*services_);
+  // The filter's add-in is noted as the host makes it, for the window's
+  // Junk and Not Junk.
+  registration.create = [this, create = std::move(registration.create)] {
+    std::unique_ptr<host::IDTExtensibility2> addin = create();
+    if (auto* connect = dynamic_cast<Connect*>(addin.get())) {
+      connect_ = connect;
+      window_->set_mark([this](bool junk, const std::vector<host::Ref<host::Item>>& items) {
+        return Mark(junk, items);
+      });
+    }
+    return addin;
+  };
+  host_->RegisterAddIn(std::move(registration));
+}
+
+std::string DesktopSession::Mark(bool junk, const std::vector<host::Ref<host::Item>>& items) {
+  if (connect_ == nullptr || shut_down_) return "";
+  host::Ref<host::MAPIFolder> shown = window_->item_model()->folder();
+  const learning::MessagePlaces places{
+      [shown](host::Ref<host::Item>) { return shown; },
+      [this](host::Ref<host::Item> item) { return host_->CameFrom(item); }};
+  learning::MarkOutcome outcome;
+  host_->RunOperation(junk ? "Junk" : "Not Junk", [&] {
+    outcome = junk ? learning::MarkAsJunk(connect_->state(), items, places)
+                   : learning::MarkAsNormal(connect_->state(), items, places);
+  });
+  auto messages = [](int n) { return std::to_string(n) + (n == 1 ? " message" : " messages"); };
+  std::string said = std::string(junk ? "Junk: " : "Not junk: ") + "learned " +
+                     messages(outcome.taught.learned);
+  if (outcome.taught.known > 0) said += " (" + std::to_string(outcome.taught.known) + " known already)";
+  said += ", moved " + messages(outcome.moved) + ".";
+  const size_t failed = outcome.taught.failed.size() + outcome.failed.size();
+  if (failed > 0) said += " " + std::to_string(failed) + " could not be done.";
+  return said;
+}
 
 void DesktopSession::Start() {
   if (started_) return;

@@ -15,6 +15,10 @@
 #include "platform/shell.h"
 #include "store/state.h"
 
+namespace qz {
+class Connect;
+}  // namespace qz
+
 namespace qz::desktop {
 
 // The program's composition root: one host, the platform services the
@@ -69,6 +73,10 @@ class DesktopSession {
   void ShutDown();
 
   DesktopHost& host() { return *host_; }
+  // Junk (`junk`) or Not Junk on `items` of the folder shown: taught to the
+  // filter and moved, as one operation of the host; a line saying what was
+  // done.
+  std::string Mark(bool junk, const std::vector<host::Ref<host::Item>>& items);
   ExplorerWindow& window() { return *window_; }
   QtUi& ui() { return ui_; }
   Services& services() { return *services_; }
@@ -83,6 +91,9 @@ class DesktopSession {
   QtMessageLoop loop_;
   std::unique_ptr<Services> services_;
   std::unique_ptr<ExplorerWindow> window_;
+  // The filter's add-in once the host has loaded it (its state is what
+  // Junk and Not Junk teach); null before and without it.
+  Connect* connect_ = nullptr;
   bool started_ = false;
   bool shut_down_ = false;
 };

@@ -251,6 +251,17 @@ void MaildirDesktopHost::WatchNewMail() {
   QTimer::singleShot(0, notifier_.get(), [this] { host_->ProcessPendingEvents(); });
 }
 
+void MaildirDesktopHost::RunOperation(std::string_view name, const std::function<void()>& action) {
+  host_->BeginOperation(name);
+  try {
+    action();
+  } catch (...) {
+    host_->EndOperation();
+    throw;
+  }
+  host_->EndOperation();
+}
+
 bool CopySampleMailbox(const std::string& from, const std::string& to, std::string& error) {
   std::error_code ec;
   fs::copy(from, to, fs::copy_options::recursive, ec);

@@ -81,6 +81,10 @@ class MaildirDesktopHost : public DesktopHost {
   void ShutDown() override;
   void WatchNewMail() override;
   std::string Description() const override { return description_; }
+  void RunOperation(std::string_view name, const std::function<void()>& action) override;
+  host::Ref<host::MAPIFolder> CameFrom(const host::Ref<host::Item>& item) override {
+    return host_->CameFrom(item);
+  }
 
   host::maildir::MaildirHost& maildir_host() { return *host_; }
 

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QStatusBar>
 #include <QTableView>
 #include <QHeaderView>
 #include <QScreen>
@@ -338,6 +339,33 @@ TEST_F(MaildirWindowTest, DeleteMovesTheSelectionToTheTrashMadeWhenMissing) {
   EXPECT_TRUE(fs::is_directory(fs::path(root_) / ".Trash" / "cur"));
   EXPECT_EQ(maildir().FindFolder("Trash")->Items()->Item(1)->AsMailItem()->Subject(), subject);
   EXPECT_EQ(window().item_model()->count(), before - 1);
+}
+
+TEST_F(MaildirWindowTest, JAndShiftJTeachTheFilterAndMoveTheMessageThereAndBack) {
+  Open();
+  const int32_t inbox = CountIn("Inbox");
+  const int32_t junk = CountIn("Inbox/Junk Mail");
+  ClickRow(0);
+  const std::string subject = window().item_model()->RowAt(0).subject;
+  QTest::keyClick(window().item_view(), Qt::Key_J);
+  EXPECT_EQ(CountIn("Inbox"), inbox - 1);
+  ASSERT_EQ(CountIn("Inbox/Junk Mail"), junk + 1);
+  EXPECT_EQ(window().statusBar()->currentMessage().toStdString(),
+            "Junk: learned 1 message, moved 1 message.");
+  // In the junk folder, Shift+J sends it back where it was judged.
+  maildir().ShowFolder(maildir().FindFolder("Inbox/Junk Mail"));
+  window().Refresh();
+  int row = -1;
+  for (int r = 0; r < window().item_model()->count(); ++r) {
+    if (window().item_model()->RowAt(r).subject == subject) row = r;
+  }
+  ASSERT_GE(row, 0);
+  ClickRow(row);
+  QTest::keyClick(window().item_view(), Qt::Key_J, Qt::ShiftModifier);
+  EXPECT_EQ(CountIn("Inbox"), inbox);
+  EXPECT_EQ(CountIn("Inbox/Junk Mail"), junk);
+  EXPECT_EQ(window().statusBar()->currentMessage().toStdString(),
+            "Not junk: learned 1 message, moved 1 message.");
 }
 
 TEST_F(MaildirWindowTest, TheWindowFitsTheScreenAndKeepsItsSizeAndSplitters) {
