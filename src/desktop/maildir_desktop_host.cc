@@ -175,6 +175,7 @@ ItemRow MaildirExplorerModel::Row(const host::Ref<host::MAPIFolder>& folder, int
   row.sender = std::move(summary.sender);
   row.subject = std::move(summary.subject);
   row.date = summary.date != 0 ? summary.date : DeliveryTime(file.unique);
+  row.mail = summary.mail;
   return row;
 }
 
