@@ -290,7 +290,7 @@ void BM_LargeFolder(benchmark::State& state) {
   const int messages = static_cast<int>(state.range(0));
   bench::Home home;
   home.Apply();
-  bench::PinToCore(0);
+  bench::PinToOneCpu();
   const std::string empty = home.root() + "/Empty";
   for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(fs::path(empty) / sub);
   const std::string root = home.root() + "/Maildir";
