@@ -12,7 +12,6 @@
 #include "engine/verdict.h"
 #include "engine/verdict_explanation.h"
 #include "platform/failure.h"
-#include "platform/signal_scope.h"
 #include "store/sender_lists.h"
 
 namespace qz::cli {
@@ -76,20 +75,13 @@ int DryRun(Session& session, host::Ref<host::MAPIFolder> folder, std::ostream& o
 
 }  // namespace
 
-int RunClean(const Args& args, std::ostream& out, std::ostream& err) {
-  int status = kExitOk;
-  auto parsed = ParseArguments(kCommand, args, out, err, status);
-  if (!parsed) return status;
-  if (!CheckFormat(kCommand, *parsed, err)) return kExitError;
-  SignalScope signals;
-  Session session(*parsed, out, err);
-  if (!session.Start(parsed->operands.empty() ? "" : parsed->operands[0])) return kExitError;
-
+static int CleanIn(Session& session, const Arguments& parsed, std::ostream& out,
+                   std::ostream& err) {
   host::Ref<host::MAPIFolder> folder = session.CurrentFolder();
   const std::string name = folder->Name();
   const int32_t count = folder->Items()->Count();
   if (count == 0) {
-    if (WantsJson(*parsed)) {
+    if (WantsJson(parsed)) {
       out << CleanJson({name, session.state().JunkMailFolder->Name(), 0, false, {}});
     } else {
       out << "\"" << name << "\" is empty: nothing to clean.\n";
@@ -107,7 +99,7 @@ int RunClean(const Args& args, std::ostream& out, std::ostream& err) {
     return kExitError;
   }
 
-  if (parsed->Has("--dry-run")) return DryRun(session, folder, out, err);
+  if (parsed.Has("--dry-run")) return DryRun(session, folder, out, err);
 
   AddinState& s = session.state();
   host::Ref<host::MAPIFolder> junk = s.JunkMailFolder;
@@ -127,20 +119,20 @@ int RunClean(const Args& args, std::ostream& out, std::ostream& err) {
     cancelled =
         cancelled || (boxes[i].text == kCancelQuestion && boxes[i].answer == MsgBoxResult::kYes);
   }
-  const bool paths = parsed->Has("--paths");
+  const bool paths = parsed.Has("--paths");
   std::ostream& summary = paths ? err : out;
-  if (WantsJson(*parsed)) {
+  if (WantsJson(parsed)) {
     out << CleanJson({name, junk->Name(), count, cancelled, moved});
   } else if (cancelled) {
     summary << "Cleaning \"" << name << "\" was cancelled; " << moved.size() << " of " << count
-        << (count == 1 ? " message" : " messages") << " had been moved to \"" << junk->Name()
-        << "\"" << (moved.empty() ? ".\n" : ":\n");
+            << (count == 1 ? " message" : " messages") << " had been moved to \"" << junk->Name()
+            << "\"" << (moved.empty() ? ".\n" : ":\n");
   } else {
     summary << "Cleaned \"" << name << "\": " << moved.size() << " of " << count
-        << (count == 1 ? " message" : " messages") << " moved to \"" << junk->Name() << "\""
-        << (moved.empty() ? ".\n" : ":\n");
+            << (count == 1 ? " message" : " messages") << " moved to \"" << junk->Name() << "\""
+            << (moved.empty() ? ".\n" : ":\n");
   }
-  if (WantsJson(*parsed)) {
+  if (WantsJson(parsed)) {
   } else if (paths) {
     for (const host::Ref<host::Item>& item : moved_items) {
       const std::string path = session.host().ItemPath(item);
@@ -151,6 +143,13 @@ int RunClean(const Args& args, std::ostream& out, std::ostream& err) {
   }
   const int outcome = session.Status();
   return outcome == kExitOk && cancelled ? kExitCancelled : outcome;
+}
+
+int RunClean(const Args& args, std::ostream& out, std::ostream& err) {
+  return RunMailboxCommand(
+      kCommand, args, out, err,
+      [&](Session& session, const Arguments& parsed) { return CleanIn(session, parsed, out, err); },
+      true);
 }
 
 }  // namespace qz::cli

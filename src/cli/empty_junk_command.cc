@@ -5,7 +5,6 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/session.h"
-#include "platform/signal_scope.h"
 #include "store/settings_keys.h"
 
 namespace qz::cli {
@@ -25,14 +24,7 @@ const CommandInfo kCommand{
 
 }  // namespace
 
-int RunEmptyJunk(const Args& args, std::ostream& out, std::ostream& err) {
-  int status = kExitOk;
-  auto parsed = ParseArguments(kCommand, args, out, err, status);
-  if (!parsed) return status;
-  SignalScope signals;
-  Session session(*parsed, out, err);
-  if (!session.Start("")) return kExitError;
-
+static int EmptyJunkIn(Session& session, std::ostream& out, std::ostream& err) {
   AddinState& s = session.state();
   host::Ref<host::MAPIFolder> junk = s.JunkMailFolder;
   session.host().ShowFolder(junk);
@@ -62,6 +54,12 @@ int RunEmptyJunk(const Args& args, std::ostream& out, std::ostream& err) {
       << (before == 1 ? " message " : " messages ")
       << (to_deleted ? "moved to \"Deleted Items\".\n" : "deleted.\n");
   return session.Status();
+}
+
+int RunEmptyJunk(const Args& args, std::ostream& out, std::ostream& err) {
+  return RunMailboxCommand(kCommand, args, out, err, [&](Session& session, const Arguments&) {
+    return EmptyJunkIn(session, out, err);
+  });
 }
 
 }  // namespace qz::cli

@@ -47,20 +47,24 @@ constexpr SenderList kLists[] = {{"ban", kDialogBanFileName, "the ban list"},
 
 // The entries of a list file read the way the dialog reads them; false,
 // with the reason on `err`, when the file cannot be read whole. Lines after
-// the entries the count line covers are reported: no reader takes them.
-bool ReadEntries(const std::string& path, std::vector<std::string>& entries, std::ostream& err) {
+// the entries the count line covers are reported: no reader takes them, and
+// `beyond` is set so that a change keeps a copy of the file first.
+bool ReadEntries(const std::string& path, std::vector<std::string>& entries, bool& beyond,
+                 std::ostream& err) {
   try {
     ListFileReader file(path, CountLineForm::kWholeLine);
     for (int i = 0; i < file.count(); ++i) entries.push_back(file.ReadEntry());
     const std::vector<std::string> rest = file.ReadRest();
+    beyond = std::any_of(rest.begin(), rest.end(), [](const std::string& l) { return !l.empty(); });
     if (!rest.empty()) {
       err << "quenzil list: " << path << ": the count line says " << file.count()
-          << "; these lines after the entries are not on the list, and a change here drops "
-          << "them:\n";
+          << "; these lines after the entries are not on the list, and a change here keeps "
+          << "a copy of the file before it writes it:\n";
       for (const std::string& line : rest) err << "  " << line << "\n";
     }
   } catch (const Failure& failure) {
     err << "quenzil list: " << path << " cannot be read: " << failure.description() << "\n";
+    if (!failure.detail().empty()) err << "  " << failure.detail() << "\n";
     return false;
   }
   return true;
@@ -131,7 +135,8 @@ int RunList(const Args& args, std::ostream& out, std::ostream& err) {
   }
   const std::string path = ResolvePath(DataFilePath(s.DataFolder, list->file_name));
   std::vector<std::string> entries;
-  if (!ReadEntries(path, entries, err)) return kExitError;
+  bool beyond = false;
+  if (!ReadEntries(path, entries, beyond, err)) return kExitError;
 
   if (verb.empty()) {
     for (const std::string& entry : entries) out << entry << "\n";
@@ -146,6 +151,10 @@ int RunList(const Args& args, std::ostream& out, std::ostream& err) {
     return kExitError;
   }
   try {
+    if (beyond) {
+      const std::string copy = KeepCopyOf(path);
+      err << "quenzil list: " << KeptCopyNotice(path, copy) << "\n";
+    }
     WriteListFileDialogForm(path, box.items());
   } catch (const Failure& failure) {
     if (failure.number() == err::kOverflow) {
@@ -154,6 +163,7 @@ int RunList(const Args& args, std::ostream& out, std::ostream& err) {
           << "was written\n";
     } else {
       err << "quenzil list: " << path << " cannot be written: " << failure.description() << "\n";
+      if (!failure.detail().empty()) err << "  " << failure.detail() << "\n";
     }
     return kExitError;
   }

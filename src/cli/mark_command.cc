@@ -9,7 +9,6 @@
 #include "cli/session.h"
 #include "learning/corrections.h"
 #include "platform/failure.h"
-#include "platform/signal_scope.h"
 
 namespace qz::cli {
 
@@ -41,18 +40,12 @@ const CommandInfo kNotJunkCommand{
 
 std::string Messages(int n) { return std::to_string(n) + (n == 1 ? " message" : " messages"); }
 
-int RunMark(const CommandInfo& command, bool junk, const Args& args, std::ostream& out,
-            std::ostream& err) {
-  int status = kExitOk;
-  auto parsed = ParseArguments(command, args, out, err, status);
-  if (!parsed) return status;
-  SignalScope signals;
-  Session session(*parsed, out, err);
-  if (!session.Start("")) return kExitError;
+static int MarkIn(Session& session, const Arguments& parsed, const CommandInfo& command, bool junk,
+                  std::ostream& out, std::ostream& err) {
   host::maildir::MaildirHost& host = session.host();
   int failed = 0;
   std::vector<host::Ref<host::Item>> items;
-  for (const std::string& name : parsed->operands) {
+  for (const std::string& name : parsed.operands) {
     host::Ref<host::Item> item = FindMessage(host, name);
     if (item.IsNothing()) {
       err << "quenzil " << command.name << ": " << name << ": no such message in any folder\n";
@@ -86,6 +79,13 @@ int RunMark(const CommandInfo& command, bool junk, const Args& args, std::ostrea
   if (outcome.taught.known > 0) out << " (" << outcome.taught.known << " known already)";
   out << ", moved " << Messages(outcome.moved) << ".\n";
   return failed > 0 ? kExitError : session.Status();
+}
+
+int RunMark(const CommandInfo& command, bool junk, const Args& args, std::ostream& out,
+            std::ostream& err) {
+  return RunMailboxCommand(command, args, out, err, [&](Session& session, const Arguments& parsed) {
+    return MarkIn(session, parsed, command, junk, out, err);
+  });
 }
 
 }  // namespace

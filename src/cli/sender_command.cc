@@ -5,23 +5,16 @@
 
 #include "cli/session.h"
 #include "platform/failure.h"
-#include "platform/signal_scope.h"
 
 namespace qz::cli {
 
-int RunSenderButton(const CommandInfo& command, std::string_view caption, const Args& args,
-                    std::ostream& out, std::ostream& err) {
-  int status = kExitOk;
-  auto parsed = ParseArguments(command, args, out, err, status);
-  if (!parsed) return status;
-  SignalScope signals;
-  Session session(*parsed, out, err);
-  if (!session.Start("")) return kExitError;
+static int SenderButtonIn(Session& session, const Arguments& parsed, const CommandInfo& command,
+                          std::string_view caption, std::ostream& out, std::ostream& err) {
   host::maildir::MaildirHost& host = session.host();
 
   std::vector<host::Ref<host::Item>> items;
   host::Ref<host::MAPIFolder> folder;
-  for (const std::string& name : parsed->operands) {
+  for (const std::string& name : parsed.operands) {
     host::Ref<host::Item> item = FindMessage(host, name);
     if (item.IsNothing()) {
       err << "quenzil " << command.name << ": no message " << name << " in any folder\n";
@@ -72,6 +65,13 @@ int RunSenderButton(const CommandInfo& command, std::string_view caption, const 
         << "\".\n";
   }
   return refused ? kExitError : session.Status();
+}
+
+int RunSenderButton(const CommandInfo& command, std::string_view caption, const Args& args,
+                    std::ostream& out, std::ostream& err) {
+  return RunMailboxCommand(command, args, out, err, [&](Session& session, const Arguments& parsed) {
+    return SenderButtonIn(session, parsed, command, caption, out, err);
+  });
 }
 
 }  // namespace qz::cli

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <utility>
 
+#include "cli/json_output.h"
 #include "engine/data_folder.h"
 #include "engine/sender_check.h"
 #include "host/maildir/command_bar_store.h"
@@ -19,6 +20,7 @@
 #include "host/maildir/store_config.h"
 #include "learning/teach.h"
 #include "platform/failure.h"
+#include "platform/signal_scope.h"
 #include "platform/text_file.h"
 #include "platform/user_folders.h"
 #include "store/settings_keys.h"
@@ -261,6 +263,20 @@ std::vector<host::maildir::StoreConfig> CommandStores(const Arguments& args, std
   for (const std::string& warning : warnings) err << "quenzil: " << warning << "\n";
   if (stores.empty()) err << "quenzil: no mail store is configured\n";
   return stores;
+}
+
+int RunMailboxCommand(const CommandInfo& command, const Args& args, std::ostream& out,
+                      std::ostream& err, const MailboxBody& body, bool folder_operand) {
+  int status = kExitOk;
+  auto parsed = ParseArguments(command, args, out, err, status);
+  if (!parsed) return status;
+  if (!CheckFormat(command, *parsed, err)) return kExitError;
+  SignalScope signals;
+  Session session(*parsed, out, err);
+  const std::string folder =
+      folder_operand && !parsed->operands.empty() ? parsed->operands[0] : std::string();
+  if (!session.Start(folder)) return kExitError;
+  return body(session, *parsed);
 }
 
 std::string Describe(AddinState& s, host::Ref<host::Item> item) {

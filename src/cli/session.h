@@ -1,6 +1,7 @@
 #ifndef QUENZIL_CLI_SESSION_H_
 #define QUENZIL_CLI_SESSION_H_
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "addin/connect.h"
 #include "cli/command_line.h"
+#include "cli/commands.h"
 #include "cli/terminal_loop.h"
 #include "cli/terminal_ui.h"
 #include "host/maildir/maildir_host.h"
@@ -117,6 +119,15 @@ host::Ref<host::Item> FindMessage(host::maildir::MaildirHost& host, const std::s
 // to the working folder), or those of the configuration file. Empty, with
 // the reason on `err`, when --maildir names no folder or none is configured.
 std::vector<host::maildir::StoreConfig> CommandStores(const Arguments& args, std::ostream& err);
+
+// The frame of every command over the mailbox: `args` parsed by `command`
+// (usage problems, --help and a wrong --format answered there), the
+// terminal's signals taken (Ctrl-C is the progress window's Cancel), a
+// session started on the Inbox, or on the folder the first operand names
+// when `folder_operand`, and then `body`, whose status is the command's.
+using MailboxBody = std::function<int(Session& session, const Arguments& parsed)>;
+int RunMailboxCommand(const CommandInfo& command, const Args& args, std::ostream& out,
+                      std::ostream& err, const MailboxBody& body, bool folder_operand = false);
 
 // "Sender <address>  Subject" of a mail item, for listings; what cannot be
 // read is left out.

@@ -161,16 +161,27 @@ void TerminalUi::Draw(Shown& shown, bool force) {
     return;
   }
   shown.last_draw = now;
-  std::string text;
+  std::vector<std::string_view> captions;
   for (const auto& control : form.controls()) {
     if (control->kind() != ui::ControlKind::kLabel || !control->IsShown()) continue;
     const std::string& caption = static_cast<ui::Label*>(control.get())->caption();
-    if (caption.empty()) continue;
-    if (!text.empty()) text += "  ";
-    text += caption;
+    if (!caption.empty()) captions.push_back(caption);
   }
   // A printed line is not fitted: it is read later, not redrawn over.
   const size_t room = options_.draw_progress ? LineRoom() : SIZE_MAX;
+  // Too narrow a line loses its first labels (the window's title) before
+  // the last, which says how far the work is.
+  auto joined = [&captions](size_t from) {
+    std::string text;
+    for (size_t i = from; i < captions.size(); ++i) {
+      if (!text.empty()) text += "  ";
+      text += captions[i];
+    }
+    return text;
+  };
+  size_t first = 0;
+  while (first + 1 < captions.size() && CharCount(joined(first)) > room) ++first;
+  const std::string text = joined(first);
   const size_t text_width = CharCount(text);
   const size_t frame = 4;  // "  [" and "]"
   size_t cells = kBarWidth;

@@ -29,12 +29,7 @@ const CommandInfo kCommand{
 
 }  // namespace
 
-int RunUndo(const Args& args, std::ostream& out, std::ostream& err) {
-  int status = kExitOk;
-  auto parsed = ParseArguments(kCommand, args, out, err, status);
-  if (!parsed) return status;
-  Session session(*parsed, out, err);
-  if (!session.Start("")) return kExitError;
+static int UndoIn(Session& session, std::ostream& out, std::ostream& err) {
   host::maildir::UndoResult undone = session.host().UndoLastOperation();
   if (!undone.found) {
     out << "Nothing to undo.\n";
@@ -59,6 +54,12 @@ int RunUndo(const Args& args, std::ostream& out, std::ostream& err) {
     err << "quenzil undo: not found, left as it is: " << missing << "\n";
   }
   return session.Status();
+}
+
+int RunUndo(const Args& args, std::ostream& out, std::ostream& err) {
+  return RunMailboxCommand(kCommand, args, out, err, [&](Session& session, const Arguments&) {
+    return UndoIn(session, out, err);
+  });
 }
 
 }  // namespace qz::cli

@@ -6,7 +6,6 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/session.h"
-#include "platform/signal_scope.h"
 
 namespace qz::cli {
 
@@ -30,13 +29,8 @@ constexpr int kWaitMs = 1000;
 
 }  // namespace
 
-int RunWatch(const Args& args, std::ostream& out, std::ostream& err) {
-  int status = kExitOk;
-  auto parsed = ParseArguments(kCommand, args, out, err, status);
-  if (!parsed) return status;
-  SignalScope signals;
-  Session session(*parsed, out, err);
-  if (!session.Start("")) return kExitError;
+static int WatchIn(Session& session, const Arguments& parsed, std::ostream& out,
+                   std::ostream& err) {
   host::maildir::MaildirHost& host = session.host();
   AddinState& s = session.state();
 
@@ -49,7 +43,7 @@ int RunWatch(const Args& args, std::ostream& out, std::ostream& err) {
         const std::string where = now.IsNothing() ? "(gone)" : now->Name();
         out << where << "\t" << Describe(s, item) << std::endl;
       });
-  host.WatchNewMail(parsed->Has("--existing"));
+  host.WatchNewMail(parsed.Has("--existing"));
   TerminalLoop& loop = session.platform().loop();
   loop.WatchHostEvents(host.event_fd(), [&host] { host.ProcessPendingEvents(); });
   err << "Watching \"" << inbox->Name() << "\" for new mail; Ctrl-C stops.\n" << std::flush;
@@ -64,6 +58,13 @@ int RunWatch(const Args& args, std::ostream& out, std::ostream& err) {
   loop.WatchHostEvents(-1, nullptr);
   err << "Stopped watching.\n";
   return session.Status();
+}
+
+int RunWatch(const Args& args, std::ostream& out, std::ostream& err) {
+  return RunMailboxCommand(kCommand, args, out, err,
+                           [&](Session& session, const Arguments& parsed) {
+                             return WatchIn(session, parsed, out, err);
+                           });
 }
 
 }  // namespace qz::cli

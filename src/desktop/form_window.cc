@@ -9,7 +9,9 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -92,6 +94,16 @@ FormWindow::FormWindow(ui::Form& form, Ui& ui, double scale, QWidget* owner)
     : QDialog(owner), form_(form), ui_(ui), scale_(scale), alive_(std::make_shared<int>(0)) {
   setObjectName(Q(form.name()));
   setWindowTitle(Q(form.caption));
+  // A form drawn larger than the screen's free area (a large font on a
+  // small screen) is drawn smaller, so that all of it can be reached.
+  QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+  if (screen != nullptr && form.width > 0 && form.height > 0) {
+    constexpr int kFrame = 40;  // the window manager's frame and title bar
+    const QRect area = screen->availableGeometry();
+    scale_ = std::min({scale_, static_cast<double>(area.width() - kFrame) / form.width,
+                       static_cast<double>(area.height() - kFrame) / form.height});
+    scale_ = std::max(scale_, 0.5);
+  }
   if (form.fixed_dialog) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);

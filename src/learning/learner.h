@@ -2,6 +2,7 @@
 #define QUENZIL_LEARNING_LEARNER_H_
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -44,10 +45,11 @@ struct Correction {
 // Everything the learner knows; the state file holds exactly this.
 struct LearnerState {
   static constexpr uint32_t kVersion = 1;
-  std::vector<Feature> features;                    // a feature's index never changes
-  std::unordered_map<std::string, uint32_t> index;  // phrase -> position in features
-  std::map<std::string, Correction> corrections;    // message key -> what it taught
-  uint64_t updates = 0;                             // weight updates made so far
+  std::vector<Feature> features;  // a feature's index never changes
+  std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>>
+      index;                                      // phrase -> position in features
+  std::map<std::string, Correction> corrections;  // message key -> what it taught
+  uint64_t updates = 0;                           // weight updates made so far
 };
 
 // How the learner learns. Margins are in points of the verdict: the total
@@ -109,6 +111,7 @@ class Learner {
   float ScoreOf(double weight) const;
   uint32_t FeatureOf(std::string_view phrase);
   void Change(uint32_t feature, double weight);
+  void Apply(const Correction& correction);
   void TakeBack(const Correction& correction);
 
   LearnerState state_;

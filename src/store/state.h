@@ -83,6 +83,9 @@ struct AddinState {
   // Bumped whenever PhraseTable is replaced (SetPhraseTable), so the
   // prepared form is rebuilt.
   uint64_t PhraseTableVersion = 0;
+  // Bumped whenever only the learned records are replaced
+  // (SetLearnedPhrases): the prepared built-in and custom part is kept.
+  uint64_t LearnedPhrasesVersion = 0;
   // The engine's prepared form of the table, built by the first verdict after
   // a replacement; a running verdict holds its own reference to it.
   std::shared_ptr<const PreparedPhraseTable> PreparedPhrases;

@@ -51,6 +51,27 @@ TEST_F(NewMailTest, JunkIsMovedWhicheverEventComesFirst) {
   EXPECT_THAT(ui.BoxTexts(), IsEmpty());
 }
 
+// Start-up with a damaged phrase file says so once; new mail then stays in
+// the Inbox unjudged, without a box each, until the table loads.
+class DamagedPhraseFileTest : public ConnectFixture {};
+
+TEST_F(DamagedPhraseFileTest, NewMailStaysUnjudgedAndStartUpNamesTheFile) {
+  data.Write(kPhraseFileName, EncodePhraseLine("lots") + "\r\n");
+  Start();
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].text,
+            "IDTExtensibility2_OnStartupComplete: Invalid file format\r\nNumber: 321\r\nLine: 11");
+  EXPECT_THAT(ui.boxes[0].details, ::testing::HasSubstr(data.File(kPhraseFileName)));
+  EXPECT_THAT(ui.boxes[0].details, ::testing::HasSubstr("No mail is judged"));
+  for (int i = 0; i < 2; ++i) {
+    host.RaiseNewMail();
+    inbox->Deliver(JunkMessage("offer"));
+  }
+  EXPECT_EQ(inbox->item_count(), 2);
+  EXPECT_EQ(junk()->item_count(), 0);
+  EXPECT_EQ(ui.boxes.size(), 1u);
+}
+
 TEST_F(NewMailTest, GoodMailStaysUntouched) {
   host.RaiseNewMail();
   inbox->Deliver(GoodMessage());

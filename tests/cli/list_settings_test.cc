@@ -6,6 +6,7 @@
 
 #include "cli_test_env.h"
 #include "store/data_files.h"
+#include "support/file_bytes.h"
 
 namespace qz::test {
 namespace {
@@ -90,6 +91,10 @@ TEST(ListCommand, LinesBeyondTheCountAreShownAsNotOnTheList) {
   r = RunCommand({"list", "ban", "add", "hand@added.example"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(home.data().Read(kBanFileName), "2\r\nspam@junk.example\r\nhand@added.example\r\n");
+  // The file as it was is kept before the change, and the change says so.
+  const std::string file = home.data().File(kBanFileName);
+  EXPECT_EQ(ReadBytes(file + ".bak"), "1\r\nspam@junk.example\r\nhand@added.example\r\n");
+  EXPECT_THAT(r.err, HasSubstr("A copy of " + file + " was kept as " + file + ".bak"));
 }
 
 TEST(SettingsCommand, SetsWhatTheDialogCanHold) {

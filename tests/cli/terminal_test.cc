@@ -354,10 +354,16 @@ TEST(TerminalUi, TheBarFitsTheTerminalAndFollowsItsWidth) {
   PseudoTerminal tty;
   struct Case {
     unsigned short columns;
-    size_t widest;  // of any redraw
-    bool bar_shown;
+    size_t widest;     // of any redraw
+    std::string last;  // the final redraw when it has no bar
   };
-  const Case cases[] = {{120, 70, true}, {60, 59, true}, {40, 39, false}, {12, 11, false}};
+  // Narrower, the bar goes first, then the window's title, then the text is
+  // cut; the last column stays free.
+  const Case cases[] = {{120, 70, ""},
+                        {60, 59, ""},
+                        {40, 39, "Filtering Out Spam  Progress: 6 of 6"},
+                        {20, 19, "Progress: 6 of 6"},
+                        {12, 11, "Progress: 6"}};
   for (const Case& c : cases) {
     tty.SetColumns(c.columns);
     TerminalScan scan({Answer::kNo, -1, true, tty.terminal()});
@@ -367,8 +373,12 @@ TEST(TerminalUi, TheBarFitsTheTerminalAndFollowsItsWidth) {
     ASSERT_FALSE(redraws.empty());
     size_t widest = 0;
     for (const std::string& line : redraws) widest = std::max(widest, CharCount(line));
-    EXPECT_EQ(widest, c.widest) << c.columns << ": " << redraws.back();
-    EXPECT_EQ(redraws.back().find('[') != std::string::npos, c.bar_shown) << redraws.back();
+    EXPECT_EQ(widest, c.widest) << c.columns << ": " << ::testing::PrintToString(redraws);
+    if (c.last.empty()) {
+      EXPECT_NE(redraws.back().find("  [###"), std::string::npos) << redraws.back();
+    } else {
+      EXPECT_EQ(redraws.back(), c.last) << c.columns;
+    }
     // One line on the screen: redrawn with CR, ended once.
     EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 1) << c.columns;
   }

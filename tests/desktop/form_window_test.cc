@@ -194,6 +194,23 @@ class RendererTest : public ::testing::Test {
   FormWindow* window_ = nullptr;
 };
 
+// A large font on a small screen: the form is drawn smaller rather than
+// past the screen's edge.
+TEST(FormWindowOnASmallScreen, FitsTheAvailableArea) {
+  QtUi ui;
+  ui.set_scale(3.0);  // 1260 x 990 at this scale
+  SampleForm form;
+  ui.ShowModeless(form);
+  FormWindow* window = ui.WindowOf(form);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  const QRect area = window->screen()->availableGeometry();
+  EXPECT_LE(window->width(), area.width());
+  EXPECT_LE(window->height(), area.height());
+  EXPECT_GT(window->width(), 0);
+  form.Unload();
+}
+
 TEST(QtFonts, ApplicationHasAFont) {
   // Without a font every glyph draws as a box in the screenshots.
   EXPECT_FALSE(QFontInfo(QApplication::font()).family().isEmpty());

@@ -1,6 +1,7 @@
 #include "host/maildir/move_journal.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "host/maildir/tab_fields.h"
 #include "platform/failure.h"
+#include "platform/number.h"
 #include "platform/text.h"
 #include "platform/text_file.h"
 #include "platform/user_folders.h"
@@ -42,12 +44,34 @@ int64_t Now() {
       .count();
 }
 
+// Holds a flock on the journal's lock file: shared while a line is
+// appended, exclusive while the journal is compacted, so that no line
+// another program appends meanwhile goes into the file being replaced.
+class JournalLock {
+ public:
+  JournalLock(const std::string& journal, int mode) {
+    fd_ = open((journal + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) return;  // unlockable: go on as before, unguarded
+    while (flock(fd_, mode) != 0 && errno == EINTR) {
+    }
+  }
+  ~JournalLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  JournalLock(const JournalLock&) = delete;
+  JournalLock& operator=(const JournalLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace
 
 MoveJournal::MoveJournal(std::string path) : path_(std::move(path)) {}
 
 bool MoveJournal::Append(const std::string& line, std::string* problem) {
   if (path_.empty()) return false;
+  JournalLock lock(path_, LOCK_SH);
   int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   // Its folder is made the first time only: a clean appends a line per move.
   if (fd < 0 && errno == ENOENT) {
@@ -136,14 +160,25 @@ std::vector<JournalOperation> MoveJournal::Read() const {
 void MoveJournal::CompactIfLarge() {
   struct stat st;
   if (stat(path_.c_str(), &st) != 0 || st.st_size < kCompactBytes) return;
+  JournalLock lock(path_, LOCK_EX);
+  if (stat(path_.c_str(), &st) != 0 || st.st_size < kCompactBytes) return;  // done meanwhile
   std::vector<JournalOperation> operations = Read();
+  const size_t last = operations.size() - std::min<size_t>(operations.size(), kKeptOperations);
+  // An operation begun lately may still be running in another program (a
+  // long clean beside many single new-mail filings): it stays, or its moves
+  // would look like the user's.
+  const int64_t recent = Now() - kKeptSeconds;
   // Large operations can keep it large: rewritten only when that drops one.
-  if (operations.size() <= static_cast<size_t>(kKeptOperations)) return;
-  const size_t keep = kKeptOperations;
+  size_t dropped = 0;
+  for (size_t i = 0; i < last; ++i) {
+    if (Number(operations[i].time) < static_cast<double>(recent)) ++dropped;
+  }
+  if (dropped == 0) return;
   try {
     TextFileWriter out(path_);
-    for (size_t i = operations.size() - keep; i < operations.size(); ++i) {
+    for (size_t i = 0; i < operations.size(); ++i) {
       const JournalOperation& op = operations[i];
+      if (i < last && Number(op.time) < static_cast<double>(recent)) continue;
       auto put = [&](const std::string& line) { out.WriteRawLine(line.substr(0, line.size() - 2)); };
       put(Line({"op", op.id, op.time, op.name}));
       for (const JournalMove& m : op.moves) {

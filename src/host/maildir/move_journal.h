@@ -28,7 +28,8 @@
 //
 // Fields are escaped as in the host's other state files (tab_fields.h).
 // Lines that cannot be read are passed over. The journal keeps the last
-// kKeptOperations operations when it grows past kCompactBytes.
+// kKeptOperations operations, and every one begun in the last kKeptSeconds,
+// when it grows past kCompactBytes.
 namespace qz::host::maildir {
 
 struct JournalMove {
@@ -52,6 +53,7 @@ struct JournalOperation {
 class MoveJournal {
  public:
   static constexpr int kKeptOperations = 20;
+  static constexpr int64_t kKeptSeconds = 60 * 60;
   static constexpr int64_t kCompactBytes = 1 << 20;
 
   // `path` empty: nothing is journalled and nothing can be undone.

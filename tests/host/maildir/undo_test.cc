@@ -1,6 +1,10 @@
 // The journal of moves and undoing the last operation.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/stat.h>
+
+#include <set>
+#include <string>
 
 #include "host/maildir/move_journal.h"
 #include "maildir_test_util.h"
@@ -106,6 +110,37 @@ TEST(Undo, AJournalLineWhoseMoveNeverHappenedAndDamagedLinesChangeNothing) {
   EXPECT_EQ(undone.restored, 1);
   EXPECT_EQ(undone.missing, std::vector<std::string>{"1700000009.M9P9.host"});
   EXPECT_EQ(Entries(f.root + "/cur"), std::vector<std::string>{"1700000001.M1P1.host:2,"});
+}
+
+TEST(Undo, CompactingTheJournalDropsOldOperationsAndKeepsOnesBegunLately) {
+  test::TempFolder temp;
+  MoveJournal journal(temp.File("state/moves.journal"));
+  // Operations of long ago, then a long clean in one program while another
+  // files new mail, one operation per message, until the journal is
+  // compacted at the start of the next.
+  ASSERT_TRUE(journal.Begin("first", nullptr).size() > 0);  // makes the folder
+  WriteWhole(journal.path(), "op\told\t1000000000\tClean Folder\r\n"
+                             "mv\told\tinbox\tjunk\ta\tb\tr\r\n");
+  const std::string clean = journal.Begin("Clean Folder", nullptr);
+  ASSERT_TRUE(journal.Record(clean, {"inbox", "junk", "c", "d", false}, nullptr));
+  const std::string padding(200, 'x');
+  struct stat st;
+  for (int i = 0; stat(journal.path().c_str(), &st) == 0 && st.st_size < MoveJournal::kCompactBytes;
+       ++i) {
+    journal.Record(journal.Begin("New Mail", nullptr),
+                   {"inbox", "junk", padding, std::to_string(i), true}, nullptr);
+  }
+  journal.Begin("New Mail", nullptr);
+  std::set<std::string> ids;
+  for (const JournalOperation& op : journal.Read()) {
+    ids.insert(op.id);
+    if (op.id == clean) {
+      ASSERT_EQ(op.moves.size(), 1u);
+      EXPECT_EQ(op.moves[0].unique, "d");
+    }
+  }
+  EXPECT_EQ(ids.count("old"), 0u) << "compacted";
+  EXPECT_EQ(ids.count(clean), 1u) << "the clean's move is still known as ours";
 }
 
 TEST(Undo, WithoutAJournalNothingIsRecordedOrUndone) {
