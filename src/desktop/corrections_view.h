@@ -46,7 +46,9 @@ class ExplorerWindow;
 //     buttons), the status bar says how many messages were judged and
 //     moved, with a link that shows them.
 //
-// Each says what it did in status(). Without a Maildir host (the in-memory
+// The messages a correction moves into the Inbox are the user's, not new
+// mail: the add-in does not judge them again. Each says what it did in
+// status(). Without a Maildir host (the in-memory
 // demo) there is no journal: the actions are there but disabled. Nothing
 // runs while the add-in is not loaded, while one of its handlers waits in a
 // yield (the window is busy) or while a modal window is open.
@@ -74,8 +76,9 @@ class CorrectionsView : public QObject {
   void Undo();
   // The drag data of the messages selected in the window; null when none.
   std::unique_ptr<QMimeData> SelectedMimeData();
-  // Whether `data` may be dropped on `target` (a mail folder, not a store,
-  // not the folder the messages are in).
+  // Whether `data` may be dropped on `target`: it names messages of the
+  // stores, not all of them in `target` already. (The tree takes drops only
+  // on mail folders, never on a store's own line.)
   bool CanDrop(const QMimeData& data, const host::Ref<host::MAPIFolder>& target);
   // Moves the messages `data` names into `target`; false when nothing could
   // be dropped there.
