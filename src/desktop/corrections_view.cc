@@ -144,9 +144,11 @@ CorrectionsView::CorrectionsView(ExplorerWindow& window, ExplorerModel& model,
   window_.statusBar()->insertWidget(0, status_);
 
   if (host_ == nullptr) return;
-  window_.item_view()->viewport()->installEventFilter(this);
+  list_viewport_ = window_.item_view()->viewport();
+  tree_viewport_ = window_.folder_view()->viewport();
+  list_viewport_->installEventFilter(this);
   window_.folder_view()->viewport()->setAcceptDrops(true);
-  window_.folder_view()->viewport()->installEventFilter(this);
+  tree_viewport_->installEventFilter(this);
   window_.around_click = [this](const std::string& caption, const std::function<void()>& click) {
     SummarizeClick(caption, click);
   };
@@ -624,8 +626,10 @@ void CorrectionsView::ShowSummarized() {
 }
 
 bool CorrectionsView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window_.item_view()->viewport()) return DragFilter(event);
-  if (watched == window_.folder_view()->viewport()) return DropFilter(event);
+  // Compared, never used: the window may be going (its parts get events
+  // while it destroys them).
+  if (watched == list_viewport_) return DragFilter(event);
+  if (watched == tree_viewport_) return DropFilter(event);
   return false;
 }
 
@@ -635,9 +639,9 @@ bool CorrectionsView::eventFilter(QObject* watched, QEvent* event) {
 // the button is released without a drag, so that all of them can be
 // dragged.
 bool CorrectionsView::DragFilter(QEvent* event) {
-  QTableView* list = window_.item_view();
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
+      QTableView* list = window_.item_view();
       auto* mouse = static_cast<QMouseEvent*>(event);
       press_armed_ = false;
       press_deferred_ = false;
@@ -671,6 +675,7 @@ bool CorrectionsView::DragFilter(QEvent* event) {
       if (!press_deferred_) return false;
       press_deferred_ = false;
       // A click without a drag: that line alone, as the list does.
+      QTableView* list = window_.item_view();
       auto* mouse = static_cast<QMouseEvent*>(event);
       const QModelIndex index = list->indexAt(mouse->position().toPoint());
       if (index.isValid()) {

@@ -133,6 +133,9 @@ class CorrectionsView : public QObject {
   // The last summary's folder and messages, for its "Show" link.
   host::Ref<host::MAPIFolder> summarized_folder_;
   std::vector<host::Ref<host::Item>> summarized_items_;
+  // The widgets whose events the view watches.
+  QObject* list_viewport_ = nullptr;
+  QObject* tree_viewport_ = nullptr;
   // A press on the message list that may start a drag.
   bool press_armed_ = false;
   bool press_deferred_ = false;  // on a selected line: the selection stays for the drag
