@@ -25,6 +25,7 @@
 #include "desktop/desktop_session.h"
 #include "desktop/explorer_model.h"
 #include "desktop/explorer_window.h"
+#include "engine/engine_state.h"
 #include "engine/verdict_observer.h"
 #include "host/maildir/folder_names.h"
 #include "learning/corrections.h"
@@ -534,12 +535,12 @@ void CorrectionsView::SummarizeClick(const std::string& caption,
     }
   }
   JudgedCounter counter;
-  VerdictObserver* observer_before = s->scan_observer;
-  if (clean) s->scan_observer = &counter;
+  VerdictObserver* observer_before = EngineOf(*s).scan_observer;
+  if (clean) EngineOf(*s).scan_observer = &counter;
   click();
   watching.clear();
   // The add-in may have gone meanwhile (the window closed under the click).
-  if (AddinState* still = filter_state(); still == s) s->scan_observer = observer_before;
+  if (AddinState* still = filter_state(); still == s) EngineOf(*s).scan_observer = observer_before;
 
   const Arrivals* most = nullptr;
   for (const Arrivals& a : arrivals) {

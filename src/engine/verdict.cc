@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/engine_state.h"
 #include "engine/phrase_matcher.h"
 #include "engine/sender_check.h"
 #include "platform/number.h"
@@ -335,15 +336,15 @@ std::shared_ptr<const PreparedPhraseTable> Prepare(const AddinState& s,
 // The prepared form of the current table, prepared once per table and
 // brought up to date when only its learned records changed.
 std::shared_ptr<const PreparedPhraseTable> PreparedFor(AddinState& s) {
-  const auto& p = s.PreparedPhrases;
+  std::shared_ptr<const PreparedPhraseTable>& p = EngineOf(s).prepared;
   if (p && p->version == s.PhraseTableVersion && p->learned_version == s.LearnedPhrasesVersion &&
       p->source == s.PhraseTable.data() && p->source_size == s.PhraseTable.size()) {
     return p;
   }
   const bool learned_only =
       p && p->version == s.PhraseTableVersion && p->learned_version != s.LearnedPhrasesVersion;
-  s.PreparedPhrases = Prepare(s, learned_only ? p.get() : nullptr);
-  return s.PreparedPhrases;
+  p = Prepare(s, learned_only ? p.get() : nullptr);
+  return p;
 }
 
 // GetPhraseScore, told the weight factor JudgeMail applies to the category

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 
@@ -147,7 +148,11 @@ Learner::Learner(LearnerState state, LearnerOptions options)
     }
   }
   scores_.reserve(state_.features.size());
-  for (const Feature& f : state_.features) scores_.push_back(ScoreOf(f.weight));
+  sizes_.reserve(state_.features.size());
+  for (const Feature& f : state_.features) {
+    scores_.push_back(ScoreOf(f.weight));
+    sizes_.push_back(SizeOf(f.weight));
+  }
 }
 
 float Learner::ScoreOf(double weight) const {
@@ -162,12 +167,14 @@ uint32_t Learner::FeatureOf(std::string_view phrase) {
   state_.index.emplace(std::string(phrase), i);
   state_.features.push_back({std::string(phrase), 0.0, 0, 0});
   scores_.push_back(0.0f);
+  sizes_.push_back(0);
   return i;
 }
 
 void Learner::Change(uint32_t feature, double weight) {
   state_.features[feature].weight = weight;
   scores_[feature] = ScoreOf(weight);
+  sizes_[feature] = SizeOf(weight);
 }
 
 void Learner::Apply(const Correction& correction) {
@@ -266,25 +273,44 @@ bool Learner::Forget(AddinState& s, const std::string& key) {
   return true;
 }
 
+// The bits of |weight|: for doubles that are not negative, their order as
+// whole numbers is their order as numbers.
+uint64_t Learner::SizeOf(double weight) {
+  const double size = std::fabs(weight);
+  uint64_t bits;
+  std::memcpy(&bits, &size, sizeof bits);
+  return bits;
+}
+
 std::vector<PhraseRecord> Learner::Records() const {
   std::vector<uint32_t> chosen;
   for (uint32_t i = 0; i < scores_.size(); ++i) {
     if (scores_[i] != 0.0f) chosen.push_back(i);
   }
-  if (chosen.size() > static_cast<size_t>(kLearnedRecordCap)) {
-    // The smallest one kept (by size, then by index), then the ones not
-    // smaller, still in feature order.
-    using Size = std::pair<double, uint32_t>;
-    auto larger = [](const Size& a, const Size& b) {
-      return a.first != b.first ? a.first > b.first : a.second < b.second;
+  const size_t cap = static_cast<size_t>(kLearnedRecordCap);
+  if (chosen.size() > cap) {
+    // The cap largest by size, the lower index first among equals: the
+    // sizes' top 16 bits say which are surely in, surely out, and which
+    // group the last one kept is in; that group is sorted out exactly.
+    std::vector<uint32_t> count(size_t{1} << 16, 0);
+    for (uint32_t i : chosen) ++count[sizes_[i] >> 48];
+    size_t above = 0;
+    uint32_t group = static_cast<uint32_t>(count.size() - 1);
+    while (above + count[group] < cap) above += count[group--];
+    std::vector<uint32_t> members;
+    for (uint32_t i : chosen) {
+      if ((sizes_[i] >> 48) == group) members.push_back(i);
+    }
+    auto larger = [&](uint32_t a, uint32_t b) {
+      return sizes_[a] != sizes_[b] ? sizes_[a] > sizes_[b] : a < b;
     };
-    auto size_of = [&](uint32_t i) { return Size{std::fabs(state_.features[i].weight), i}; };
-    std::vector<Size> sizes;
-    sizes.reserve(chosen.size());
-    for (uint32_t i : chosen) sizes.push_back(size_of(i));
-    std::nth_element(sizes.begin(), sizes.begin() + (kLearnedRecordCap - 1), sizes.end(), larger);
-    const Size last = sizes[kLearnedRecordCap - 1];
-    std::erase_if(chosen, [&](uint32_t i) { return larger(last, size_of(i)); });
+    const size_t wanted = cap - above;  // from the group, at least 1
+    std::nth_element(members.begin(), members.begin() + (wanted - 1), members.end(), larger);
+    const uint32_t last = members[wanted - 1];
+    std::erase_if(chosen, [&](uint32_t i) {
+      const uint64_t top = sizes_[i] >> 48;
+      return top < group || (top == group && larger(last, i));
+    });
   }
   std::vector<PhraseRecord> records;
   records.reserve(chosen.size());

@@ -64,8 +64,9 @@ struct LearnerState {
 struct LearnerOptions {
   // The step: a feature of an updated message changes by
   // step * sigma(-y * logit) * value / sqrt(features) points (y is +1 for
-  // junk, -1 for normal mail; value 1 in the body, 2 in the subject, 3 in
-  // both).
+  // junk, -1 for normal mail; value 1 when the body holds the phrase, 2 the
+  // subject, 3 both, as the verdict counts it), in whole multiples of 2^-40
+  // points, so that taking a correction back restores the weights exactly.
   double step = 0.7;
   // A message is learned from when y * logit is below this: mistakes and
   // right answers by a thin margin.
@@ -92,7 +93,9 @@ class Learner {
 
   // Judges `item` with s's phrase table as JudgeMail does (boxes and yields
   // included), learns it under `key` as `label`, and puts the new learned
-  // records into s (SetLearnedPhrases).
+  // records into s (SetLearnedPhrases). A failure of that verdict reaches
+  // the caller with nothing learned; a message being relabelled keeps its
+  // old label.
   LearnOutcome Learn(AddinState& s, host::Ref<host::MailItem> item, Label label,
                      const std::string& key);
   // Takes back what `key` taught and updates s's learned records; false when
@@ -109,6 +112,7 @@ class Learner {
 
  private:
   float ScoreOf(double weight) const;
+  static uint64_t SizeOf(double weight);
   uint32_t FeatureOf(std::string_view phrase);
   void Change(uint32_t feature, double weight);
   void Apply(const Correction& correction);
@@ -116,7 +120,8 @@ class Learner {
 
   LearnerState state_;
   LearnerOptions options_;
-  std::vector<float> scores_;  // each feature's record score; 0: no record
+  std::vector<float> scores_;    // each feature's record score; 0: no record
+  std::vector<uint64_t> sizes_;  // each feature's SizeOf(weight)
 };
 
 // The key a message is learned under: the same message always gives the same

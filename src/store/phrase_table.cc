@@ -24,7 +24,6 @@ void SetPhraseTable(AddinState& s, std::vector<PhraseRecord> records) {
   s.LearnedCount = 0;
   s.PhraseTable = std::move(records);
   ++s.PhraseTableVersion;
-  s.PreparedPhrases.reset();
 }
 
 void SetLearnedPhrases(AddinState& s, std::vector<PhraseRecord> learned) {

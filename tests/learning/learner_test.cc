@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -241,39 +242,43 @@ TEST_F(LearnerTest, ForgettingTakesBackExactlyWhatAMessageTaught) {
 }
 
 TEST(LearnerRecordsTest, TheCapKeepsTheLargestWeightsInFeatureOrder) {
-  LearnerState state;
   const int n = kLearnedRecordCap + 5000;
-  for (int i = 0; i < n; ++i) {
-    // Magnitudes in a scrambled order, both signs, and a few too small to
-    // make a record at all.
-    const double magnitude = 0.02 + static_cast<double>((i * 7919) % n) / 1000.0;
-    const double weight = i % 50 == 0 ? 0.001 : (i % 2 == 0 ? magnitude : -magnitude);
-    state.features.push_back({"phrase " + std::to_string(i), weight, 1, 0});
-  }
-  LearnerOptions options;
-  const Learner learner(state, options);
-  const std::vector<PhraseRecord> records = learner.Records();
-  ASSERT_EQ(records.size(), static_cast<size_t>(kLearnedRecordCap));
+  // Magnitudes all different, in a scrambled order; and only 40 different
+  // ones, so that the last one kept is among many equal ones (the lower
+  // feature index goes first). Both signs, and a few too small to make a
+  // record at all.
+  for (int distinct : {n, 40}) {
+    LearnerState state;
+    for (int i = 0; i < n; ++i) {
+      const double magnitude = 0.02 + static_cast<double>((i * 7919) % distinct) / 1000.0;
+      const double weight = i % 50 == 0 ? 0.001 : (i % 2 == 0 ? magnitude : -magnitude);
+      state.features.push_back({"phrase " + std::to_string(i), weight, 1, 0});
+    }
+    LearnerOptions options;
+    const Learner learner(state, options);
+    const std::vector<PhraseRecord> records = learner.Records();
 
-  double smallest_kept = 1e9;
-  std::vector<bool> kept(n, false);
-  int previous = -1;
-  for (const PhraseRecord& r : records) {
-    const int i = std::stoi(r.Phrase.substr(7));
-    EXPECT_GT(i, previous) << "records in feature order";
-    previous = i;
-    kept[i] = true;
-    const double w = state.features[i].weight;
-    EXPECT_EQ(r.Category, w > 0 ? 8 : 0);
-    EXPECT_EQ(r.Score, ScoreOfLearnedText(LearnedScoreText(w)));
-    smallest_kept = std::min(smallest_kept, std::fabs(w));
-  }
-  for (int i = 0; i < n; ++i) {
-    if (!kept[i]) {
-      EXPECT_LE(std::fabs(state.features[i].weight), smallest_kept) << i;
+    std::vector<int> expected;
+    for (int i = 0; i < n; ++i) {
+      if (std::fabs(state.features[i].weight) >= options.min_record_weight) expected.push_back(i);
+    }
+    std::sort(expected.begin(), expected.end(), [&](int a, int b) {
+      const double wa = std::fabs(state.features[a].weight);
+      const double wb = std::fabs(state.features[b].weight);
+      return wa != wb ? wa > wb : a < b;
+    });
+    expected.resize(kLearnedRecordCap);
+    std::sort(expected.begin(), expected.end());
+
+    ASSERT_EQ(records.size(), expected.size()) << distinct;
+    for (size_t k = 0; k < records.size(); ++k) {
+      const int i = expected[k];
+      const double w = state.features[i].weight;
+      EXPECT_EQ(records[k].Phrase, state.features[i].phrase) << distinct;
+      EXPECT_EQ(records[k].Category, w > 0 ? 8 : 0);
+      EXPECT_EQ(records[k].Score, ScoreOfLearnedText(LearnedScoreText(w)));
     }
   }
-  EXPECT_GE(smallest_kept, options.min_record_weight);
 }
 
 }  // namespace
