@@ -194,8 +194,9 @@ host::AddInRegistration CorrectionsView::Track(host::AddInRegistration registrat
     *slot = filter;
     if (host_ != nullptr) {
       host::maildir::MaildirHost* host = host_;
-      filter->state().taught_observer = [host](const std::string& key) {
-        host->JournalTaught(key);
+      filter->state().taught_observer = [host](const std::string& key,
+                                               const std::string& before) {
+        host->JournalTaught(key, before);
       };
       // Moves made while nothing of ours ran, once the start-up is done.
       QTimer::singleShot(0, this, [this] { LearnAtStart(); });
@@ -284,7 +285,8 @@ void CorrectionsView::Undo() {
   }
   try {
     if (!undone.taught.empty()) {
-      const int forgotten = learning::Forget(s, undone.taught);
+      const int forgotten =
+          learning::TakeBack(s, undone.taught, undone.taught_before, undone.restored_items);
       if (forgotten > 0) {
         problem = QStringLiteral(" Forgot what %1 had taught.").arg(Messages(forgotten));
       }

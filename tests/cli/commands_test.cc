@@ -308,6 +308,22 @@ TEST(MarkCommands, JunkAndNotJunkTeachMoveAndUndoTakesBothBack) {
   EXPECT_THAT(r.err, HasSubstr("<nowhere@example>: no such message"));
 }
 
+// Undoing a Junk that relabelled a message learned as normal mail puts the
+// message back and its old lesson with it.
+TEST(MarkCommands, UndoingARelabellingCorrectionRestoresTheLessonBefore) {
+  CliHome home;
+  const std::string message =
+      home.Put("", "1.a", Good("Quarterly figures", "Ann <ann@work.example>", "q@work.example"));
+  ASSERT_EQ(RunCommand({"learn", "--normal", message}).status, 0);
+  ASSERT_EQ(RunCommand({"junk", message}).status, 0);
+  Outcome r = RunCommand({"undo"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(message));
+  r = RunCommand({"learn", "--normal", message});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("learned already")) << r.out;
+}
+
 TEST(SenderCommands, Refusals) {
   CliHome home;
   home.Put("", "1.a", Good("Agenda", "a@a.example", "a@a"));
