@@ -1,11 +1,12 @@
 #ifndef QUENZIL_BENCH_SUPPORT_PROGRAM_RUN_H_
 #define QUENZIL_BENCH_SUPPORT_PROGRAM_RUN_H_
 
-// Pieces the whole-program benchmarks share: a home folder of their own and
-// running the command-line program in it, pinned to one core.
+// Pieces the whole-program benchmarks share: a home folder of their own,
+// pinning to one CPU, and running a program in that home.
 #include <fcntl.h>
 #include <sched.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,8 +18,8 @@ namespace qz::bench {
 
 // A home of its own for the programs, removed at the end. Environment()
 // points HOME and the XDG folders into it; Apply() sets them in this
-// process too, so an in-process window reads the same settings and data
-// files as the program run beside it.
+// process too, so that an in-process window reads the same settings and
+// data files as the program run beside it.
 class Home {
  public:
   Home() {
@@ -50,35 +51,32 @@ class Home {
   std::string root_;
 };
 
-// Pins the calling process (and what it starts later) to the first CPU of
-// its own affinity, so that `taskset -c N bench` runs on CPU N and two
-// benches side by side do not share a core. Returns that CPU, -1 when the
-// affinity cannot be read.
-inline int PinToOneCpu() {
+// Pins the calling process to the first CPU of its own affinity, so that
+// `taskset -c N bench` times on CPU N and two benches run side by side do
+// not share a core. What it starts later runs there too.
+inline void PinToOneCpu() {
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return -1;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
   for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
     if (!CPU_ISSET(cpu, &allowed)) continue;
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(cpu, &one);
     sched_setaffinity(0, sizeof one, &one);
-    return cpu;
+    return;
   }
-  return -1;
 }
 
-// Runs `program` with `args` in `home` on one CPU of the caller's
-// (PinToOneCpu), standard input from `input` ("" for /dev/null), output
-// thrown away. Returns its exit status, -1 when it did not exit normally.
-inline int RunProgram(const std::string& program, const Home& home, std::vector<std::string> args,
-                      const std::string& input = "") {
-  std::vector<std::string> env = home.Environment();
-  args.insert(args.begin(), std::filesystem::path(program).filename().string());
+// Runs `program` (argv[0] `args[0]`) on the CPU the bench is pinned to,
+// standard input from `input` ("" for /dev/null), output thrown away, in
+// the environment `env`. Returns its exit status, -1 when it did not exit
+// normally; adds the CPU time it used (user and system) to `cpu_ms`.
+inline int RunProgram(const std::string& program, std::vector<std::string> args,
+                      std::vector<std::string> env, const std::string& input = "",
+                      double* cpu_ms = nullptr) {
   const pid_t child = fork();
   if (child == 0) {
-    PinToOneCpu();
     const int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
     const int null = open("/dev/null", O_WRONLY);
     dup2(in, 0);
@@ -93,7 +91,12 @@ inline int RunProgram(const std::string& program, const Home& home, std::vector<
     _exit(127);
   }
   int raw = 0;
-  waitpid(child, &raw, 0);
+  rusage usage{};
+  wait4(child, &raw, 0, &usage);
+  if (cpu_ms) {
+    *cpu_ms += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  }
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
