@@ -16,6 +16,14 @@
 
 namespace qz::bench {
 
+// The environment of a program run with its home folder at `root`: HOME
+// and the XDG folders there, and the system's PATH.
+inline std::vector<std::string> HomeEnvironment(const std::string& root) {
+  return {"HOME=" + root, "XDG_CONFIG_HOME=" + root + "/config",
+          "XDG_DATA_HOME=" + root + "/data", "XDG_STATE_HOME=" + root + "/state",
+          "PATH=/usr/bin:/bin"};
+}
+
 // A home of its own for the programs, removed at the end. Environment()
 // points HOME and the XDG folders into it; Apply() sets them in this
 // process too, so that an in-process window reads the same settings and
@@ -35,11 +43,7 @@ class Home {
   Home& operator=(const Home&) = delete;
 
   const std::string& root() const { return root_; }
-  std::vector<std::string> Environment() const {
-    return {"HOME=" + root_, "XDG_CONFIG_HOME=" + root_ + "/config",
-            "XDG_DATA_HOME=" + root_ + "/data", "XDG_STATE_HOME=" + root_ + "/state",
-            "PATH=/usr/bin:/bin"};
-  }
+  std::vector<std::string> Environment() const { return HomeEnvironment(root_); }
   void Apply() const {
     for (const std::string& e : Environment()) {
       const size_t eq = e.find('=');
@@ -51,21 +55,29 @@ class Home {
   std::string root_;
 };
 
-// Pins the calling process to the first CPU of its own affinity, so that
-// `taskset -c N bench` times on CPU N and two benches run side by side do
-// not share a core. What it starts later runs there too.
-inline void PinToOneCpu() {
+// Pins the calling process (and what it starts later) to the first CPU of
+// its own affinity, so that `taskset -c N bench` runs on CPU N and two
+// benches side by side do not share a core. Returns that CPU, -1 when the
+// affinity cannot be read.
+inline int PinToOneCpu() {
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return -1;
   for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
     if (!CPU_ISSET(cpu, &allowed)) continue;
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(cpu, &one);
     sched_setaffinity(0, sizeof one, &one);
-    return;
+    return cpu;
   }
+  return -1;
+}
+
+// The CPU time (user and system) in `usage`, in milliseconds.
+inline double CpuMs(const rusage& usage) {
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 // Runs `program` (argv[0] `args[0]`) on the CPU the bench is pinned to,
@@ -93,10 +105,7 @@ inline int RunProgram(const std::string& program, std::vector<std::string> args,
   int raw = 0;
   rusage usage{};
   wait4(child, &raw, 0, &usage);
-  if (cpu_ms) {
-    *cpu_ms += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-  }
+  if (cpu_ms) *cpu_ms += CpuMs(usage);
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
