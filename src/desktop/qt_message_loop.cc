@@ -18,7 +18,7 @@ void QtMessageLoop::DoEvents() {
   // mail): one round, never waiting for more. A scan yields after every
   // phrase hit, hundreds of thousands of times in a large folder, and each
   // look at the system's events costs a poll, each repaint of the progress
-  // window more: within a millisecond of the last full round only the calls
+  // window more: within kRoundSpacing of the last full round only the calls
   // posted since are delivered (queued handlers, zero timers), and the
   // window paints at the next full round, which no one can tell apart.
   ++depth_;
