@@ -15,12 +15,22 @@ QtMessageLoop::QtMessageLoop() : start_(std::chrono::steady_clock::now()) {}
 
 void QtMessageLoop::DoEvents() {
   // Posted events, input, expired timers and ready socket notifiers (new
-  // mail): one round, never waiting for more.
+  // mail): one round, never waiting for more. A scan yields after every
+  // phrase hit, hundreds of thousands of times in a large folder, and each
+  // look at the system's events costs a poll: within a millisecond of the
+  // last look only the events posted since are delivered, which no one can
+  // tell from a full round.
   ++depth_;
   struct Leave {
     int& depth;
     ~Leave() { --depth; }
   } leave{depth_};
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_round_ < kRoundSpacing) {
+    QCoreApplication::sendPostedEvents();
+    return;
+  }
+  last_round_ = now;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
