@@ -1,6 +1,5 @@
 #include "desktop/desktop_session.h"
 
-#include <exception>
 #include <iostream>
 
 #include "desktop/verdict_explainer.h"
@@ -65,14 +64,7 @@ void DesktopSession::Start() {
   if (started_) return;
   started_ = true;
   window_->show();
-  try {
-    host_->StartUp();
-  } catch (const Failure& f) {
-    ReportFailure(ui_, ErrorText("StartUp", f, 0), f);
-  } catch (const std::exception& e) {
-    ui_.MsgBox(ErrorText("StartUp", Failure(err::kInternal, e.what()), 0), MsgBoxButtons::kOkOnly,
-               kProductName);
-  }
+  Steps{ReportAndContinue(ui_, "StartUp")}(0, [this] { host_->StartUp(); });
   host_->WatchNewMail();
   window_->Refresh();
 }
@@ -80,11 +72,8 @@ void DesktopSession::Start() {
 void DesktopSession::ShutDown() {
   if (shut_down_ || !started_) return;
   shut_down_ = true;
-  try {
-    host_->ShutDown();
-  } catch (const std::exception&) {
-    // The program is ending; an add-in failing to say goodbye changes nothing.
-  }
+  // The program is ending; an add-in failing to say goodbye changes nothing.
+  Steps{IgnoreFailures()}(0, [this] { host_->ShutDown(); });
 }
 
 }  // namespace qz::desktop
