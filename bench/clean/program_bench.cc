@@ -5,7 +5,9 @@
 // more) in this process. Both run on one CPU, the first of the bench's own
 // affinity, taking turns round by round (which goes first alternates), so
 // that a noisy machine slows both alike. Printed: the wall time of each
-// side, min and median, and clean / parse for the mins and the medians.
+// side, min and median, and clean / parse for the mins and the medians; and
+// the same for the CPU time each used (user and system), which others'
+// work on a shared machine disturbs less.
 //
 //   bench/corpus-tools/make-corpus     # once: fetches and builds the corpus
 //   taskset -c 3 build/default/bench/clean/clean_program_bench [CORPUS_MAILDIRS] [ROUNDS]
@@ -14,6 +16,7 @@
 #include <fcntl.h>
 #include <gmime/gmime.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +39,6 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kProgram = std::string(QZ_BINARY_DIR) + "/src/cli/quenzil";
 
-
 std::vector<std::string> CorpusFiles(const std::string& corpus) {
   std::vector<std::string> files;
   for (const char* split : {"test-spam", "test-ham"}) {
@@ -58,8 +60,14 @@ void FillInbox(const std::string& maildir, const std::vector<std::string>& files
   }
 }
 
-// Runs `quenzil clean --yes` in a home of its own; its exit status.
-int RunClean(const std::string& home) {
+double CpuMs(const rusage& usage) {
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Runs `quenzil clean --yes` in a home of its own; its exit status. Adds the
+// CPU time it used to `cpu_ms`.
+int RunClean(const std::string& home, double* cpu_ms = nullptr) {
   const pid_t child = fork();
   if (child == 0) {
     const int null = open("/dev/null", O_RDWR);
@@ -78,7 +86,9 @@ int RunClean(const std::string& home) {
     _exit(127);
   }
   int raw = 0;
-  waitpid(child, &raw, 0);
+  rusage usage{};
+  wait4(child, &raw, 0, &usage);
+  if (cpu_ms) *cpu_ms += CpuMs(usage);
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
@@ -134,21 +144,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quenzil clean failed\n");
     return 2;
   }
-  std::vector<double> clean_ms, parse_ms;
+  std::vector<double> clean_ms, parse_ms, clean_cpu, parse_cpu;
   auto time_clean = [&] {
     FillInbox(maildir, files);
     std::error_code ec;
     fs::remove_all(maildir + "/.INBOX.Junk Mail", ec);
     sync();  // the copying's writes are not the clean's to pay for
     const auto start = Clock::now();
-    const int status = RunClean(home);
+    double cpu = 0;
+    const int status = RunClean(home, &cpu);
     clean_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    clean_cpu.push_back(cpu);
     return status == 0;
   };
   auto time_parse = [&] {
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
     const auto start = Clock::now();
     const int parsed = ParseAll(files);
     parse_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    getrusage(RUSAGE_SELF, &after);
+    parse_cpu.push_back(CpuMs(after) - CpuMs(before));
     return parsed == static_cast<int>(files.size());
   };
   bool ok = true;
@@ -166,5 +182,10 @@ int main(int argc, char** argv) {
   std::printf("GMime parse     min %8.1f ms   median %8.1f ms\n", Min(parse_ms), Median(parse_ms));
   std::printf("clean / parse   min %8.2f      median %8.2f      (target: at most 2)\n",
               Min(clean_ms) / Min(parse_ms), Median(clean_ms) / Median(parse_ms));
+  std::printf(
+      "CPU time: clean min %.1f ms median %.1f ms, parse min %.1f ms median %.1f ms, "
+      "clean / parse min %.2f median %.2f\n",
+      Min(clean_cpu), Median(clean_cpu), Min(parse_cpu), Median(parse_cpu),
+      Min(clean_cpu) / Min(parse_cpu), Median(clean_cpu) / Median(parse_cpu));
   return 0;
 }

@@ -25,6 +25,7 @@
 #include "desktop/desktop_session.h"
 #include "desktop/explorer_model.h"
 #include "desktop/explorer_window.h"
+#include "engine/engine_state.h"
 #include "engine/verdict_observer.h"
 #include "host/maildir/folder_names.h"
 #include "learning/corrections.h"
@@ -144,9 +145,11 @@ CorrectionsView::CorrectionsView(ExplorerWindow& window, ExplorerModel& model,
   window_.statusBar()->insertWidget(0, status_);
 
   if (host_ == nullptr) return;
-  window_.item_view()->viewport()->installEventFilter(this);
+  list_viewport_ = window_.item_view()->viewport();
+  tree_viewport_ = window_.folder_view()->viewport();
+  list_viewport_->installEventFilter(this);
   window_.folder_view()->viewport()->setAcceptDrops(true);
-  window_.folder_view()->viewport()->installEventFilter(this);
+  tree_viewport_->installEventFilter(this);
   window_.around_click = [this](const std::string& caption, const std::function<void()>& click) {
     SummarizeClick(caption, click);
   };
@@ -567,12 +570,12 @@ void CorrectionsView::SummarizeClick(const std::string& caption,
     }
   }
   JudgedCounter counter;
-  VerdictObserver* observer_before = s->scan_observer;
-  if (clean) s->scan_observer = &counter;
+  VerdictObserver* observer_before = EngineOf(*s).scan_observer;
+  if (clean) EngineOf(*s).scan_observer = &counter;
   click();
   watching.clear();
   // The add-in may have gone meanwhile (the window closed under the click).
-  if (AddinState* still = filter_state(); still == s) s->scan_observer = observer_before;
+  if (AddinState* still = filter_state(); still == s) EngineOf(*s).scan_observer = observer_before;
 
   const Arrivals* most = nullptr;
   for (const Arrivals& a : arrivals) {
@@ -624,8 +627,10 @@ void CorrectionsView::ShowSummarized() {
 }
 
 bool CorrectionsView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == window_.item_view()->viewport()) return DragFilter(event);
-  if (watched == window_.folder_view()->viewport()) return DropFilter(event);
+  // Compared by address alone: while the window is destroyed its parts
+  // still send events here, and the window must not be asked for them then.
+  if (watched == list_viewport_) return DragFilter(event);
+  if (watched == tree_viewport_) return DropFilter(event);
   return false;
 }
 
@@ -635,8 +640,13 @@ bool CorrectionsView::eventFilter(QObject* watched, QEvent* event) {
 // the button is released without a drag, so that all of them can be
 // dragged.
 bool CorrectionsView::DragFilter(QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+      type != QEvent::MouseButtonRelease) {
+    return false;
+  }
   QTableView* list = window_.item_view();
-  switch (event->type()) {
+  switch (type) {
     case QEvent::MouseButtonPress: {
       auto* mouse = static_cast<QMouseEvent*>(event);
       press_armed_ = false;

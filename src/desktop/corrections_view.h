@@ -131,6 +131,8 @@ class CorrectionsView : public QObject {
   host::Ref<host::MAPIFolder> summarized_folder_;
   std::vector<host::Ref<host::Item>> summarized_items_;
   // A press on the message list that may start a drag.
+  QObject* list_viewport_ = nullptr;  // the viewports whose events are filtered
+  QObject* tree_viewport_ = nullptr;
   bool press_armed_ = false;
   bool press_deferred_ = false;  // on a selected line: the selection stays for the drag
   QPoint press_pos_;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/folder_location.h"
+#include "engine/engine_state.h"
 #include "engine/frm_progress.h"
 #include "engine/verdict.h"
 #include "platform/failure.h"
@@ -82,7 +83,7 @@ void CheckEMailForSpam(AddinState& s, frmProgress& form) {
     if (steps.ended()) break;
     if (!skip && !refused) {
       bool junk = false;
-      steps(94, [&] { junk = IsJunkMail(s, mail, s.scan_observer); });
+      steps(94, [&] { junk = IsJunkMail(s, mail, EngineOf(s).scan_observer); });
       if (junk) {
         steps(941, [&] { mail->SetUnRead(GetQzFlag(s.env.settings, keys::kMarkUnread) != 0); });
         steps(942, [&] { mail->Move(junk_folder); });

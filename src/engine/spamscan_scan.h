@@ -35,7 +35,8 @@ inline constexpr std::string_view kCancelQuestion = "Are You Sure You Want To Ca
 // after an item it asks kCancelQuestion (title "Warning", Yes/No): Yes ends
 // the scan, No clears the flag and goes on.
 //
-// Every verdict is reported to s.scan_observer when it is set.
+// Every verdict is reported to the engine state's scan_observer when it is
+// set (engine/engine_state.h).
 //
 // Failures: an item that is no mail item (err::kTypeMismatch) is skipped
 // and stays; an item the host will not let be read (err::kRefused) counts as

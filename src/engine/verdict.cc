@@ -6,8 +6,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "engine/engine_state.h"
 #include "engine/phrase_matcher.h"
 #include "engine/sender_check.h"
 #include "platform/number.h"
@@ -19,19 +22,111 @@
 
 namespace qz {
 
-// One phrase table prepared for scoring: per category, its phrases with
-// their scores in table order, and one matcher over every phrase lower-cased.
-// It copies what it needs, so a table replaced while a verdict yields does
-// not change that verdict.
-struct PreparedPhraseTable {
+// The learned phrases' texts in one matcher, immutable once built and shared
+// by the preparations that follow, so that a changed weight or a few new
+// phrases do not rebuild it.
+struct LearnedPatterns {
+  std::vector<std::string> phrases;               // as the table holds them
+  std::unordered_map<std::string, uint32_t> ids;  // phrase -> position in phrases
+  std::unique_ptr<PhraseMatcher> matcher;         // over the lower-cased phrases
+
+  explicit LearnedPatterns(std::vector<std::string> texts) : phrases(std::move(texts)) {
+    std::vector<std::string> lower;
+    lower.reserve(phrases.size());
+    for (uint32_t i = 0; i < phrases.size(); ++i) {
+      ids.emplace(phrases[i], i);
+      lower.push_back(LowerCase(phrases[i]));
+    }
+    matcher = std::make_unique<PhraseMatcher>(lower);
+  }
+};
+
+// The learned records of one category: their texts in a large matcher
+// rebuilt now and then and a small one of the texts added since, with the
+// records' scores beside them.
+// A phrase found: its category and its place in that category's list (or,
+// for a learned record, in the learned tail).
+using Hit = std::pair<int16_t, uint32_t>;
+
+// The last search of one text, kept: a verdict searches the same subject and
+// body once per category.
+struct LastSearch {
+  bool valid = false;
+  std::string text;
+  std::vector<Hit> hits;
+};
+
+// The learned records at the end of the table: their texts in a large
+// matcher rebuilt now and then and a small one of the texts added since,
+// with the records' categories and scores beside them.
+struct LearnedTail {
+  std::shared_ptr<const LearnedPatterns> large;
+  std::shared_ptr<const LearnedPatterns> recent;
+  std::vector<int16_t> categories;  // the k-th record's category, in table order
+  std::vector<float> scores;        // its score
+  std::vector<uint32_t> patterns;   // its text: into large, then recent
+  // The records of pattern p: pattern_records[pattern_first[p], pattern_first[p + 1]),
+  // ascending.
+  std::vector<uint32_t> pattern_first;
+  std::vector<uint32_t> pattern_records;
+
+  size_t large_size() const { return large ? large->phrases.size() : 0; }
+  size_t recent_size() const { return recent ? recent->phrases.size() : 0; }
+  std::string_view pattern_phrase(uint32_t p) const {
+    const size_t n = large_size();
+    return p < n ? large->phrases[p] : recent->phrases[p - n];
+  }
+
+  // The records found in `text` (not yet lower-cased) as (category, k),
+  // sorted; the last search of each `slot` (0 body, 1 subject) is kept. The
+  // result is valid until the next Search.
+  const std::vector<Hit>& Search(const std::string& text, int slot) const {
+    LastSearch& last = last_[slot];
+    if (last.valid && last.text == text) return last.hits;
+    const std::string lower = LowerCase(text);
+    std::vector<uint32_t> found;
+    if (large) large->matcher->Find(lower, found);
+    const size_t from_large = found.size();
+    if (recent) recent->matcher->Find(lower, found);
+    last.hits.clear();
+    for (size_t i = 0; i < found.size(); ++i) {
+      const uint32_t p = i < from_large ? found[i] : found[i] + static_cast<uint32_t>(large_size());
+      for (uint32_t r = pattern_first[p]; r < pattern_first[p + 1]; ++r) {
+        const uint32_t k = pattern_records[r];
+        last.hits.emplace_back(categories[k], k);
+      }
+    }
+    std::sort(last.hits.begin(), last.hits.end());
+    last.text = text;
+    last.valid = true;
+    return last.hits;
+  }
+
+ private:
+  mutable LastSearch last_[2];
+};
+
+// The places of `category`'s hits among `hits` (sorted), copied out: a
+// nested verdict in the yields that follow searches again.
+std::vector<uint32_t> PlacesOf(const std::vector<Hit>& hits, int16_t category) {
+  auto [from, to] = std::equal_range(hits.begin(), hits.end(), Hit{category, 0},
+                                     [](const Hit& a, const Hit& b) { return a.first < b.first; });
+  std::vector<uint32_t> places;
+  for (auto h = from; h != to; ++h) places.push_back(h->second);
+  return places;
+}
+
+// The built-in and custom records prepared for scoring: per category, their
+// phrases with their scores in table order, and one matcher over every
+// phrase lower-cased. Immutable but for the last search it remembers, and
+// shared by the preparations that follow while only the learned records
+// change.
+struct PreparedBase {
   struct Category {
     std::vector<float> scores;         // score of the category's j-th phrase in table order
     std::vector<int> records;          // its position in the table, from 1
     std::vector<std::string> phrases;  // its text as the table holds it
   };
-  // A phrase found: its category and its place j in that category.
-  using Hit = std::pair<int16_t, uint32_t>;
-
   // The phrases found in `text` (not yet lower-cased), sorted. A verdict
   // searches the same subject and body once per category, so the last
   // search of each `slot` (0 body, 1 subject) is kept and a text equal to
@@ -49,35 +144,56 @@ struct PreparedPhraseTable {
     return last.hits;
   }
 
-  uint64_t version = 0;
-  const PhraseRecord* source = nullptr;
-  size_t source_size = 0;
   std::map<int16_t, Category> categories;
   std::unique_ptr<PhraseMatcher> matcher;
   std::vector<Hit> hit_of;  // of the matcher's pattern p
 
  private:
-  struct LastSearch {
-    bool valid = false;
-    std::string text;
-    std::vector<Hit> hits;
-  };
   mutable LastSearch last_[2];
+};
+
+// One phrase table prepared for scoring: the built-in and custom records,
+// and the learned records at the end of the table apart, so that a change of
+// them keeps the rest. It copies (or shares, immutable)
+// what it needs, so a table replaced while a verdict yields does not change
+// that verdict.
+struct PreparedPhraseTable {
+  uint64_t version = 0;
+  uint64_t learned_version = 0;
+  const PhraseRecord* source = nullptr;
+  size_t source_size = 0;
+  std::shared_ptr<const PreparedBase> base;
+  int first_learned = 0;  // record number of the learned tail's first record
+  LearnedTail learned;
 };
 
 namespace {
 
-std::shared_ptr<const PreparedPhraseTable> Prepare(const AddinState& s) {
-  auto prepared = std::make_shared<PreparedPhraseTable>();
-  prepared->version = s.PhraseTableVersion;
-  prepared->source = s.PhraseTable.data();
-  prepared->source_size = s.PhraseTable.size();
-  const size_t count =
+// The learned tail starts after the built-in and custom records; only the
+// first PhraseCount records of the table count.
+struct TableParts {
+  size_t base = 0;           // records [0, base)
+  size_t learned_begin = 0;  // learned records [learned_begin, end)
+  size_t end = 0;
+};
+
+TableParts PartsOf(const AddinState& s) {
+  TableParts parts;
+  parts.end =
       std::min(s.PhraseTable.size(), static_cast<size_t>(std::max<int16_t>(0, s.PhraseCount)));
+  const size_t learned =
+      std::min(s.PhraseTable.size(), static_cast<size_t>(std::max<int16_t>(0, s.LearnedCount)));
+  parts.learned_begin = std::min(parts.end, s.PhraseTable.size() - learned);
+  parts.base = parts.learned_begin;
+  return parts;
+}
+
+std::shared_ptr<const PreparedBase> PrepareBase(const AddinState& s, size_t count) {
+  auto prepared = std::make_shared<PreparedBase>();
   std::vector<std::string> patterns;
   for (size_t i = 0; i < count; ++i) {
     const PhraseRecord& record = s.PhraseTable[i];
-    PreparedPhraseTable::Category& category = prepared->categories[record.Category];
+    PreparedBase::Category& category = prepared->categories[record.Category];
     patterns.push_back(LowerCase(record.Phrase));
     prepared->hit_of.emplace_back(record.Category, static_cast<uint32_t>(category.scores.size()));
     category.scores.push_back(record.Score);
@@ -88,14 +204,147 @@ std::shared_ptr<const PreparedPhraseTable> Prepare(const AddinState& s) {
   return prepared;
 }
 
-// The prepared form of the current table, prepared once per table.
-std::shared_ptr<const PreparedPhraseTable> PreparedFor(AddinState& s) {
-  const auto& p = s.PreparedPhrases;
-  if (!p || p->version != s.PhraseTableVersion || p->source != s.PhraseTable.data() ||
-      p->source_size != s.PhraseTable.size()) {
-    s.PreparedPhrases = Prepare(s);
+// Texts not in the large matcher go to the recent one; once it holds more
+// than this share of the large one's (and at least kRecentMinimum), both are
+// merged into a new large one.
+constexpr size_t kRecentMinimum = 512;
+constexpr size_t kRecentShare = 4;  // recent > large / kRecentShare: merge
+
+// The learned records `tail` (in table order), reusing the matchers of
+// `previous` (null: none).
+void PrepareLearnedTail(const std::vector<const PhraseRecord*>& tail, const LearnedTail* previous,
+                        LearnedTail& prepared) {
+  if (previous != nullptr) {
+    prepared.large = previous->large;
+    prepared.recent = previous->recent;
   }
-  return s.PreparedPhrases;
+  const size_t count = tail.size();
+  prepared.categories.resize(count);
+  prepared.scores.resize(count);
+  prepared.patterns.resize(count);
+  // Which pattern each record's text is; texts in neither matcher are new.
+  auto find = [&](const std::string& phrase, uint32_t& pattern) {
+    if (prepared.large) {
+      auto it = prepared.large->ids.find(phrase);
+      if (it != prepared.large->ids.end()) {
+        pattern = it->second;
+        return true;
+      }
+    }
+    if (prepared.recent) {
+      auto it = prepared.recent->ids.find(phrase);
+      if (it != prepared.recent->ids.end()) {
+        pattern = static_cast<uint32_t>(prepared.large_size() + it->second);
+        return true;
+      }
+    }
+    return false;
+  };
+  std::vector<std::string> added;
+  std::unordered_map<std::string_view, uint32_t> added_ids;
+  std::vector<size_t> pending;  // records whose text is new
+  size_t live_large = 0;        // records found in the large matcher
+  // Most records are where they were, give or take a few that came or went:
+  // compared with the previous records near that place first, looked up
+  // only when that fails.
+  const size_t before = previous != nullptr ? previous->patterns.size() : 0;
+  size_t j = 0;  // the previous record to compare next
+  auto was_there = [&](const std::string& phrase, uint32_t& pattern) {
+    for (size_t d = 0; d < 3 && j + d < before; ++d) {
+      if (previous->pattern_phrase(previous->patterns[j + d]) == phrase) {
+        pattern = previous->patterns[j + d];
+        j += d + 1;
+        return true;
+      }
+    }
+    return false;
+  };
+  for (size_t k = 0; k < count; ++k) {
+    const PhraseRecord& record = *tail[k];
+    prepared.categories[k] = record.Category;
+    prepared.scores[k] = record.Score;
+    if (was_there(record.Phrase, prepared.patterns[k]) ||
+        find(record.Phrase, prepared.patterns[k])) {
+      if (prepared.patterns[k] < prepared.large_size()) ++live_large;
+      continue;
+    }
+    auto [it, fresh] = added_ids.try_emplace(record.Phrase, static_cast<uint32_t>(added.size()));
+    if (fresh) added.push_back(record.Phrase);
+    prepared.patterns[k] = it->second;  // into `added` for now
+    pending.push_back(k);
+  }
+  const size_t large = prepared.large_size();
+  const bool merge =
+      prepared.recent_size() + added.size() > std::max(kRecentMinimum, large / kRecentShare) ||
+      (large > kRecentMinimum && 2 * live_large < large);
+  if (merge) {
+    // One large matcher of the texts the category holds now, in table order.
+    std::vector<std::string> texts;
+    std::unordered_map<std::string_view, uint32_t> ids;
+    for (size_t k = 0; k < count; ++k) {
+      const std::string& phrase = tail[k]->Phrase;
+      auto [it, fresh] = ids.try_emplace(phrase, static_cast<uint32_t>(texts.size()));
+      if (fresh) texts.push_back(phrase);
+      prepared.patterns[k] = it->second;
+    }
+    prepared.large = count == 0 ? nullptr : std::make_shared<LearnedPatterns>(std::move(texts));
+    prepared.recent = nullptr;
+  } else if (!added.empty()) {
+    std::vector<std::string> texts;
+    if (prepared.recent) texts = prepared.recent->phrases;
+    const uint32_t offset = static_cast<uint32_t>(large + texts.size());
+    for (std::string& t : added) texts.push_back(std::move(t));
+    prepared.recent = std::make_shared<LearnedPatterns>(std::move(texts));
+    for (size_t k : pending) prepared.patterns[k] += offset;
+  }
+  // The records of each pattern, in table order.
+  const size_t patterns = prepared.large_size() + prepared.recent_size();
+  prepared.pattern_first.assign(patterns + 1, 0);
+  for (uint32_t p : prepared.patterns) ++prepared.pattern_first[p + 1];
+  for (size_t p = 0; p < patterns; ++p) prepared.pattern_first[p + 1] += prepared.pattern_first[p];
+  prepared.pattern_records.resize(count);
+  std::vector<uint32_t> next(prepared.pattern_first.begin(), prepared.pattern_first.end() - 1);
+  for (uint32_t k = 0; k < count; ++k) prepared.pattern_records[next[prepared.patterns[k]]++] = k;
+}
+
+// The learned part of `prepared` for the records [begin, end) of s's table,
+// reusing the matchers of `previous` (null: none).
+void PrepareLearned(const AddinState& s, size_t begin, size_t end,
+                    const PreparedPhraseTable* previous, PreparedPhraseTable& prepared) {
+  prepared.first_learned = static_cast<int>(begin + 1);
+  std::vector<const PhraseRecord*> tail;
+  tail.reserve(end - begin);
+  for (size_t i = begin; i < end; ++i) tail.push_back(&s.PhraseTable[i]);
+  PrepareLearnedTail(tail, previous != nullptr ? &previous->learned : nullptr, prepared.learned);
+}
+
+std::shared_ptr<const PreparedPhraseTable> Prepare(const AddinState& s,
+                                                   const PreparedPhraseTable* previous) {
+  auto prepared = std::make_shared<PreparedPhraseTable>();
+  prepared->version = s.PhraseTableVersion;
+  prepared->learned_version = s.LearnedPhrasesVersion;
+  prepared->source = s.PhraseTable.data();
+  prepared->source_size = s.PhraseTable.size();
+  const TableParts parts = PartsOf(s);
+  // The built-in and custom part is kept when only the learned records
+  // changed (SetLearnedPhrases keeps the records before them).
+  prepared->base = previous != nullptr ? previous->base : PrepareBase(s, parts.base);
+  PrepareLearned(s, parts.learned_begin, parts.end, previous, *prepared);
+  return prepared;
+}
+
+// The prepared form of the current table, prepared once per table and
+// brought up to date when only its learned records changed.
+std::shared_ptr<const PreparedPhraseTable> PreparedFor(AddinState& s) {
+  std::shared_ptr<const PreparedPhraseTable>& p = EngineOf(s).prepared;
+  if (p && p->version == s.PhraseTableVersion && p->learned_version == s.LearnedPhrasesVersion &&
+      p->source == s.PhraseTable.data() && p->source_size == s.PhraseTable.size()) {
+    return p;
+  }
+  const bool learned_only =
+      p && p->version == s.PhraseTableVersion && p->learned_version != s.LearnedPhrasesVersion;
+  p = Prepare(s, learned_only ? p.get() : nullptr);
+  return p;
 }
 
 // GetPhraseScore, told the weight factor JudgeMail applies to the category
@@ -126,45 +375,53 @@ float ScorePhrases(AddinState& s, host::Ref<host::MailItem> item, int16_t catego
   // The texts are lower-cased by the search (LowerCase cannot fail).
   steps(4, [&] { table = PreparedFor(s); });
   steps(5, [&] {
-    auto it = table->categories.find(category);
-    if (it == table->categories.end()) return;
-    const PreparedPhraseTable::Category& phrases = it->second;
-    // Copied out: a nested verdict in the yields below searches again.
-    auto of_category = [category](const std::vector<PreparedPhraseTable::Hit>& hits) {
-      auto [from, to] =
-          std::equal_range(hits.begin(), hits.end(), PreparedPhraseTable::Hit{category, 0},
-                           [](const auto& a, const auto& b) { return a.first < b.first; });
-      std::vector<uint32_t> places;
-      for (auto h = from; h != to; ++h) places.push_back(h->second);
-      return places;
-    };
-    const std::vector<uint32_t> in_body = of_category(table->Search(body, 0));
-    const std::vector<uint32_t> in_subject = of_category(table->Search(subject, 1));
     // One hit: the addition, the observer, then the yield.
-    auto hit = [&](uint32_t j, TextPart where) {
-      sum = AddSingle(sum, phrases.scores[j]);
+    auto hit = [&](float score, std::string_view phrase, int record, TextPart where) {
+      sum = AddSingle(sum, score);
       if (observer != nullptr) {
-        observer->OnPhraseHit({phrases.phrases[j], phrases.records[j], where, phrases.scores[j],
-                               category, weight_factor});
+        observer->OnPhraseHit({phrase, record, where, score, category, weight_factor});
       }
       s.env.loop.DoEvents();
     };
-    // Walk the hits in table order, as a search of one phrase after the
-    // other would find them: body first, then the subject, counted twice.
-    auto b = in_body.begin();
-    auto t = in_subject.begin();
-    while (b != in_body.end() || t != in_subject.end()) {
-      const uint32_t j = (t == in_subject.end() || (b != in_body.end() && *b <= *t)) ? *b : *t;
-      if (b != in_body.end() && *b == j) {
-        ++b;
-        hit(j, body_part);
+    // Walk the hits (ascending) in table order, as a search of one phrase
+    // after the other would find them: body first, then the subject, counted
+    // twice.
+    auto walk = [&](const std::vector<uint32_t>& in_body, const std::vector<uint32_t>& in_subject,
+                    const auto& one) {
+      auto b = in_body.begin();
+      auto t = in_subject.begin();
+      while (b != in_body.end() || t != in_subject.end()) {
+        const uint32_t j = (t == in_subject.end() || (b != in_body.end() && *b <= *t)) ? *b : *t;
+        if (b != in_body.end() && *b == j) {
+          ++b;
+          one(j, body_part);
+        }
+        if (t != in_subject.end() && *t == j) {
+          ++t;
+          one(j, TextPart::kSubject);
+          one(j, TextPart::kSubject);
+        }
       }
-      if (t != in_subject.end() && *t == j) {
-        ++t;
-        hit(j, TextPart::kSubject);
-        hit(j, TextPart::kSubject);
-      }
+    };
+    const PreparedBase& base = *table->base;
+    auto it = base.categories.find(category);
+    if (it != base.categories.end()) {
+      const PreparedBase::Category& phrases = it->second;
+      const std::vector<uint32_t> in_body = PlacesOf(base.Search(body, 0), category);
+      const std::vector<uint32_t> in_subject = PlacesOf(base.Search(subject, 1), category);
+      walk(in_body, in_subject, [&](uint32_t j, TextPart where) {
+        hit(phrases.scores[j], phrases.phrases[j], phrases.records[j], where);
+      });
     }
+    // The learned records come after all others in the table.
+    const LearnedTail& tail = table->learned;
+    if (tail.patterns.empty()) return;
+    const std::vector<uint32_t> in_body = PlacesOf(tail.Search(body, 0), category);
+    const std::vector<uint32_t> in_subject = PlacesOf(tail.Search(subject, 1), category);
+    walk(in_body, in_subject, [&](uint32_t k, TextPart where) {
+      hit(tail.scores[k], tail.pattern_phrase(tail.patterns[k]),
+          table->first_learned + static_cast<int>(k), where);
+    });
   });
   failed = steps.ended();
   const float result = failed ? 0.0f : sum;

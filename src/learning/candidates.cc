@@ -151,8 +151,8 @@ FragmentGuard::FragmentGuard(const std::vector<std::string>& ordinary_words,
 }
 
 bool FragmentGuard::FiresInsideWords(std::string_view candidate) const {
-  std::string first(FirstWord(candidate));
-  std::string last(LastWord(candidate));
+  const std::string_view first = FirstWord(candidate);
+  const std::string_view last = LastWord(candidate);
   if (first.size() == candidate.size()) {  // a single word
     return inner_.count(first) > 0 || (prefixes_.count(first) > 0 && common_.count(first) == 0);
   }

@@ -16,6 +16,14 @@
 // occurs in the text exactly as it will be searched.
 namespace qz::learning {
 
+// Hashes a text given as any string type, so that sets and maps of strings
+// are searched with a view and no copy.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+
 struct CandidateLimits {
   int min_bytes = 3;   // shorter phrases fire everywhere
   int max_bytes = 40;  // longer ones are sentences, not phrases
@@ -55,10 +63,10 @@ class FragmentGuard {
   bool FiresInsideWords(std::string_view candidate) const;
 
  private:
-  std::unordered_set<std::string> inner_;     // substrings not at a word start
-  std::unordered_set<std::string> suffixes_;  // proper suffixes of words
-  std::unordered_set<std::string> prefixes_;  // proper prefixes not followed by an inflection
-  std::unordered_set<std::string> common_;
+  TextSet inner_;     // substrings not at a word start
+  TextSet suffixes_;  // proper suffixes of words
+  TextSet prefixes_;  // proper prefixes not followed by an inflection
+  TextSet common_;
 };
 
 // The ordinary words that hold a word of junk mail inside them, kept with the

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/verdict.h"
@@ -23,7 +25,7 @@ class LearningObserver : public VerdictObserver {
   void OnSenderResult(int16_t result) override { sender = result; }
   void OnPhraseHit(const PhraseHit& hit) override {
     if (hit.record < first_learned_) return;
-    learned_hits.push_back({std::string(hit.phrase), hit.where == TextPart::kSubject ? 2 : 1});
+    learned_hits.push_back({LowerCase(hit.phrase), hit.where == TextPart::kSubject ? 2 : 1});
   }
   void OnPhraseScore(int16_t /*category*/, float /*sum*/, const Failure* failure) override {
     if (failure != nullptr) failed = true;
@@ -41,6 +43,63 @@ class LearningObserver : public VerdictObserver {
 };
 
 double Sigmoid(double z) { return 1.0 / (1.0 + std::exp(-z)); }
+
+// Changes are whole multiples of 2^-40 points and weights stay within 2^12
+// points, so every sum of them is exact: taking a correction back restores
+// the weights bit for bit, whatever corrections came and went meanwhile.
+constexpr int kQuantumBits = 40;
+constexpr double kWeightLimit = 4096.0;
+
+double Quantised(double weight, double change) {
+  if (!std::isfinite(change)) return 0.0;
+  double q = std::ldexp(std::nearbyint(std::ldexp(change, kQuantumBits)), -kQuantumBits);
+  if (weight + q > kWeightLimit) q = kWeightLimit - weight;
+  if (weight + q < -kWeightLimit) q = -kWeightLimit - weight;
+  return q;
+}
+
+bool Holds(std::string_view text, std::string_view phrase) {
+  return text.find(phrase) != std::string_view::npos;
+}
+
+// The message's features with their values, as the verdict counts them
+// once each is a record: 1 when the body holds the phrase, 2 when the
+// subject does, 3 when both do (a subject hit is added twice). The features
+// are the learned phrases the verdict found (with the parts it found them
+// in; they need not be candidates: "cheap watch" inside "cheap watches"),
+// then the candidates of the texts the verdict reads, lower-cased as it
+// does, but for those too common in normal mail.
+struct MessageFeatures {
+  std::string body;                                      // lower-cased
+  std::string subject;                                   // lower-cased
+  std::vector<std::pair<std::string_view, int>> values;  // views into the texts or the hits
+};
+
+void FeatureValues(host::MailItem& item, const CandidateLimits& limits, const PhraseSet& common,
+                   const std::vector<std::pair<std::string, int>>& learned_hits,
+                   MessageFeatures& out) {
+  MessageTexts texts = TextsOf(item);
+  out.body = std::move(texts.body);
+  out.subject = std::move(texts.subject);
+  std::unordered_map<std::string_view, size_t> seen;
+  seen.reserve(out.body.size() / 2 + 64);
+  auto& values = out.values;
+  for (const auto& [phrase, part] : learned_hits) {
+    auto [it, added] = seen.try_emplace(phrase, values.size());
+    if (added) values.push_back({phrase, 0});
+    values[it->second].second |= part;
+  }
+  const FragmentGuard& guard = BuiltInFragmentGuard();
+  auto candidates = [&](std::string_view text, std::string_view other, int part, int other_part) {
+    ForEachCandidate(text, limits, [&](std::string_view c) {
+      if (seen.count(c) != 0 || guard.FiresInsideWords(c) || common.Contains(c)) return;
+      seen.emplace(c, values.size());
+      values.push_back({c, part | (Holds(other, c) ? other_part : 0)});
+    });
+  };
+  candidates(out.body, out.subject, 1, 2);
+  candidates(out.subject, out.body, 2, 1);
+}
 
 // FNV-1a over `text`, from `basis`, then mixed (splitmix64's finaliser).
 uint64_t Hash64(std::string_view text, uint64_t basis) {
@@ -88,27 +147,42 @@ Learner::Learner(LearnerState state, LearnerOptions options)
     }
   }
   scores_.reserve(state_.features.size());
-  for (const Feature& f : state_.features) scores_.push_back(ScoreOf(f.weight));
+  sizes_.reserve(state_.features.size());
+  for (const Feature& f : state_.features) {
+    scores_.push_back(ScoreOf(f.weight));
+    sizes_.push_back(SizeOf(f.weight));
+  }
 }
 
 float Learner::ScoreOf(double weight) const {
   if (!(std::fabs(weight) >= options_.min_record_weight)) return 0.0f;
-  return ScoreOfLearnedText(LearnedScoreText(weight));
+  return LearnedScore(weight);
 }
 
 uint32_t Learner::FeatureOf(std::string_view phrase) {
-  std::string key(phrase);
-  auto [it, added] = state_.index.try_emplace(key, static_cast<uint32_t>(state_.features.size()));
-  if (added) {
-    state_.features.push_back({std::move(key), 0.0, 0, 0});
-    scores_.push_back(0.0f);
-  }
-  return it->second;
+  auto known = state_.index.find(phrase);
+  if (known != state_.index.end()) return known->second;
+  const auto i = static_cast<uint32_t>(state_.features.size());
+  state_.index.emplace(std::string(phrase), i);
+  state_.features.push_back({std::string(phrase), 0.0, 0, 0});
+  scores_.push_back(0.0f);
+  sizes_.push_back(0);
+  return i;
 }
 
 void Learner::Change(uint32_t feature, double weight) {
   state_.features[feature].weight = weight;
   scores_[feature] = ScoreOf(weight);
+  sizes_[feature] = SizeOf(weight);
+}
+
+void Learner::Apply(const Correction& correction) {
+  for (const auto& [feature, delta] : correction.deltas) {
+    if (feature >= state_.features.size()) continue;
+    Feature& f = state_.features[feature];
+    Change(feature, f.weight + delta);
+    (correction.label == Label::kJunk ? f.junk_messages : f.normal_messages)++;
+  }
 }
 
 void Learner::TakeBack(const Correction& correction) {
@@ -125,21 +199,34 @@ LearnOutcome Learner::Learn(AddinState& s, host::Ref<host::MailItem> item, Label
                             const std::string& key) {
   LearnOutcome outcome;
   auto known = state_.corrections.find(key);
+  std::optional<Correction> taken_back;  // the other label's, until this one is learned
   if (known != state_.corrections.end()) {
     if (known->second.label == label) {
       outcome.known = true;
       outcome.total = JudgeMail(s, item).total;
       return outcome;
     }
-    TakeBack(known->second);
+    taken_back = std::move(known->second);
     state_.corrections.erase(known);
+    TakeBack(*taken_back);
     outcome.relabelled = true;
-    SetLearnedPhrases(s, Records());
   }
 
-  const int first_learned = static_cast<int>(s.PhraseTable.size()) - s.LearnedCount + 1;
-  LearningObserver observer(first_learned);
-  const Verdict verdict = JudgeMail(s, item, &observer);
+  Verdict verdict;
+  LearningObserver observer(0);
+  try {
+    if (taken_back) SetLearnedPhrases(s, Records());
+    observer = LearningObserver(static_cast<int>(s.PhraseTable.size()) - s.LearnedCount + 1);
+    verdict = JudgeMail(s, item, &observer);
+  } catch (...) {
+    // A verdict that fails loses no correction: the old label stays.
+    if (taken_back) {
+      Apply(*taken_back);
+      state_.corrections.emplace(key, std::move(*taken_back));
+      SetLearnedPhrases(s, Records());
+    }
+    throw;
+  }
   outcome.total = verdict.total;
 
   Correction correction;
@@ -148,50 +235,28 @@ LearnOutcome Learner::Learn(AddinState& s, host::Ref<host::MailItem> item, Label
   const double margin = static_cast<double>(verdict.total) - verdict.sender - kJunkThreshold;
   const double logit = margin / options_.temperature;
   if (!observer.failed && y * logit < options_.thick_threshold) {
-    // The message's features: its candidates, then the learned phrases the
-    // verdict found, each with the verdict's count.
-    std::string body = item->Body();
-    if (body.empty()) body = item->HTMLBody();
-    const std::string lower_body = LowerCase(body);
-    const std::string lower_subject = LowerCase(item->Subject());
-    std::unordered_map<std::string_view, size_t> seen;
-    std::vector<std::pair<std::string_view, int>> values;
-    auto add = [&](std::string_view phrase, int part) {
-      auto [it, added] = seen.try_emplace(phrase, values.size());
-      if (added) values.push_back({phrase, 0});
-      values[it->second].second |= part;
-    };
-    const FragmentGuard& guard = BuiltInFragmentGuard();
-    auto candidates = [&](const std::string& text, int part) {
-      ForEachCandidate(text, options_.candidates, [&](std::string_view c) {
-        if (!guard.FiresInsideWords(c)) add(c, part);
-      });
-    };
-    candidates(lower_body, 1);
-    candidates(lower_subject, 2);
-    // The verdict's count overrides: a learned phrase may be found where it
-    // is no candidate (inside a longer word).
-    std::unordered_map<std::string_view, int> hit_values;
-    for (const auto& [phrase, part] : observer.learned_hits) hit_values[phrase] |= part;
-    for (const auto& [phrase, part] : observer.learned_hits) {
-      auto [it, added] = seen.try_emplace(phrase, values.size());
-      if (added) values.push_back({phrase, 0});
-      values[it->second].second = hit_values[phrase];
-    }
+    MessageFeatures features;
+    const PhraseSet& common =
+        options_.common_phrases ? *options_.common_phrases : BuiltInCommonPhraseSet();
+    FeatureValues(*item, options_.candidates, common, observer.learned_hits, features);
+    const auto& values = features.values;
     if (!values.empty()) {
       const double g =
           options_.step * Sigmoid(-y * logit) / std::sqrt(static_cast<double>(values.size()));
       correction.deltas.reserve(values.size());
       for (const auto& [phrase, value] : values) {
-        const uint32_t i = FeatureOf(phrase);
+        auto known = state_.index.find(phrase);
+        // A change too small to count makes no new feature.
+        if (known == state_.index.end() && Quantised(0.0, g * y * value) == 0.0) continue;
+        const uint32_t i = known != state_.index.end() ? known->second : FeatureOf(phrase);
         Feature& f = state_.features[i];
-        const double before = f.weight;
-        Change(i, before + g * y * value);
-        correction.deltas.push_back({i, f.weight - before});
+        const double delta = Quantised(f.weight, g * y * value);
+        Change(i, f.weight + delta);
+        correction.deltas.push_back({i, delta});
         (label == Label::kJunk ? f.junk_messages : f.normal_messages)++;
+        if (delta != 0.0) outcome.updated = true;
       }
       ++state_.updates;
-      outcome.updated = true;
     }
   }
   state_.corrections.emplace(key, std::move(correction));
@@ -209,20 +274,44 @@ bool Learner::Forget(AddinState& s, const std::string& key) {
   return true;
 }
 
+// The bits of |weight|: for doubles that are not negative, their order as
+// whole numbers is their order as numbers.
+uint64_t Learner::SizeOf(double weight) {
+  const double size = std::fabs(weight);
+  uint64_t bits;
+  std::memcpy(&bits, &size, sizeof bits);
+  return bits;
+}
+
 std::vector<PhraseRecord> Learner::Records() const {
   std::vector<uint32_t> chosen;
   for (uint32_t i = 0; i < scores_.size(); ++i) {
     if (scores_[i] != 0.0f) chosen.push_back(i);
   }
-  if (chosen.size() > static_cast<size_t>(kLearnedRecordCap)) {
+  const size_t cap = static_cast<size_t>(kLearnedRecordCap);
+  if (chosen.size() > cap) {
+    // The cap largest by size, the lower index first among equals: the
+    // sizes' top 16 bits say which are surely in, surely out, and which
+    // group the last one kept is in; that group is sorted out exactly.
+    std::vector<uint32_t> count(size_t{1} << 16, 0);
+    for (uint32_t i : chosen) ++count[sizes_[i] >> 48];
+    size_t above = 0;
+    uint32_t group = static_cast<uint32_t>(count.size() - 1);
+    while (above + count[group] < cap) above += count[group--];
+    std::vector<uint32_t> members;
+    for (uint32_t i : chosen) {
+      if ((sizes_[i] >> 48) == group) members.push_back(i);
+    }
     auto larger = [&](uint32_t a, uint32_t b) {
-      const double wa = std::fabs(state_.features[a].weight);
-      const double wb = std::fabs(state_.features[b].weight);
-      return wa != wb ? wa > wb : a < b;
+      return sizes_[a] != sizes_[b] ? sizes_[a] > sizes_[b] : a < b;
     };
-    std::nth_element(chosen.begin(), chosen.begin() + kLearnedRecordCap, chosen.end(), larger);
-    chosen.resize(kLearnedRecordCap);
-    std::sort(chosen.begin(), chosen.end());
+    const size_t wanted = cap - above;  // from the group, at least 1
+    std::nth_element(members.begin(), members.begin() + (wanted - 1), members.end(), larger);
+    const uint32_t last = members[wanted - 1];
+    std::erase_if(chosen, [&](uint32_t i) {
+      const uint64_t top = sizes_[i] >> 48;
+      return top < group || (top == group && larger(last, i));
+    });
   }
   std::vector<PhraseRecord> records;
   records.reserve(chosen.size());

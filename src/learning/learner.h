@@ -2,7 +2,9 @@
 #define QUENZIL_LEARNING_LEARNER_H_
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,6 +13,7 @@
 
 #include "host/object_model.h"
 #include "learning/candidates.h"
+#include "learning/common_phrases.h"
 #include "store/state.h"
 
 // Learning from the user's corrections. The learner is an online linear
@@ -44,36 +47,47 @@ struct Correction {
 // Everything the learner knows; the state file holds exactly this.
 struct LearnerState {
   static constexpr uint32_t kVersion = 1;
-  std::vector<Feature> features;                    // a feature's index never changes
-  std::unordered_map<std::string, uint32_t> index;  // phrase -> position in features
-  std::map<std::string, Correction> corrections;    // message key -> what it taught
-  uint64_t updates = 0;                             // weight updates made so far
+  std::vector<Feature> features;  // a feature's index never changes
+  std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>>
+      index;                                      // phrase -> position in features
+  std::map<std::string, Correction> corrections;  // message key -> what it taught
+  uint64_t updates = 0;                           // weight updates made so far
 };
 
 // How the learner learns. Margins are in points of the verdict: the total
 // without the sender lists' points, minus 3.0; the logit is the margin over
 // `temperature`. The defaults were chosen on the training mail streamed in
 // date order (bench/learning/tune), each part from a table that never saw
-// it. The results move little between step 0.35 and 0.7, thick 0.75 and
-// 1.5, temperature 1 and 3; temperature 2 also learns from the normal
-// messages that 1 finds safe enough, which keeps a few of them out of the
-// junk folder at no cost in spam caught, and step 0.7 with it still turns
-// a short message's verdict with one correction.
+// it, with the common phrases measured on the other part. Leaving out the
+// common phrases is what counts: it halves the normal mail junked when only
+// mistakes are corrected. Steps from 1 to 2 and temperatures from 1 to 3 do
+// about as well; step 1.4 catches a little more spam than 0.7. A thick
+// threshold of 2 keeps a third fewer normal messages out of the junk folder
+// than 1 when every message is corrected, at no cost in spam caught (only
+// mistakes are learned from when only mistakes are corrected, whatever it
+// is). Fewer or more words per phrase, a minimum length, a minimum number
+// of messages a feature was learned from before it makes a record, and
+// phrases that may not begin or end with digits or marks made no difference
+// beyond a message or two.
 struct LearnerOptions {
   // The step: a feature of an updated message changes by
   // step * sigma(-y * logit) * value / sqrt(features) points (y is +1 for
-  // junk, -1 for normal mail; value 1 in the body, 2 in the subject, 3 in
-  // both).
-  double step = 0.7;
+  // junk, -1 for normal mail; value 1 when the body holds the phrase, 2 the
+  // subject, 3 both, as the verdict counts it), in whole multiples of 2^-40
+  // points, so that taking a correction back restores the weights exactly.
+  double step = 1.4;
   // A message is learned from when y * logit is below this: mistakes and
   // right answers by a thin margin.
-  double thick_threshold = 1.0;
+  double thick_threshold = 2.0;
   double temperature = 2.0;  // points per logit
   // Features whose weight is smaller than this (in points, either sign)
   // make no record.
   double min_record_weight = 0.01;
   // The candidates of a message's texts.
   CandidateLimits candidates = {3, 40, 2, 4, 4};
+  // Candidates that are never learned (too common in normal mail); null:
+  // the built-in list.
+  std::shared_ptr<const PhraseSet> common_phrases;
 };
 
 // What one Learn did.
@@ -90,7 +104,9 @@ class Learner {
 
   // Judges `item` with s's phrase table as JudgeMail does (boxes and yields
   // included), learns it under `key` as `label`, and puts the new learned
-  // records into s (SetLearnedPhrases).
+  // records into s (SetLearnedPhrases). A failure of that verdict reaches
+  // the caller with nothing learned; a message being relabelled keeps its
+  // old label.
   LearnOutcome Learn(AddinState& s, host::Ref<host::MailItem> item, Label label,
                      const std::string& key);
   // Takes back what `key` taught and updates s's learned records; false when
@@ -107,13 +123,16 @@ class Learner {
 
  private:
   float ScoreOf(double weight) const;
+  static uint64_t SizeOf(double weight);
   uint32_t FeatureOf(std::string_view phrase);
   void Change(uint32_t feature, double weight);
+  void Apply(const Correction& correction);
   void TakeBack(const Correction& correction);
 
   LearnerState state_;
   LearnerOptions options_;
-  std::vector<float> scores_;  // each feature's record score; 0: no record
+  std::vector<float> scores_;    // each feature's record score; 0: no record
+  std::vector<uint64_t> sizes_;  // each feature's SizeOf(weight)
 };
 
 // The key a message is learned under: the same message always gives the same

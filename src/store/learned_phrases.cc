@@ -37,6 +37,27 @@ std::string LearnedScoreText(double score) {
 
 float ScoreOfLearnedText(std::string_view text) { return ToSingle(Number(text)); }
 
+// The text holds `score` rounded to `decimals` places: the whole number
+// nearest to score * 10^decimals, over 10^decimals. That product has six
+// digits before the point, so its rounding error is far below 10^-6; the
+// nearest whole number is the text's unless the product is that close to a
+// half, when the text decides. Both the division and the number reader round
+// correctly, so the double is the reader's.
+float LearnedScore(double score) {
+  if (!std::isfinite(score) || std::fabs(score) < 1e-12) return 0.0f;
+  const int magnitude = static_cast<int>(std::floor(std::log10(std::fabs(score))));
+  const int decimals = std::clamp(5 - magnitude, 0, 17);
+  const double scale = std::pow(10.0, decimals);
+  const double product = score * scale;
+  const double whole = std::nearbyint(product);
+  if (decimals > 15 || std::fabs(std::fabs(product - std::trunc(product)) - 0.5) < 1e-6 ||
+      std::fabs(product) >= 1e15) {
+    return ScoreOfLearnedText(LearnedScoreText(score));
+  }
+  if (whole == 0.0) return 0.0f;
+  return ToSingle(whole / scale);
+}
+
 // ---------------------------------------------------------------------------
 // The file's reader and writer.
 

@@ -27,6 +27,10 @@ inline constexpr int kLearnedRecordCap = 20000;
 // value every verdict uses, in memory and after a reload alike.
 std::string LearnedScoreText(double score);
 float ScoreOfLearnedText(std::string_view text);
+// ScoreOfLearnedText(LearnedScoreText(score)), bit for bit, mostly without
+// writing and reading the text (the learner scores thousands of weights per
+// message).
+float LearnedScore(double score);
 
 // The file, line by line: "score category phrase", the three fields separated
 // by one blank each; the phrase is the rest of the line, blanks included, and

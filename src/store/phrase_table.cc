@@ -24,7 +24,6 @@ void SetPhraseTable(AddinState& s, std::vector<PhraseRecord> records) {
   s.LearnedCount = 0;
   s.PhraseTable = std::move(records);
   ++s.PhraseTableVersion;
-  s.PreparedPhrases.reset();
 }
 
 void SetLearnedPhrases(AddinState& s, std::vector<PhraseRecord> learned) {
@@ -36,8 +35,7 @@ void SetLearnedPhrases(AddinState& s, std::vector<PhraseRecord> learned) {
                        std::make_move_iterator(learned.end()));
   s.PhraseCount = static_cast<int16_t>(s.PhraseTable.size());
   s.LearnedCount = static_cast<int16_t>(learned.size());
-  ++s.PhraseTableVersion;
-  s.PreparedPhrases.reset();
+  ++s.LearnedPhrasesVersion;  // the engine keeps what it prepared of the rest
 }
 
 namespace {

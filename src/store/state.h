@@ -19,8 +19,6 @@
 
 namespace qz {
 
-class VerdictObserver;
-
 // The platform services an add-in works with, chosen by the program's
 // composition root and handed down.
 struct Services {
@@ -42,9 +40,6 @@ struct Services {
   // The help site's base address used when no setting names one.
   std::string default_help_base = "https://quenzil.invalid/help/";
 };
-
-// The engine's prepared, immutable form of one phrase table (engine/verdict).
-struct PreparedPhraseTable;
 
 struct PhraseRecord {
   std::string Phrase;
@@ -83,9 +78,13 @@ struct AddinState {
   // Bumped whenever PhraseTable is replaced (SetPhraseTable), so the
   // prepared form is rebuilt.
   uint64_t PhraseTableVersion = 0;
-  // The engine's prepared form of the table, built by the first verdict after
-  // a replacement; a running verdict holds its own reference to it.
-  std::shared_ptr<const PreparedPhraseTable> PreparedPhrases;
+  // Bumped whenever only the learned records are replaced
+  // (SetLearnedPhrases): the prepared built-in and custom part is kept.
+  uint64_t LearnedPhrasesVersion = 0;
+  // The engine's own state for this add-in (engine/engine_state.h: the
+  // prepared phrase table, the scan's observer), held here for it without
+  // its type.
+  std::shared_ptr<void> engine;
   // True once a whole table was set (SetPhraseTable): a later load that
   // fails keeps it.
   bool PhraseTableLoaded = false;
@@ -112,10 +111,6 @@ struct AddinState {
   bool MoveInProgress = false;
   bool CancelRequested = false;
 
-  // Watches every verdict of the folder scan (Clean Folder) when set, as
-  // JudgeMail's observer (engine/verdict_observer.h); none by default. For
-  // tools that measure a scan; it changes no verdict.
-  VerdictObserver* scan_observer = nullptr;
   // Told the key of every message a correction newly taught the learner,
   // when set: the host's journal of moves notes it in the operation under
   // way, so that undoing the operation forgets it too.

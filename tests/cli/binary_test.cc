@@ -116,7 +116,11 @@ TEST(Program, FilterModeStreamsALargeMessage) {
   const std::string passed = Slurp(out);
   ASSERT_TRUE(passed.starts_with("X-Quenzil-Status: Not judged (larger than 16 MiB)\n"));
   EXPECT_TRUE(passed.substr(passed.find('\n') + 1) == Slurp(in));
+#ifndef __SANITIZE_ADDRESS__
+  // (The sanitizer's own memory, its quarantine of freed blocks among it,
+  // says nothing about the program's; the default build checks this.)
   EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "kilobytes";
+#endif
 }
 
 // Delivers a message into the Inbox as a delivery agent does: written in

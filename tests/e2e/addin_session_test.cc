@@ -25,6 +25,8 @@ class SessionTest : public ConnectFixture {
     // the shipped data files.
     services.shipped_data_folder = data.folder();
     services.addin_folder = home.folder() + "quenzil/";
+    WritePhraseFile(data.File(kPhraseFileName),
+                    {{std::string(kJunkPhrase), "3", "8"}, {"replica watches", "3", "8"}});
   }
 
   // The mail server delivers one message.
@@ -96,9 +98,16 @@ TEST_F(SessionTest, AWeekOfMail) {
               ElementsAre("Agenda", "Cheap pills from a friend", "Cheap pills again"));
   EXPECT_THAT(Subjects(junk()), ElementsAre("Cheap pills!!", "Newsletter", "Newsletter 2"));
 
-  // Wednesday: old mail in another folder is cleaned on request.
-  sent_items->Deliver(GoodMessage("Sent: hello"));
-  sent_items->Deliver(JunkMessage("Fwd: cheap pills"));
+  // Wednesday: old mail in another folder is cleaned on request. The Allow
+  // and the Ban also taught the filter those two messages (the allowed one
+  // as normal mail, cheap pills and all; the banned one as junk), so the
+  // old mail has texts of its own.
+  MailMessage hello = GoodMessage("Sent: hello");
+  hello.body = "The photos from Sunday are attached.";
+  MailMessage forwarded = JunkMessage("Fwd: replica watches");
+  forwarded.body = "Replica watches at half the price.";
+  sent_items->Deliver(hello);
+  sent_items->Deliver(forwarded);
   explorer->ShowFolder(sent_items);
   ASSERT_TRUE(Click("Clean Folder"));
   EXPECT_THAT(Subjects(sent_items), ElementsAre("Sent: hello"));
@@ -110,7 +119,7 @@ TEST_F(SessionTest, AWeekOfMail) {
   ASSERT_TRUE(Click("Empty Junk"));
   EXPECT_EQ(junk()->item_count(), 0);
   EXPECT_THAT(Subjects(deleted_items),
-              ElementsAre("Cheap pills!!", "Newsletter", "Newsletter 2", "Fwd: cheap pills"));
+              ElementsAre("Cheap pills!!", "Newsletter", "Newsletter 2", "Fwd: replica watches"));
 
   // Friday: the host quits and starts again; the add-in finds everything.
   EXPECT_THAT(ui.BoxTexts(),

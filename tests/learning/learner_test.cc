@@ -2,44 +2,283 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/verdict.h"
+#include "learning/learner_state_file.h"
+#include "platform/text.h"
 #include "store/learned_phrases.h"
 #include "store/phrase_table.h"
 #include "store/settings_keys.h"
 #include "support/environment.h"
+#include "support/failure_number.h"
 #include "support/standard_mailbox.h"
 
 namespace qz::learning {
 namespace {
 
+struct Sample {
+  std::string subject;
+  std::string body;
+  std::string html_body;
+  Label label;
+};
+
+// Normal mail that the built-in table alone takes for junk and junk it lets
+// through, in both parts and in the HTML body; phrases that occur inside
+// longer words ("watch" in "watches"), in subject and body at once, and in
+// upper case.
+const std::vector<Sample>& Samples() {
+  static const std::vector<Sample> samples = {
+      {"cheap watches today", "Buy replica watches cheap, today only", "", Label::kJunk},
+      {"Re: the budget meeting", "Free lunch at the budget meeting, see you there", "",
+       Label::kNormal},
+      {"", "", "<p>Replica WATCHES and cheap pills online</p>", Label::kJunk},
+      {"Minutes of the budget review", "The budget review found nothing cheap to cut", "",
+       Label::kNormal},
+      {"pills online cheap", "Cheap pills online, no prescription", "", Label::kJunk},
+      {"Free entry: team lunch", "Free entry to the team lunch, the watch party after", "",
+       Label::kNormal},
+  };
+  return samples;
+}
+
 class LearnerTest : public ::testing::Test {
  protected:
   LearnerTest() {
     for (std::string_view key : keys::kWeightKeys) SaveWeight(env.settings, key, "5");
-    SetPhraseTable(s, {{"viagra", 2.0f, 1}, {"meeting", -1.0f, 0}});
+    // "free" and "cheap" are signs of junk to the built-in table, "meeting"
+    // a sign of normal mail; "viagra" is weighted (so the early stop could
+    // cut categories short) and in no sample.
+    base = {{"free", 3.5f, 8}, {"cheap", 1.5f, 8}, {"meeting", -1.0f, 0}, {"viagra", 2.0f, 1}};
+    SetPhraseTable(s, base);
+    for (const Sample& m : Samples()) {
+      items.push_back(test::AddMail(env.inbox, m.subject, m.body, "someone@example.com", "Some One",
+                                    m.html_body));
+    }
   }
 
-  host::Ref<host::MailItem> Mail(std::string subject, std::string body) {
-    return test::AddMail(env.inbox, std::move(subject), std::move(body), "someone@example.com",
-                         "Some One");
+  static LearnerOptions Options() {
+    LearnerOptions options;
+    options.step = 4.0;
+    return options;
+  }
+
+  // The learner's own decision function for sample i: the built-in table's
+  // total plus, for every record, its score times the times the verdict
+  // adds it (once for the body, twice for the subject), found here by plain
+  // search of the lower-cased texts.
+  double OwnTotal(const std::vector<PhraseRecord>& records, size_t i) {
+    AddinState plain(env.services);
+    SetPhraseTable(plain, base);
+    double total = JudgeMail(plain, items[i]).total;
+    const Sample& m = Samples()[i];
+    const std::string body = LowerCase(m.body.empty() ? m.html_body : m.body);
+    const std::string subject = LowerCase(m.subject);
+    for (const PhraseRecord& r : records) {
+      if (body.find(r.Phrase) != std::string::npos) total += r.Score;
+      if (subject.find(r.Phrase) != std::string::npos) total += 2.0 * r.Score;
+    }
+    return total;
+  }
+
+  LearnOutcome LearnSample(Learner& learner, size_t i) {
+    return learner.Learn(s, items[i], Samples()[i].label, "key" + std::to_string(i));
   }
 
   test::TestEnvironment env;
   AddinState s{env.services};
+  std::vector<PhraseRecord> base;
+  std::vector<host::Ref<host::MailItem>> items;
 };
 
-TEST_F(LearnerTest, AMistakeLearnedIsJudgedByItsLabelNextTime) {
-  Learner learner;
-  auto spam = Mail("cheap watches today", "buy replica watches cheap now");
-  ASSERT_FALSE(JudgeMail(s, spam).junk);
-  LearnOutcome outcome = learner.Learn(s, spam, Label::kJunk, "a");
-  EXPECT_TRUE(outcome.updated);
-  EXPECT_FALSE(outcome.known);
-  EXPECT_TRUE(JudgeMail(s, spam).junk);
-  EXPECT_EQ(s.LearnedCount, static_cast<int16_t>(learner.Records().size()));
+void ExpectSameRecords(const std::vector<PhraseRecord>& a, const std::vector<PhraseRecord>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].Phrase, b[i].Phrase);
+    EXPECT_EQ(a[i].Category, b[i].Category) << a[i].Phrase;
+    EXPECT_EQ(std::memcmp(&a[i].Score, &b[i].Score, sizeof(float)), 0) << a[i].Phrase;
+  }
+}
+
+void ExpectSameWeights(const LearnerState& a, const LearnerState& b) {
+  for (const Feature& f : a.features) {
+    auto it = b.index.find(f.phrase);
+    const double other = it == b.index.end() ? 0.0 : b.features[it->second].weight;
+    EXPECT_EQ(f.weight, other) << f.phrase;
+  }
+  for (const Feature& f : b.features) {
+    if (a.index.count(f.phrase) == 0) {
+      EXPECT_EQ(f.weight, 0.0) << f.phrase;
+    }
+  }
+}
+
+TEST_F(LearnerTest, TheVerdictWithTheLearnedRecordsIsTheLearnersOwnDecision) {
+  std::vector<bool> wrong_before;
+  for (size_t i = 0; i < items.size(); ++i) {
+    wrong_before.push_back(JudgeMail(s, items[i]).junk != (Samples()[i].label == Label::kJunk));
+  }
+  ASSERT_TRUE(wrong_before[2] && wrong_before[5])
+      << "the samples should hold mistakes of the built-in table";
+
+  Learner learner({}, Options());
+  for (int pass = 0; pass < 3; ++pass) {
+    for (size_t i = 0; i < items.size(); ++i) {
+      LearnSample(learner, i);
+      // After every step, for every message: the records in the table are
+      // the learner's, and the verdict is the learner's decision function.
+      ExpectSameRecords(
+          learner.Records(),
+          std::vector<PhraseRecord>(s.PhraseTable.end() - s.LearnedCount, s.PhraseTable.end()));
+      for (size_t k = 0; k < items.size(); ++k) {
+        const double own = OwnTotal(learner.Records(), k);
+        const Verdict verdict = JudgeMail(s, items[k]);
+        EXPECT_NEAR(verdict.total, own, 1e-4) << "sample " << k;
+        EXPECT_EQ(verdict.junk, own >= 3.0) << "sample " << k;
+      }
+    }
+    learner = Learner(learner.state(), Options());  // a new run of the program
+  }
+  for (size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(JudgeMail(s, items[i]).junk, Samples()[i].label == Label::kJunk) << "sample " << i;
+  }
+
+  // The state file holds all of it: a learner read back from it makes the
+  // same records, and the same table judges the same, bit for bit.
+  const Learner reread(ParseLearnerState(SerializeLearnerState(learner.state())), Options());
+  ExpectSameRecords(learner.Records(), reread.Records());
+  AddinState fresh(env.services);
+  SetPhraseTable(fresh, base);
+  SetLearnedPhrases(fresh, reread.Records());
+  for (size_t i = 0; i < items.size(); ++i) {
+    const float a = JudgeMail(s, items[i]).total;
+    const float b = JudgeMail(fresh, items[i]).total;
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "sample " << i;
+  }
+}
+
+TEST_F(LearnerTest, TheSameMessageTwiceCountsOnceAndRelabellingMovesIt) {
+  Learner learner({}, Options());
+  const LearnOutcome first = learner.Learn(s, items[1], Label::kJunk, "m");
+  ASSERT_TRUE(first.updated);
+  const LearnerState after_first = learner.state();
+  const std::vector<PhraseRecord> records = learner.Records();
+
+  const LearnOutcome again = learner.Learn(s, items[1], Label::kJunk, "m");
+  EXPECT_TRUE(again.known);
+  EXPECT_FALSE(again.updated);
+  EXPECT_EQ(learner.state().updates, after_first.updates);
+  ExpectSameWeights(after_first, learner.state());
+  ExpectSameRecords(records, learner.Records());
+
+  // Relabelled: as if it had only ever been learned as normal mail.
+  const LearnOutcome moved = learner.Learn(s, items[1], Label::kNormal, "m");
+  EXPECT_TRUE(moved.relabelled);
+  EXPECT_FALSE(moved.known);
+  AddinState other(env.services);
+  SetPhraseTable(other, base);
+  Learner only_normal({}, Options());
+  only_normal.Learn(other, items[1], Label::kNormal, "m");
+  ExpectSameWeights(only_normal.state(), learner.state());
+  ExpectSameRecords(only_normal.Records(), learner.Records());
+  ASSERT_EQ(learner.state().corrections.size(), 1u);
+  EXPECT_EQ(learner.state().corrections.at("m").label, Label::kNormal);
+}
+
+TEST_F(LearnerTest, AVerdictThatFailsWhileRelabellingKeepsTheOldLabel) {
+  Learner learner({}, Options());
+  ASSERT_TRUE(learner.Learn(s, items[1], Label::kJunk, "m").updated);
+  const LearnerState before = learner.state();
+  // The table's total now overflows single precision on this message.
+  std::vector<PhraseRecord> table = base;
+  table.push_back({"see you", 3e38f, 8});
+  table.push_back({"lunch at", 3e38f, 0});
+  SetPhraseTable(s, table);
+  SetLearnedPhrases(s, learner.Records());
+
+  EXPECT_EQ(test::FailureNumber([&] { learner.Learn(s, items[1], Label::kNormal, "m"); }),
+            err::kOverflow);
+  ExpectSameWeights(before, learner.state());
+  ASSERT_EQ(learner.state().corrections.count("m"), 1u);
+  EXPECT_EQ(learner.state().corrections.at("m").label, Label::kJunk);
+  ExpectSameRecords(
+      learner.Records(),
+      std::vector<PhraseRecord>(s.PhraseTable.end() - s.LearnedCount, s.PhraseTable.end()));
+}
+
+TEST_F(LearnerTest, ForgettingTakesBackExactlyWhatAMessageTaught) {
+  Learner learner({}, Options());
+  LearnSample(learner, 0);
+  const LearnerState after_one = learner.state();
+  const std::vector<PhraseRecord> records = learner.Records();
+  std::vector<float> totals;
+  for (const auto& item : items) totals.push_back(JudgeMail(s, item).total);
+
+  for (size_t i = 1; i < items.size(); ++i) LearnSample(learner, i);
+  ASSERT_NE(learner.Records().size(), records.size());
+  // In another order than they were learned.
+  for (int i : {5, 3, 1, 4, 2}) EXPECT_TRUE(learner.Forget(s, "key" + std::to_string(i))) << i;
+  EXPECT_FALSE(learner.Forget(s, "key1"));
+  EXPECT_FALSE(learner.Forget(s, "never learned"));
+
+  ExpectSameWeights(after_one, learner.state());
+  ExpectSameRecords(records, learner.Records());
+  for (size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(JudgeMail(s, items[i]).total, totals[i]) << "sample " << i;
+  }
+  EXPECT_EQ(learner.state().corrections.size(), 1u);
+  for (const Feature& f : learner.state().features) {
+    const auto it = after_one.index.find(f.phrase);
+    const uint32_t junk =
+        it == after_one.index.end() ? 0 : after_one.features[it->second].junk_messages;
+    EXPECT_EQ(f.junk_messages, junk) << f.phrase;
+    EXPECT_EQ(f.normal_messages, 0u) << f.phrase;
+  }
+}
+
+TEST(LearnerRecordsTest, TheCapKeepsTheLargestWeightsInFeatureOrder) {
+  const int n = kLearnedRecordCap + 5000;
+  // Magnitudes all different, in a scrambled order; and only 40 different
+  // ones, so that the last one kept is among many equal ones (the lower
+  // feature index goes first). Both signs, and a few too small to make a
+  // record at all.
+  for (int distinct : {n, 40}) {
+    LearnerState state;
+    for (int i = 0; i < n; ++i) {
+      const double magnitude = 0.02 + static_cast<double>((i * 7919) % distinct) / 1000.0;
+      const double weight = i % 50 == 0 ? 0.001 : (i % 2 == 0 ? magnitude : -magnitude);
+      state.features.push_back({"phrase " + std::to_string(i), weight, 1, 0});
+    }
+    LearnerOptions options;
+    const Learner learner(state, options);
+    const std::vector<PhraseRecord> records = learner.Records();
+
+    std::vector<int> expected;
+    for (int i = 0; i < n; ++i) {
+      if (std::fabs(state.features[i].weight) >= options.min_record_weight) expected.push_back(i);
+    }
+    std::sort(expected.begin(), expected.end(), [&](int a, int b) {
+      const double wa = std::fabs(state.features[a].weight);
+      const double wb = std::fabs(state.features[b].weight);
+      return wa != wb ? wa > wb : a < b;
+    });
+    expected.resize(kLearnedRecordCap);
+    std::sort(expected.begin(), expected.end());
+
+    ASSERT_EQ(records.size(), expected.size()) << distinct;
+    for (size_t k = 0; k < records.size(); ++k) {
+      const int i = expected[k];
+      const double w = state.features[i].weight;
+      EXPECT_EQ(records[k].Phrase, state.features[i].phrase) << distinct;
+      EXPECT_EQ(records[k].Category, w > 0 ? 8 : 0);
+      EXPECT_EQ(records[k].Score, ScoreOfLearnedText(LearnedScoreText(w)));
+    }
+  }
 }
 
 }  // namespace

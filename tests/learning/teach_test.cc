@@ -124,11 +124,11 @@ TEST_F(TeachTest, LearningTwiceCountsOnceAndForgettingUndoes) {
   EXPECT_EQ(StateOnDisk().corrections.size(), 1u);
 
   // Relabelled: the junk lesson is taken back before the normal one, which
-  // changes nothing here (the message is normal by a wide margin without it).
+  // can only lower the total further.
   const TeachOutcome relabelled = Teach(s, {spam}, Label::kNormal);
   EXPECT_EQ(relabelled.learned, 1);
   EXPECT_EQ(relabelled.relabelled, 1);
-  EXPECT_EQ(Bits(JudgeMail(s, spam).total), before);
+  EXPECT_LE(JudgeMail(s, spam).total, std::bit_cast<float>(before));
   EXPECT_EQ(StateOnDisk().corrections.at(KeyOf(*spam)).label, Label::kNormal);
 
   EXPECT_EQ(Forget(s, {KeyOf(*spam), "id-never-learned"}), 1);

@@ -7,6 +7,7 @@
 //               [--protocol NAME]... [--tsv] [--trace] [--spam-first] [--records PREFIX]
 //               [LEARNER OPTIONS] SPLIT...
 //   qz_evaluate [--corpus MAILDIRS] --stream-order SPLIT...
+//   qz_evaluate [--corpus MAILDIRS] --common-phrases PERCENT [LEARNER OPTIONS] SPLIT...
 //
 // SPLIT names the Maildirs SPLIT-spam and SPLIT-ham under MAILDIRS (by
 // default the source tree's bench/corpus/maildir): train, train-fit,
@@ -25,23 +26,33 @@
 // normal mail that follows; --records writes the learned
 // phrase file each run ends with to PREFIX-SPLIT-NAME.Dat.
 // LEARNER OPTIONS: --step X, --thick X, --temperature X, --min-weight X,
-// --max-words N, --min-bytes N, --max-mark-run N. --stream-order prints the stream, one "spam|ham TAB path"
-// line per message. Exits 1 when a run failed, 2 on a usage error.
+// --max-words N, --min-bytes N, --max-mark-run N, and --common-phrases-file
+// FILE (the phrases never learned, in place of the built-in list).
+// --stream-order prints the stream, one "spam|ham TAB path" line per
+// message. --common-phrases prints the list of phrases never learned, as
+// src/learning/common-phrases.txt holds it: the candidates of the splits'
+// mail (under the learner's candidate options) that occur in at least
+// PERCENT % of their normal messages. Exits 1 when a run failed, 2 on a
+// usage error.
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "evaluation.h"
+#include "learning/candidates.h"
+#include "learning/common_phrases.h"
 #include "online.h"
 #include "platform/failure.h"
 #include "platform/number.h"
 
 namespace {
 
-enum class Mode { kClean, kOnline, kStreamOrder };
+enum class Mode { kClean, kOnline, kStreamOrder, kCommonPhrases };
 
 constexpr const char* kUsage =
     "usage: qz_evaluate [--corpus MAILDIRS] [--phrases ORVANE.DAT] SPLIT...\n"
@@ -49,8 +60,11 @@ constexpr const char* kUsage =
     "                   [--protocol error|full|error+allow|full+allow|senders]... [--tsv]\n"
     "                   [--trace] [--spam-first] [--records PREFIX]\n"
     "                   [--step X] [--thick X] [--temperature X] [--min-weight X]\n"
-    "                   [--max-words N] [--min-bytes N] [--max-mark-run N] SPLIT...\n"
-    "       qz_evaluate [--corpus MAILDIRS] --stream-order SPLIT...\n";
+    "                   [--max-words N] [--min-bytes N] [--max-mark-run N]\n"
+    "                   [--common-phrases-file FILE] SPLIT...\n"
+    "       qz_evaluate [--corpus MAILDIRS] --stream-order SPLIT...\n"
+    "       qz_evaluate [--corpus MAILDIRS] --common-phrases PERCENT [--max-words N]\n"
+    "                   [--min-bytes N] [--max-mark-run N] SPLIT...\n";
 
 // Sets the learner option `name` ("--step", ...) to `value`;
 // false when there is no such option.
@@ -76,6 +90,28 @@ bool SetLearnerOption(qz::learning::LearnerOptions& options, const std::string& 
   return true;
 }
 
+// The list of phrases never learned, with the comment that says where it
+// comes from. A phrase that would read as a comment is left out.
+void PrintCommonPhrases(const std::vector<qz::learning::MessageTexts>& all,
+                        const std::vector<qz::learning::MessageTexts>& normal, double share,
+                        const qz::learning::LearnerOptions& learner,
+                        const std::vector<std::string>& splits) {
+  const std::vector<std::string> common = qz::learning::CommonPhrases(
+      all, normal, share, learner.candidates, qz::learning::BuiltInFragmentGuard());
+  std::string names;
+  for (const std::string& split : splits) names += " " + split;
+  std::printf(
+      "# Phrases the learner never learns: candidates that occur, anywhere in the\n"
+      "# subject or the body as the verdict finds phrases, in too many normal\n"
+      "# messages of the training mail. Written by `qz_evaluate --common-phrases`:\n"
+      "# the candidates (of at most %d words) of the %zu messages of%s that occur\n"
+      "# in at least %g %% of its %zu normal messages.\n",
+      learner.candidates.max_words, all.size(), names.c_str(), 100.0 * share, normal.size());
+  for (const std::string& phrase : common) {
+    if (phrase[0] != '#') std::printf("%s\n", phrase.c_str());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +121,8 @@ int main(int argc, char** argv) {
   bool trace = false;
   bool spam_first = false;
   std::string records;
+  double common_share = 0.0;
+  std::string common_file;
   qz::eval::OnlineOptions online;
   std::vector<qz::eval::OnlineOptions> protocols;
   std::vector<std::string> splits;
@@ -106,6 +144,16 @@ int main(int argc, char** argv) {
       spam_first = true;
     } else if (arg == "--records" && has_value) {
       records = argv[++i];
+    } else if (arg == "--common-phrases" && has_value) {
+      mode = Mode::kCommonPhrases;
+      try {
+        common_share = qz::Number(argv[++i]) / 100.0;
+      } catch (const qz::Failure&) {
+        usage = true;
+      }
+      usage = usage || !(common_share > 0.0 && common_share <= 1.0);
+    } else if (arg == "--common-phrases-file" && has_value) {
+      common_file = argv[++i];
     } else if (arg == "--protocol" && has_value) {
       qz::eval::OnlineOptions protocol;
       usage = !qz::eval::ParseProtocol(argv[++i], protocol);
@@ -133,7 +181,18 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (!common_file.empty()) {
+    try {
+      online.learner.common_phrases =
+          std::make_shared<qz::learning::PhraseSet>(qz::eval::ReadPhraseList(common_file));
+    } catch (const qz::Failure& e) {
+      std::cerr << "qz_evaluate: " << common_file << ": " << e.description() << "\n";
+      return 2;
+    }
+  }
+
   bool failed = false;
+  std::vector<qz::learning::MessageTexts> all_texts, normal_texts;
   for (const std::string& split : splits) {
     std::vector<std::string> files[2];  // spam, ham
     for (bool spam : {true, false}) {
@@ -152,6 +211,20 @@ int main(int argc, char** argv) {
       figures.ham = qz::eval::CleanAndCount(files[1], online.clean);
       qz::eval::PrintSplit(figures, std::cout);
       failed = failed || figures.spam.failed || figures.ham.failed;
+      continue;
+    }
+    if (mode == Mode::kCommonPhrases) {
+      for (bool spam : {true, false}) {
+        std::vector<qz::learning::MessageTexts> texts;
+        std::string problems;
+        if (!qz::eval::ReadTexts(files[spam ? 0 : 1], online.clean, texts, problems)) {
+          std::cerr << problems;
+          return 1;
+        }
+        if (!spam) normal_texts.insert(normal_texts.end(), texts.begin(), texts.end());
+        all_texts.insert(all_texts.end(), std::make_move_iterator(texts.begin()),
+                         std::make_move_iterator(texts.end()));
+      }
       continue;
     }
     std::vector<qz::eval::StreamMessage> stream = qz::eval::DateOrderedStream(files[0], files[1]);
@@ -188,6 +261,9 @@ int main(int argc, char** argv) {
       failed = failed || runs.back().second.failed;
     }
     qz::eval::PrintOnline(runs, tsv, std::cout);
+  }
+  if (mode == Mode::kCommonPhrases) {
+    PrintCommonPhrases(all_texts, normal_texts, common_share, online.learner, splits);
   }
   return failed ? 1 : 0;
 }

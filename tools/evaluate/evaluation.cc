@@ -15,6 +15,7 @@
 #include "addin/connect.h"
 #include "cli/command_line.h"
 #include "cli/session.h"
+#include "engine/engine_state.h"
 #include "engine/data_folder.h"
 #include "engine/verdict_observer.h"
 #include "platform/user_folders.h"
@@ -152,7 +153,7 @@ CleanFigures CleanAndCount(const std::vector<std::string>& files, const CleanOpt
     cli::Session session(args, out, err);
     if (session.Start("")) {
       Tally tally(figures);
-      session.state().scan_observer = &tally;
+      EngineOf(session.state()).scan_observer = &tally;
       host::Ref<host::CommandBarControl> button = session.Button(kCleanFolder);
       if (button.IsNothing()) {
         err << "no \"Clean Folder\" button\n";
@@ -161,7 +162,7 @@ CleanFigures CleanAndCount(const std::vector<std::string>& files, const CleanOpt
         session.host().Click(button);
         figures.junk = session.state().JunkMailFolder->Items()->Count();
       }
-      session.state().scan_observer = nullptr;
+      EngineOf(session.state()).scan_observer = nullptr;
       figures.failed = figures.failed || session.Status() != cli::kExitOk;
     } else {
       figures.failed = true;

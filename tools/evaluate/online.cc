@@ -15,6 +15,8 @@
 #include "engine/verdict.h"
 #include "learning/teach.h"
 #include "platform/failure.h"
+#include "platform/text.h"
+#include "platform/text_file.h"
 #include "store/learned_phrases.h"
 #include "store/phrase_table.h"
 #include "store/sender_lists.h"
@@ -59,6 +61,48 @@ int32_t AllowAuthor(cli::Session& session, host::Ref<host::Item> item,
 }
 
 }  // namespace
+
+bool ReadTexts(const std::vector<std::string>& files, const CleanOptions& options,
+               std::vector<learning::MessageTexts>& texts, std::string& problems) {
+  EvaluationHome home(files, options);
+  if (!home.ok()) {
+    problems = home.problem() + "\n";
+    return false;
+  }
+  const cli::Arguments args = home.Arguments();  // the session keeps a reference
+  std::ostringstream out, err;
+  bool ok = true;
+  {
+    cli::Session session(args, out, err);
+    if (!session.Start("")) {
+      problems = err.str();
+      return false;
+    }
+    for (const std::string& path : home.messages()) {
+      try {
+        host::Ref<host::Item> item = session.host().ItemForFile(path);
+        if (item.IsNothing() || item->Kind() != host::ItemKind::kMail) continue;
+        texts.push_back(learning::TextsOf(*item->AsMailItem()));
+      } catch (const Failure& e) {
+        err << path << ": " << e.description() << "\n";
+        ok = false;
+      }
+    }
+  }
+  problems = err.str();
+  return ok;
+}
+
+std::vector<std::string> ReadPhraseList(const std::string& path) {
+  std::vector<std::string> phrases;
+  TextFileReader file(path);
+  while (!file.AtEnd()) {
+    const std::string line = file.ReadRawLine();
+    const std::string_view phrase = TrimBlanks(line);
+    if (!phrase.empty() && phrase[0] != '#') phrases.emplace_back(phrase);
+  }
+  return phrases;
+}
 
 std::string ProtocolName(const OnlineOptions& options) {
   if (options.senders_only) return "Ban / Allow Sender on error";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "evaluation.h"
+#include "learning/common_phrases.h"
 #include "learning/learner.h"
 #include "stream.h"
 
@@ -68,6 +69,18 @@ using VerdictTrace =
 // MessageKey); the learned records join the phrase table at once.
 OnlineFigures RunOnline(const std::vector<StreamMessage>& stream, const OnlineOptions& options,
                         const VerdictTrace& trace = {});
+
+// The texts of the mail among `files` as the verdict reads them, each read
+// by the command line's session as RunOnline reads it (items that are no
+// mail are left out); false, with what went wrong in `problems`, when the
+// session did not start or a message could not be read.
+bool ReadTexts(const std::vector<std::string>& files, const CleanOptions& options,
+               std::vector<learning::MessageTexts>& texts, std::string& problems);
+
+// A list of phrases as common-phrases.txt holds them: one a line, blanks
+// around it dropped, "#" comments and blank lines skipped. Throws Failure
+// when the file cannot be read.
+std::vector<std::string> ReadPhraseList(const std::string& path);
 
 // "train on error", "full feedback", "train on error + allow", ...
 std::string ProtocolName(const OnlineOptions& options);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <random>
 
 #include "host/maildir/tab_fields.h"
@@ -64,6 +65,20 @@ class JournalLock {
  private:
   int fd_ = -1;
 };
+
+// The time of the journal's first operation; nothing when it has none or
+// cannot be read.
+std::optional<int64_t> OldestOperationTime(const std::string& path) {
+  try {
+    TextFileReader file(path);
+    while (!file.AtEnd()) {
+      const std::vector<std::string> f = Fields(file.ReadRawLine());
+      if (f.size() == 4 && f[0] == "op") return static_cast<int64_t>(Number(f[2]));
+    }
+  } catch (const Failure&) {
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -162,6 +177,12 @@ void MoveJournal::CompactIfLarge() {
   if (stat(path_.c_str(), &st) != 0 || st.st_size < kCompactBytes) return;
   JournalLock lock(path_, LOCK_EX);
   if (stat(path_.c_str(), &st) != 0 || st.st_size < kCompactBytes) return;  // done meanwhile
+  // Nothing can go while even the oldest operation is recent: its line
+  // alone is read then, not the whole journal at every operation's start.
+  if (const std::optional<int64_t> oldest = OldestOperationTime(path_);
+      oldest && *oldest >= Now() - kKeptSeconds) {
+    return;
+  }
   std::vector<JournalOperation> operations = Read();
   const size_t last = operations.size() - std::min<size_t>(operations.size(), kKeptOperations);
   // An operation begun lately may still be running in another program (a
@@ -179,7 +200,9 @@ void MoveJournal::CompactIfLarge() {
     for (size_t i = 0; i < operations.size(); ++i) {
       const JournalOperation& op = operations[i];
       if (i < last && Number(op.time) < static_cast<double>(recent)) continue;
-      auto put = [&](const std::string& line) { out.WriteRawLine(line.substr(0, line.size() - 2)); };
+      auto put = [&](const std::string& line) {
+        out.WriteRawLine(line.substr(0, line.size() - 2));
+      };
       put(Line({"op", op.id, op.time, op.name}));
       for (const JournalMove& m : op.moves) {
         put(Line({"mv", op.id, m.from_folder, m.to_folder, m.was_unique, m.unique,
