@@ -193,15 +193,32 @@ void ExplorerWindow::BuildCommands() {
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   connect(quit, &QAction::triggered, this, [this] { close(); });
 
+  junk_ = new QAction(QStringLiteral("&Junk"), this);
+  junk_->setObjectName("Junk");
+  junk_->setShortcut(QKeySequence(Qt::Key_J));
+  junk_->setIcon(style()->standardIcon(QStyle::SP_DialogNoButton));
+  junk_->setToolTip(QStringLiteral("The selected messages are junk: learn it and move them (J)"));
+  connect(junk_, &QAction::triggered, this, [this] { MarkSelected(true); });
+  not_junk_ = new QAction(QStringLiteral("&Not Junk"), this);
+  not_junk_->setObjectName("NotJunk");
+  not_junk_->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_J));
+  not_junk_->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
+  not_junk_->setToolTip(
+      QStringLiteral("The selected messages are not junk: learn it and move them back (Shift+J)"));
+  connect(not_junk_, &QAction::triggered, this, [this] { MarkSelected(false); });
+  junk_->setEnabled(false);
+  not_junk_->setEnabled(false);
+
   // The window's own bar: the add-ins' bars (command_bars_view.h) stay
-  // apart and as the add-ins made them. Commands that correct the filter
-  // (Junk, Not Junk) belong after the separator.
+  // apart and as the add-ins made them.
   mail_bar_ = new QToolBar(QStringLiteral("Mail"), this);
   mail_bar_->setObjectName("MailToolbar");
   mail_bar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   mail_bar_->addAction(check_mail_);
   mail_bar_->addAction(delete_);
   mail_bar_->addSeparator();
+  mail_bar_->addAction(junk_);
+  mail_bar_->addAction(not_junk_);
   addToolBar(Qt::TopToolBarArea, mail_bar_);
   insertToolBarBreak(mail_bar_);
 
@@ -211,6 +228,35 @@ void ExplorerWindow::BuildCommands() {
   file->addAction(quit);
   message_menu_ = menuBar()->addMenu(QStringLiteral("&Message"));
   message_menu_->addAction(delete_);
+  message_menu_->addSeparator();
+  message_menu_->addAction(junk_);
+  message_menu_->addAction(not_junk_);
+  // The same commands on a right click in the list.
+  items_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  items_->addAction(delete_);
+  items_->addAction(junk_);
+  items_->addAction(not_junk_);
+}
+
+void ExplorerWindow::set_mark(Mark mark) {
+  mark_ = std::move(mark);
+  junk_->setEnabled(mark_ != nullptr);
+  not_junk_->setEnabled(mark_ != nullptr);
+}
+
+void ExplorerWindow::MarkSelected(bool junk) {
+  host::Ref<host::MAPIFolder> folder = CurrentFolder();
+  std::vector<int32_t> positions = model_.SelectedPositions();
+  if (!mark_ || !folder || positions.empty()) return;
+  std::string said;
+  Guarded(junk ? "Junk" : "Not Junk", [&] {
+    host::Ref<host::Items> items = folder->Items();
+    std::vector<host::Ref<host::Item>> chosen;
+    for (int32_t p : positions) chosen.push_back(items->Item(p));
+    said = mark_(junk, chosen);
+  });
+  Refresh();
+  if (!said.empty()) statusBar()->showMessage(Q(said), 10000);
 }
 
 void ExplorerWindow::FitToScreen() {
