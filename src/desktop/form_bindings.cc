@@ -175,7 +175,8 @@ class TextBoxBinding : public TypedBinding<ui::TextBox, QLineEdit> {
  public:
   using TypedBinding::TypedBinding;
   void Wire() override {
-    On(&QLineEdit::textEdited, [this](const QString& t) { Act([this, t] { model().Type(U(t)); }); });
+    On(&QLineEdit::textEdited,
+       [this](const QString& t) { Act([this, t] { model().Type(U(t)); }); });
   }
 
  protected:
@@ -194,7 +195,8 @@ class ComboBoxBinding : public TypedBinding<ui::ComboBox, QComboBox> {
  public:
   using TypedBinding::TypedBinding;
   void Wire() override {
-    On(&QComboBox::activated, [this](int index) { Act([this, index] { model().ClickItem(index); }); });
+    On(&QComboBox::activated,
+       [this](int index) { Act([this, index] { model().ClickItem(index); }); });
   }
 
  protected:
@@ -202,7 +204,8 @@ class ComboBoxBinding : public TypedBinding<ui::ComboBox, QComboBox> {
   void Draw() override {
     QComboBox* combo = view();
     SyncStrings(
-        items_, model().items(), [combo](int i, const std::string& s) { combo->insertItem(i, Q(s)); },
+        items_, model().items(),
+        [combo](int i, const std::string& s) { combo->insertItem(i, Q(s)); },
         [combo](int i) { combo->removeItem(i); },
         [combo](int i, const std::string& s) { combo->setItemText(i, Q(s)); });
     if (combo->currentIndex() != model().list_index()) combo->setCurrentIndex(model().list_index());
@@ -305,8 +308,8 @@ void TreeViewBinding::Expand(QTreeWidgetItem* item, bool expanded) {
 
 void TreeViewBinding::Draw() {
   const std::vector<ui::TreeNode*>& nodes = model().nodes();
-  bool appended = nodes.size() >= nodes_.size() &&
-                  std::equal(nodes_.begin(), nodes_.end(), nodes.begin());
+  bool appended =
+      nodes.size() >= nodes_.size() && std::equal(nodes_.begin(), nodes_.end(), nodes.begin());
   if (!appended) {
     Rebuild();
     return;
@@ -449,7 +452,8 @@ class TimerBinding : public TypedBinding<ui::Timer, QWidget> {
  public:
   using TypedBinding::TypedBinding;
   void Wire() override {
-    QObject::connect(timer_, &QTimer::timeout, &window_, [this] { Act([this] { model().Fire(); }); });
+    QObject::connect(timer_, &QTimer::timeout, &window_,
+                     [this] { Act([this] { model().Fire(); }); });
   }
   void Sync() override {
     if (!Running() || !model().enabled()) {

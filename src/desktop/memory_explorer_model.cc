@@ -54,7 +54,8 @@ void MemoryExplorerModel::CloseWindow() {
 }
 
 int32_t MemoryExplorerModel::UnreadCount(const host::Ref<host::MAPIFolder>& folder) {
-  std::shared_ptr<MemoryFolder> own = OrNothing([&] { return host::memory::ResolveFolder(folder); });
+  std::shared_ptr<MemoryFolder> own =
+      OrNothing([&] { return host::memory::ResolveFolder(folder); });
   if (!own || own->deleted()) return -1;
   int32_t unread = 0;
   for (const host::Ref<MemoryItem>& item : own->items()) {

@@ -114,7 +114,8 @@ std::optional<int> ParseProgramOptions(int argc, char** argv, ProgramOptions& op
     return 2;
   }
   if (parser.isSet("version")) {
-    std::printf("quenzil-desktop %s\n", QCoreApplication::applicationVersion().toLocal8Bit().constData());
+    std::printf("quenzil-desktop %s\n",
+                QCoreApplication::applicationVersion().toLocal8Bit().constData());
     return 0;
   }
   if (parser.isSet("help")) {
