@@ -13,6 +13,12 @@ namespace qz::desktop {
 
 DesktopSession::DesktopSession(std::unique_ptr<DesktopHost> host, Options options)
     : host_(std::move(host)), settings_(options.settings) {
+  OpenSettings();
+  BindServices(options);
+  BuildWindow(options);
+}
+
+void DesktopSession::OpenSettings() {
   if (settings_ == nullptr) {
     own_settings_ = OpenIniSettingsStore(DefaultSettingsFolder(), [](const std::string& message) {
       std::cerr << "quenzil-desktop: settings: " << message << "\n";
@@ -22,6 +28,9 @@ DesktopSession::DesktopSession(std::unique_ptr<DesktopHost> host, Options option
   if (std::string problem = ApplyCodePageSetting(*settings_); !problem.empty()) {
     std::cerr << "quenzil-desktop: settings: " << problem << "\n";
   }
+}
+
+void DesktopSession::BindServices(const Options& options) {
   Shell* shell = options.shell;
   if (shell == nullptr) {
     own_shell_ = std::make_unique<DesktopShell>();
@@ -38,6 +47,9 @@ DesktopSession::DesktopSession(std::unique_ptr<DesktopHost> host, Options option
       .addin_folder = options.addin_folder.empty() ? AddinFolder() : options.addin_folder,
       .shipped_data_folder = options.shipped_data_folder,
   });
+}
+
+void DesktopSession::BuildWindow(const Options& options) {
   window_ = std::make_unique<ExplorerWindow>(host_->explorer_model(), ui_);
   ui_.set_main_window(window_.get());
   window_->set_explainer(

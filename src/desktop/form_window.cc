@@ -74,20 +74,8 @@ void FormWindow::Build() {
   ++syncing_;
   // Every control first, then each widget moves into its frame: a form may
   // name a container that comes later in tab order.
-  for (const auto& control : form_.controls()) {
-    std::unique_ptr<ControlBinding> b = BindControl(*this, *control);
-    b->Create(this);
-    by_control_[control.get()] = b.get();
-    if (b->widget()) by_widget_[b->widget()] = b.get();
-    bindings_.push_back(std::move(b));
-  }
-  for (auto& b : bindings_) {
-    if (!b->widget()) continue;
-    ui::Control* container = b->control().container();
-    if (ControlBinding* frame = container ? Find(container) : nullptr; frame && frame->widget()) {
-      b->widget()->setParent(frame->widget());
-    }
-  }
+  for (const auto& control : form_.controls()) Bind(*control);
+  for (auto& b : bindings_) PutInFrame(*b);
   // A tab strip draws the pane that its page frames lie on: it goes under
   // everything else of its parent.
   for (auto& b : bindings_) {
@@ -104,6 +92,20 @@ void FormWindow::Build() {
       if (!alive.expired()) Sync(c);
     });
   }
+}
+
+void FormWindow::Bind(ui::Control& control) {
+  std::unique_ptr<ControlBinding> b = BindControl(*this, control);
+  b->Create(this);
+  by_control_[&control] = b.get();
+  if (b->widget()) by_widget_[b->widget()] = b.get();
+  bindings_.push_back(std::move(b));
+}
+
+void FormWindow::PutInFrame(ControlBinding& b) {
+  ui::Control* container = b.control().container();
+  ControlBinding* frame = container ? Find(container) : nullptr;
+  if (b.widget() && frame && frame->widget()) b.widget()->setParent(frame->widget());
 }
 
 void FormWindow::Act(ControlBinding& b, const std::function<void()>& action) {

@@ -75,6 +75,10 @@ class FormWindow : public QDialog {
   friend class ControlBinding;
 
   void Build();
+  // Makes the binding and the widget of `control`.
+  void Bind(ui::Control& control);
+  // Moves the control's widget into the widget of its container frame.
+  void PutInFrame(ControlBinding& b);
   // Model -> widget for one control.
   void Sync(const ui::Control& control);
   // Widget -> model: runs `action` unless a model change is being drawn or
