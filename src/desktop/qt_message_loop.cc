@@ -17,9 +17,10 @@ void QtMessageLoop::DoEvents() {
   // Posted events, input, expired timers and ready socket notifiers (new
   // mail): one round, never waiting for more. A scan yields after every
   // phrase hit, hundreds of thousands of times in a large folder, and each
-  // look at the system's events costs a poll: within a millisecond of the
-  // last look only the events posted since are delivered, which no one can
-  // tell from a full round.
+  // look at the system's events costs a poll, each repaint of the progress
+  // window more: within kRoundSpacing of the last full round only the calls
+  // posted since are delivered (queued handlers, zero timers), and the
+  // window paints at the next full round, which no one can tell apart.
   ++depth_;
   struct Leave {
     int& depth;
@@ -27,7 +28,7 @@ void QtMessageLoop::DoEvents() {
   } leave{depth_};
   const auto now = std::chrono::steady_clock::now();
   if (now - last_round_ < kRoundSpacing) {
-    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     return;
   }
   last_round_ = now;
