@@ -346,11 +346,8 @@ std::vector<host::Ref<host::Item>> CorrectionsView::ItemsOf(const QMimeData& dat
 
 bool CorrectionsView::SameFolder(const host::Ref<host::MAPIFolder>& a,
                                  const host::Ref<host::MAPIFolder>& b) {
-  try {
-    return !a.IsNothing() && !b.IsNothing() && a->EntryID() == b->EntryID();
-  } catch (const Failure&) {
-    return false;
-  }
+  return OrNothing(
+      [&] { return !a.IsNothing() && !b.IsNothing() && a->EntryID() == b->EntryID(); });
 }
 
 bool CorrectionsView::CanDrop(const QMimeData& data, const host::Ref<host::MAPIFolder>& target) {
@@ -368,13 +365,10 @@ bool CorrectionsView::Drop(const QMimeData& data, const host::Ref<host::MAPIFold
   const bool into_junk = SameFolder(target, s.JunkMailFolder);
   // Out of the junk folder into a mail folder says "not junk"; into the
   // trash it says nothing.
-  bool corrects_normal = false;
-  try {
-    corrects_normal = !into_junk && target->DefaultItemType() == host::kMailItemType &&
-                      !host::maildir::IsTrashFolderName(target->Name());
-  } catch (const Failure&) {
-    corrects_normal = false;
-  }
+  const bool corrects_normal = OrNothing([&] {
+    return !into_junk && target->DefaultItemType() == host::kMailItemType &&
+           !host::maildir::IsTrashFolderName(target->Name());
+  });
   int moved = 0;
   learning::TeachOutcome taught;
   std::vector<std::string> failed;
@@ -423,12 +417,7 @@ bool CorrectionsView::Drop(const QMimeData& data, const host::Ref<host::MAPIFold
     problem = QStringLiteral(" ") + QString::fromUtf8(failure.what()).toHtmlEscaped();
   }
   acting_ = false;
-  std::string name;
-  try {
-    name = target->Name();
-  } catch (const Failure&) {
-    name.clear();
-  }
+  const std::string name = OrNothing([&] { return target->Name(); });
   QString text = QStringLiteral("Moved %1 to %2").arg(Messages(moved), Quoted(name));
   if (taught.learned > 0) {
     text += QStringLiteral(", learned %1 as %2")
@@ -509,12 +498,8 @@ void CorrectionsView::SummarizeClick(const std::string& caption,
     click();
     return;
   }
-  host::Ref<host::MAPIFolder> source;
-  try {
-    source = model_.explorer()->CurrentFolder();
-  } catch (const Failure&) {
-    source = nullptr;
-  }
+  const host::Ref<host::MAPIFolder> source =
+      OrNothing([&] { return model_.explorer()->CurrentFolder(); });
   // Where the messages go: every folder of the tree but the one shown.
   struct Arrivals {
     host::Ref<host::MAPIFolder> folder;
@@ -556,12 +541,7 @@ void CorrectionsView::SummarizeClick(const std::string& caption,
     summarized_folder_ = nullptr;
     summarized_items_.clear();
   } else {
-    std::string name;
-    try {
-      name = most->folder->Name();
-    } catch (const Failure&) {
-      name.clear();
-    }
+    const std::string name = OrNothing([&] { return most->folder->Name(); });
     text += QStringLiteral("%1 moved to %2. <a href=\"show\">Show them</a>")
                 .arg(clean ? QString::number(moved) : Messages(moved), Quoted(name));
     summarized_folder_ = most->folder;

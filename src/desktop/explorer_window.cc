@@ -389,11 +389,7 @@ const FolderNode* ExplorerWindow::FolderNodeOf(const QTreeWidgetItem* item) cons
 }
 
 host::Ref<host::MAPIFolder> ExplorerWindow::CurrentFolder() {
-  try {
-    return model_.explorer()->CurrentFolder();
-  } catch (const Failure&) {
-    return nullptr;
-  }
+  return OrNothing([&] { return model_.explorer()->CurrentFolder(); });
 }
 
 void ExplorerWindow::RefreshSoon() {
@@ -415,13 +411,7 @@ void ExplorerWindow::RefreshSoon() {
 void ExplorerWindow::Refresh() {
   if (closed_) return;
   last_refresh_.start();
-  host::Ref<host::CommandBars> bars;
-  try {
-    bars = model_.explorer()->CommandBars();
-  } catch (const Failure&) {
-    bars = nullptr;
-  }
-  bars_->Sync(bars);
+  bars_->Sync(OrNothing([&] { return model_.explorer()->CommandBars(); }));
   RefreshFolders();
   RefreshList();
 }
@@ -434,12 +424,8 @@ void ExplorerWindow::RefreshFolders() {
   for (size_t i = 0; i < flat.size(); ++i) {
     signature.push_back(std::to_string(depths[i]) + "|" + flat[i].entry_id + "|" + flat[i].name);
   }
-  std::string current_id;
-  try {
-    if (host::Ref<host::MAPIFolder> f = CurrentFolder()) current_id = f->EntryID();
-  } catch (const Failure&) {
-    current_id.clear();
-  }
+  const host::Ref<host::MAPIFolder> current = CurrentFolder();
+  const std::string current_id = OrNothing([&] { return current ? current->EntryID() : ""; });
 
   updating_ = true;
   if (signature != folder_signature_) {
@@ -636,12 +622,7 @@ void ExplorerWindow::SelectionChanged() {
 }
 
 void ExplorerWindow::ClickControl(const host::Ref<host::CommandBarControl>& control) {
-  std::string caption;
-  try {
-    caption = control->Caption();
-  } catch (const Failure&) {
-    caption = "Click";
-  }
+  const std::string caption = OrNothing([&] { return control->Caption(); }, "Click");
   auto click = [&] { Guarded(caption, [&] { model_.Click(control); }); };
   if (around_click) {
     around_click(caption, click);
@@ -652,14 +633,7 @@ void ExplorerWindow::ClickControl(const host::Ref<host::CommandBarControl>& cont
 }
 
 void ExplorerWindow::Guarded(std::string_view operation, const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& f) {
-    ReportFailure(ui_, ErrorText(operation, f, 0), f);
-  } catch (const std::exception& e) {
-    ui_.MsgBox(ErrorText(operation, Failure(err::kInternal, e.what()), 0), MsgBoxButtons::kOkOnly,
-               kProductName);
-  }
+  Steps{ReportAndContinue(ui_, std::string(operation))}(0, action);
 }
 
 void ExplorerWindow::closeEvent(QCloseEvent* event) {
