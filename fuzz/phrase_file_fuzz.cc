@@ -15,9 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Environment env;
   try {
     LoadPhraseTable(env.state);
-    if (env.state.PhraseTable.size() != static_cast<size_t>(env.state.PhraseCount)) __builtin_trap();
+    if (env.state.PhraseTable.size() != static_cast<size_t>(env.state.PhraseCount))
+      __builtin_trap();
   } catch (const Failure&) {
-    if (env.state.PhraseTable.size() != static_cast<size_t>(env.state.PhraseCount)) __builtin_trap();
+    if (env.state.PhraseTable.size() != static_cast<size_t>(env.state.PhraseCount))
+      __builtin_trap();
   }
   try {
     ReadPhraseFileLines(fuzz::Folder() + "Orvane.Dat");

@@ -16,14 +16,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Write("Quenzil.ini", bytes);
   auto quiet = [](const std::string&) {};
   const std::vector<std::pair<std::string_view, std::string_view>> keys = {
-      {"Settings", "MarkUnread"}, {"Settings", "FileLocation"}, {"Weights", "General"},
-      {"Settings", "JunkMailID"}, {"Settings", "CodePage"}};
+      {"Settings", "MarkUnread"},
+      {"Settings", "FileLocation"},
+      {"Weights", "General"},
+      {"Settings", "JunkMailID"},
+      {"Settings", "CodePage"}};
   // The value: the input's last bytes, whatever they are.
   const std::string value(bytes.substr(size > 40 ? size - 40 : 0));
   std::vector<std::string> before;
   {
     auto store = OpenIniSettingsStore(fuzz::Folder(), quiet);
-    for (const auto& [section, key] : keys) before.push_back(store->GetSetting("Quenzil", section, key));
+    for (const auto& [section, key] : keys)
+      before.push_back(store->GetSetting("Quenzil", section, key));
     try {
       store->SaveSetting("Quenzil", "Settings", "Fuzzed", value);
     } catch (const Failure&) {

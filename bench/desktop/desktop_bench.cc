@@ -19,9 +19,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QTableView>
-#include <QApplication>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -82,9 +82,9 @@ bool FillFromCorpus(const std::string& root, int count,
   for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(fs::path(root) / sub);
   for (int n = 0; n < count; ++n) {
     const fs::path& from = files[n % files.size()];
-    fs::copy_file(from, fs::path(root) / "cur" /
-                            (Decimal(n / static_cast<int>(files.size())) + "." +
-                             from.filename().string()));
+    fs::copy_file(
+        from, fs::path(root) / "cur" /
+                  (Decimal(n / static_cast<int>(files.size())) + "." + from.filename().string()));
   }
   return true;
 }
@@ -113,8 +113,8 @@ class Scratch {
 void MakeMaildir(const std::string& root, int count) {
   for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(fs::path(root) / sub);
   for (int n = 0; n < count; ++n) {
-    std::string name = Decimal(1700000000 + n) + ".M" + Decimal(n) + "P1.bench:2," +
-                       (n % 2 ? "S" : "");
+    std::string name =
+        Decimal(1700000000 + n) + ".M" + Decimal(n) + "P1.bench:2," + (n % 2 ? "S" : "");
     std::ofstream(fs::path(root) / "cur" / name, std::ios::binary)
         << "From: Sender " << n % 97 << " <sender" << n % 97 << "@example.org>\r\n"
         << "To: Reader <reader@example.net>\r\nSubject: Message number " << n << "\r\n"
@@ -205,8 +205,13 @@ void BM_OpenSettingsDialog(benchmark::State& state) {
   desktop::QtUi ui;
   desktop::QtMessageLoop loop;
   RecordingShell shell;
-  Services services{settings, ui, loop, shell, host.components(),
-                    [&host] { return host.application(); }, scratch.File("data") + "/"};
+  Services services{settings,
+                    ui,
+                    loop,
+                    shell,
+                    host.components(),
+                    [&host] { return host.application(); },
+                    scratch.File("data") + "/"};
   AddinState s(services);
   s.GblOutlook = host.application();
   s.DataFolder = scratch.File("data") + "/";
@@ -329,14 +334,19 @@ void BM_LargeFolder(benchmark::State& state) {
     state.counters["painted_again_s"] = painted[1];
     state.counters["sorted_again_s"] = sorted[1];
     state.counters["kb_per_message"] = static_cast<double>(open_kb - empty_kb) / messages;
-    std::printf("folder of %d: painted %.3f s, sorted by date %.3f s the first time; painted "
-                "%.3f s, sorted %.3f s again; %.2f KB resident per message (%ld KB empty, %ld "
-                "KB open)\n",
-                messages, painted[0], sorted[0], painted[1], sorted[1],
-                static_cast<double>(open_kb - empty_kb) / messages, empty_kb, open_kb);
+    std::printf(
+        "folder of %d: painted %.3f s, sorted by date %.3f s the first time; painted "
+        "%.3f s, sorted %.3f s again; %.2f KB resident per message (%ld KB empty, %ld "
+        "KB open)\n",
+        messages, painted[0], sorted[0], painted[1], sorted[1],
+        static_cast<double>(open_kb - empty_kb) / messages, empty_kb, open_kb);
   }
 }
-BENCHMARK(BM_LargeFolder)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LargeFolder)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 int CleanCommand(const bench::Home& home, const std::string& root, double* cpu_ms) {
   return bench::RunProgram(kCommandLine, {"quenzil", "clean", "--yes", "--maildir", root},
@@ -421,11 +431,12 @@ void BM_CleanWindowAgainstCommandLine(benchmark::State& state) {
   if (left_window != left_program) state.SkipWithError("the two runs left different folders");
   state.counters["messages"] = messages;
   state.counters["left_in_inbox"] = left_window;
-  std::printf("clean of %d: window median %.2f s, quenzil clean median %.2f s; ratio min %.2f "
-              "median %.2f (target: at most 1.3); CPU time ratio min %.2f median %.2f\n",
-              messages, Median(window_times), Median(program_times),
-              *std::min_element(ratios.begin(), ratios.end()), Median(ratios),
-              *std::min_element(cpu_ratios.begin(), cpu_ratios.end()), Median(cpu_ratios));
+  std::printf(
+      "clean of %d: window median %.2f s, quenzil clean median %.2f s; ratio min %.2f "
+      "median %.2f (target: at most 1.3); CPU time ratio min %.2f median %.2f\n",
+      messages, Median(window_times), Median(program_times),
+      *std::min_element(ratios.begin(), ratios.end()), Median(ratios),
+      *std::min_element(cpu_ratios.begin(), cpu_ratios.end()), Median(cpu_ratios));
 }
 BENCHMARK(BM_CleanWindowAgainstCommandLine)
     ->Arg(10000)

@@ -19,9 +19,8 @@ namespace qz::bench {
 // The environment of a program run with its home folder at `root`: HOME
 // and the XDG folders there, and the system's PATH.
 inline std::vector<std::string> HomeEnvironment(const std::string& root) {
-  return {"HOME=" + root, "XDG_CONFIG_HOME=" + root + "/config",
-          "XDG_DATA_HOME=" + root + "/data", "XDG_STATE_HOME=" + root + "/state",
-          "PATH=/usr/bin:/bin"};
+  return {"HOME=" + root, "XDG_CONFIG_HOME=" + root + "/config", "XDG_DATA_HOME=" + root + "/data",
+          "XDG_STATE_HOME=" + root + "/state", "PATH=/usr/bin:/bin"};
 }
 
 // A home of its own for the programs, removed at the end. Environment()

@@ -66,14 +66,14 @@ void BM_Verdict(benchmark::State& state) {
   AddinState s(env.services);
   for (std::string_view key : keys::kWeightKeys) SaveWeight(env.settings, key, "5");
   SetPhraseTable(s, Table(phrases));
-  host::Ref<host::MailItem> item = env.inbox->Deliver(
-      {.subject = "Re: the plan for next week", .body = Message(bytes),
-       .sender_address = "colleague@example.com", .sender_name = "A Colleague"});
+  host::Ref<host::MailItem> item = env.inbox->Deliver({.subject = "Re: the plan for next week",
+                                                       .body = Message(bytes),
+                                                       .sender_address = "colleague@example.com",
+                                                       .sender_name = "A Colleague"});
   benchmark::DoNotOptimize(JudgeMail(s, item));  // prepares the table once
   const int yields_before = env.loop.yields();
   for (auto _ : state) benchmark::DoNotOptimize(JudgeMail(s, item));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(bytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
   state.counters["hits"] = static_cast<double>(env.loop.yields() - yields_before) /
                            static_cast<double>(state.iterations());
 }
@@ -94,8 +94,12 @@ void BM_Prepare(benchmark::State& state) {
     benchmark::DoNotOptimize(GetPhraseScore(s, item, 0));
   }
 }
-BENCHMARK(BM_Prepare)->ArgName("phrases")->Arg(300)->Arg(3000)->Arg(30000)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_Prepare)
+    ->ArgName("phrases")
+    ->Arg(300)
+    ->Arg(3000)
+    ->Arg(30000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

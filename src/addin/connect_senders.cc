@@ -61,7 +61,8 @@ class SenderCommandRun {
         path_(DataFilePath(s.DataFolder, text_.file_name)),
         steps_([this](const Failure& f, int line) {
           last_failure_ = f.number();
-          if (!IsSilent(f.number())) ReportFailure(s_.env.ui, ErrorText(text_.operation, f, line), f);
+          if (!IsSilent(f.number()))
+            ReportFailure(s_.env.ui, ErrorText(text_.operation, f, line), f);
           return Resume::kNext;
         }) {}
 
@@ -263,7 +264,6 @@ class SenderCommandRun {
   bool lines_beyond_count_ = false;
   std::vector<host::Ref<host::MailItem>> mails_;  // what the command teaches
 };
-
 
 }  // namespace
 

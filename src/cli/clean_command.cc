@@ -129,8 +129,8 @@ static int CleanIn(Session& session, const Arguments& parsed, std::ostream& out,
     // clean of the folder under way, a message that could not be moved).
     summary << "Cleaning \"" << name << "\" "
             << (cancelled ? "was cancelled" : "stopped on an error") << "; " << moved.size()
-            << " of " << count << (count == 1 ? " message" : " messages")
-            << " had been moved to \"" << junk->Name() << "\"" << (moved.empty() ? ".\n" : ":\n");
+            << " of " << count << (count == 1 ? " message" : " messages") << " had been moved to \""
+            << junk->Name() << "\"" << (moved.empty() ? ".\n" : ":\n");
   } else {
     summary << "Cleaned \"" << name << "\": " << moved.size() << " of " << count
             << (count == 1 ? " message" : " messages") << " moved to \"" << junk->Name() << "\""

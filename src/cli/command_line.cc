@@ -106,8 +106,7 @@ std::optional<Arguments> ParseArguments(const CommandInfo& command,
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& word = args[i];
     // "-" alone and negative numbers ("-1") are operands.
-    if (options_end || word.size() < 2 || word[0] != '-' ||
-        (word[1] >= '0' && word[1] <= '9')) {
+    if (options_end || word.size() < 2 || word[0] != '-' || (word[1] >= '0' && word[1] <= '9')) {
       parsed.operands.push_back(word);
       continue;
     }

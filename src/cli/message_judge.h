@@ -14,8 +14,8 @@
 #include "cli/command_line.h"
 #include "cli/session.h"
 #include "engine/verdict.h"
-#include "host/maildir/message_parser.h"
 #include "engine/verdict_explanation.h"
+#include "host/maildir/message_parser.h"
 #include "host/memory/memory_host.h"
 
 // Judging single messages outside any mail folder, with the add-in's own

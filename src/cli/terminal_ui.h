@@ -69,8 +69,7 @@ class TerminalUi : public Ui {
   MsgBoxResult MsgBox(std::string_view text, MsgBoxButtons buttons,
                       std::string_view title) override;
   // The box as MsgBox prints it, then the details on a line of their own.
-  void FailureBox(std::string_view text, std::string_view details,
-                  std::string_view title) override;
+  void FailureBox(std::string_view text, std::string_view details, std::string_view title) override;
   std::optional<std::string> FileDialog(FileDialogMode mode, std::string_view filter) override;
 
   // Clicks the enabled button captioned "Cancel" of the topmost form shown

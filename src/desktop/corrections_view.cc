@@ -194,8 +194,7 @@ host::AddInRegistration CorrectionsView::Track(host::AddInRegistration registrat
     *slot = filter;
     if (host_ != nullptr) {
       host::maildir::MaildirHost* host = host_;
-      filter->state().taught_observer = [host](const std::string& key,
-                                               const std::string& before) {
+      filter->state().taught_observer = [host](const std::string& key, const std::string& before) {
         host->JournalTaught(key, before);
       };
       // Moves made while nothing of ours ran, once the start-up is done.

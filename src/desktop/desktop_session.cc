@@ -3,8 +3,8 @@
 #include <iostream>
 
 #include "desktop/verdict_explainer.h"
-#include "platform/steps.h"
 #include "platform/failure.h"
+#include "platform/steps.h"
 #include "platform/text.h"
 #include "platform/user_folders.h"
 #include "store/settings_keys.h"

@@ -19,10 +19,10 @@ namespace qz::desktop {
 
 // One line of the item list.
 struct ItemRow {
-  std::string key;       // the item's key (ExplorerModel::ItemKeys)
-  std::string sender;    // display name, else address; empty when unknown
+  std::string key;     // the item's key (ExplorerModel::ItemKeys)
+  std::string sender;  // display name, else address; empty when unknown
   std::string subject;
-  int64_t date = 0;      // seconds since 1970 (UTC); 0 when unknown
+  int64_t date = 0;  // seconds since 1970 (UTC); 0 when unknown
   bool unread = false;
   bool mail = true;      // false for contacts, meeting requests, reports...
   bool readable = true;  // false when the host refused to read the item

@@ -10,17 +10,17 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QSettings>
-#include <QStyle>
-#include <QToolBar>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBrowser>
 #include <QTextDocumentFragment>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -30,8 +30,8 @@
 #include "desktop/command_bars_view.h"
 #include "desktop/icons.h"
 #include "desktop/item_list_model.h"
-#include "platform/steps.h"
 #include "platform/failure.h"
+#include "platform/steps.h"
 #include "platform/text.h"
 
 namespace qz::desktop {
@@ -280,7 +280,8 @@ void ExplorerWindow::set_state_file(const std::string& path) {
   if (state_file_.empty()) return;
   QSettings state(QString::fromStdString(state_file_), QSettings::IniFormat);
   if (state.contains("window/size")) resize(state.value("window/size").toSize());
-  if (state.contains("window/folders")) main_split_->restoreState(state.value("window/folders").toByteArray());
+  if (state.contains("window/folders"))
+    main_split_->restoreState(state.value("window/folders").toByteArray());
   if (state.contains("window/reading")) {
     reading_split_->restoreState(state.value("window/reading").toByteArray());
   }
@@ -441,15 +442,13 @@ void ExplorerWindow::RefreshFolders() {
     std::vector<QTreeWidgetItem*> parents;
     for (size_t i = 0; i < flat.size(); ++i) {
       parents.resize(depths[i]);
-      QTreeWidgetItem* item = parents.empty() ? new QTreeWidgetItem(folders_)
-                                              : new QTreeWidgetItem(parents.back());
+      QTreeWidgetItem* item =
+          parents.empty() ? new QTreeWidgetItem(folders_) : new QTreeWidgetItem(parents.back());
       item->setData(0, kFolderIndexRole, static_cast<int>(i));
       parents.push_back(item);
       try {
-        item_add_.push_back(
-            flat[i].folder->Items()->ItemAdd().Subscribe([this](host::Ref<host::Item>) {
-              RefreshSoon();
-            }));
+        item_add_.push_back(flat[i].folder->Items()->ItemAdd().Subscribe(
+            [this](host::Ref<host::Item>) { RefreshSoon(); }));
       } catch (const Failure&) {
         // A folder whose items cannot be read raises nothing to watch.
       }
@@ -507,7 +506,8 @@ void ExplorerWindow::RefreshList() {
   for (size_t i = 0; i < rows.size();) {
     size_t j = i;
     while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
-    selection.select(list_->index(rows[i], 0), list_->index(rows[j], ItemListModel::kColumnCount - 1));
+    selection.select(list_->index(rows[i], 0),
+                     list_->index(rows[j], ItemListModel::kColumnCount - 1));
     i = j + 1;
   }
   QItemSelectionModel* sm = items_->selectionModel();

@@ -73,8 +73,7 @@ class ExplorerWindow : public QMainWindow {
   // Runs each click on an add-in's button: `click` routes it to the host
   // (failures shown). Unset: the click alone. Lets a caller watch what the
   // add-in's operation does.
-  std::function<void(const std::string& caption, const std::function<void()>& click)>
-      around_click;
+  std::function<void(const std::string& caption, const std::function<void()>& click)> around_click;
   // True while a handler of the add-in is waiting inside a yield (the
   // host's message loop is being run from within add-in code). Closing then
   // would pull the add-in away under that handler, so a close asked for
@@ -102,7 +101,8 @@ class ExplorerWindow : public QMainWindow {
   // Teaches the filter that `items` are junk or not and moves them where
   // that says; returns a line for the user. Unset (no filter loaded), the
   // Junk and Not Junk commands are greyed out.
-  using Mark = std::function<std::string(bool junk, const std::vector<host::Ref<host::Item>>& items)>;
+  using Mark =
+      std::function<std::string(bool junk, const std::vector<host::Ref<host::Item>>& items)>;
   void set_mark(Mark mark);
 
   // The parts, for tests and screenshots.
@@ -186,7 +186,7 @@ class ExplorerWindow : public QMainWindow {
   static constexpr qint64 kRefreshSpacingMs = 500;
   QElapsedTimer last_refresh_;
   int quick_refreshes_ = 0;  // asked for in a row, each soon after the last
-  bool updating_ = false;  // the window itself is changing tree or selection
+  bool updating_ = false;    // the window itself is changing tree or selection
   bool closed_ = false;
   // A close put off while busy is tried again.
   bool close_retry_pending_ = false;

@@ -5,8 +5,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <functional>
-#include <vector>
 #include <map>
+#include <vector>
 
 namespace qz::desktop {
 

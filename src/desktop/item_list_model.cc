@@ -184,7 +184,8 @@ std::vector<int> ItemListModel::Order() const {
 
 void ItemListModel::RebuildRowOf() {
   row_of_.assign(lines_.size(), -1);
-  for (size_t r = 0; r < order_.size(); ++r) row_of_[static_cast<size_t>(order_[r])] = static_cast<int>(r);
+  for (size_t r = 0; r < order_.size(); ++r)
+    row_of_[static_cast<size_t>(order_[r])] = static_cast<int>(r);
 }
 
 void ItemListModel::Relayout() {
@@ -225,7 +226,8 @@ bool ItemListModel::Sync() {
   for (size_t i = 0; i < keys.size(); ++i) now.emplace(keys[i], static_cast<int>(i));
   std::vector<int> gone;
   for (size_t r = 0; r < order_.size(); ++r) {
-    if (!now.count(lines_[static_cast<size_t>(order_[r])].row.key)) gone.push_back(static_cast<int>(r));
+    if (!now.count(lines_[static_cast<size_t>(order_[r])].row.key))
+      gone.push_back(static_cast<int>(r));
   }
   // Where each line goes: its index in the folder now, -1 when it left.
   std::vector<int> new_index(lines_.size(), -1);

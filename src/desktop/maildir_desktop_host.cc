@@ -33,7 +33,6 @@ int64_t DeliveryTime(const std::string& unique) {
   return std::stoll(unique.substr(0, digits));
 }
 
-
 }  // namespace
 
 MaildirExplorerModel::MaildirExplorerModel(host::maildir::MaildirHost& host)

@@ -19,11 +19,8 @@ constexpr const char* kJunkSubjects[] = {
     "Lower your credit card debt today",
 };
 constexpr const char* kPlainSubjects[] = {
-    "Minutes of the project meeting",
-    "Lunch on Thursday?",
-    "Your order has shipped",
-    "Photos from the weekend",
-    "Re: budget figures",
+    "Minutes of the project meeting", "Lunch on Thursday?", "Your order has shipped",
+    "Photos from the weekend",        "Re: budget figures",
 };
 
 }  // namespace
@@ -34,8 +31,10 @@ MailMessage GeneratedMessage(int32_t n, int32_t junk_every) {
   bool junk = junk_every > 0 && n % junk_every == junk_every - 1;
   if (junk) {
     m.subject = kJunkSubjects[n % std::size(kJunkSubjects)];
-    m.body = "Act now! This limited time offer is only for you. Click here to claim your prize. "
-             "Message " + number + ".";
+    m.body =
+        "Act now! This limited time offer is only for you. Click here to claim your prize. "
+        "Message " +
+        number + ".";
     m.sender_name = "Prize Desk " + number;
     m.sender_address = "offers" + number + "@bulk-mail.example";
   } else {

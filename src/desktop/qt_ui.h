@@ -39,8 +39,7 @@ class QtUi : public Ui {
   MsgBoxResult MsgBox(std::string_view text, MsgBoxButtons buttons,
                       std::string_view title) override;
   // An OK box as MsgBox's, with `details` in its details area.
-  void FailureBox(std::string_view text, std::string_view details,
-                  std::string_view title) override;
+  void FailureBox(std::string_view text, std::string_view details, std::string_view title) override;
   // "Desc (*.ext)|*.ext|Other (*.a;*.b)|*.a;*.b" becomes Qt's name filters.
   // Open asks for an existing file; Save asks for a name and does not ask
   // about replacing (the system's own steps decide).

@@ -12,8 +12,8 @@
 // How the host loads an add-in.
 namespace qz::host {
 
-inline constexpr int32_t kConnectAtStartup = 1;    // ConnectMode: loaded during host start-up
-inline constexpr int32_t kConnectAfterStartup = 0; // loaded later by the user
+inline constexpr int32_t kConnectAtStartup = 1;        // ConnectMode: loaded during host start-up
+inline constexpr int32_t kConnectAfterStartup = 0;     // loaded later by the user
 inline constexpr int32_t kDisconnectHostShutdown = 0;  // RemoveMode
 inline constexpr int32_t kDisconnectUserClosed = 1;
 
@@ -24,8 +24,8 @@ using Custom = std::vector<std::string>;
 class IDTExtensibility2 {
  public:
   virtual ~IDTExtensibility2() = default;
-  virtual void IDTExtensibility2_OnConnection(Ref<Application> application,
-                                              int32_t connect_mode, Custom& custom) = 0;
+  virtual void IDTExtensibility2_OnConnection(Ref<Application> application, int32_t connect_mode,
+                                              Custom& custom) = 0;
   virtual void IDTExtensibility2_OnDisconnection(int32_t remove_mode, Custom& custom) = 0;
   virtual void IDTExtensibility2_OnAddInsUpdate(Custom& custom) = 0;
   virtual void IDTExtensibility2_OnStartupComplete(Custom& custom) = 0;

@@ -14,8 +14,8 @@ namespace qz::host {
 
 class CommandBarControl;
 
-inline constexpr int32_t kControlButton = 1;     // CommandBarControls::Add type
-inline constexpr int32_t kBarTop = 1;            // CommandBar::SetPosition
+inline constexpr int32_t kControlButton = 1;         // CommandBarControls::Add type
+inline constexpr int32_t kBarTop = 1;                // CommandBar::SetPosition
 inline constexpr int32_t kButtonIconAndCaption = 3;  // CommandBarControl::SetStyle
 
 class CommandBarControl {

@@ -17,11 +17,11 @@ template <typename T>
 class Ref {
  public:
   Ref() = default;
-  Ref(std::nullptr_t) {}  // NOLINT: Nothing converts implicitly
+  Ref(std::nullptr_t) {}                           // NOLINT: Nothing converts implicitly
   Ref(std::shared_ptr<T> p) : p_(std::move(p)) {}  // NOLINT
   // From a pointer to a derived class (a host's concrete object).
-  template <typename U, typename = std::enable_if_t<!std::is_same_v<U, T> &&
-                                                    std::is_convertible_v<U*, T*>>>
+  template <typename U,
+            typename = std::enable_if_t<!std::is_same_v<U, T> && std::is_convertible_v<U*, T*>>>
   Ref(std::shared_ptr<U> p) : p_(std::move(p)) {}  // NOLINT
   template <typename U>
   Ref(const Ref<U>& other) : p_(other.shared()) {}  // NOLINT: upcast

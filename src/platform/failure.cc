@@ -7,6 +7,7 @@
 namespace qz {
 
 std::string_view DescriptionOf(int32_t number) {
+  // clang-format off
   switch (number) {
     case err::kInvalidProcedureCall: return "Invalid procedure call or argument";
     case err::kOverflow: return "Overflow";
@@ -32,6 +33,7 @@ std::string_view DescriptionOf(int32_t number) {
     case err::kHostException: return "The operation failed.";
     default: return "Application-defined or object-defined error";
   }
+  // clang-format on
 }
 
 Failure::Failure(int32_t number) : number_(number), description_(DescriptionOf(number)) {}

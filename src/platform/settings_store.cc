@@ -509,8 +509,9 @@ class IniSettingsStore : public SettingsStore {
 
   // Writes one value under the file's lock; the failure to raise when the
   // file as it is cannot be read (it is then left alone), else nothing.
-  std::optional<Failure> SaveLocked(std::string_view app, std::string_view section, std::string_view key,
-                     std::string_view value, std::string& warning) {
+  std::optional<Failure> SaveLocked(std::string_view app, std::string_view section,
+                                    std::string_view key, std::string_view value,
+                                    std::string& warning) {
     MakeFolders(folder_);
     std::string path = ResolvePath(PathFor(app));
     FileLock lock(path + ".lock");

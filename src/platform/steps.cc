@@ -22,8 +22,7 @@ bool Steps::operator()(int line, const std::function<void()>& step) {
   return !ended_;
 }
 
-void ReportFailure(Ui& ui, std::string_view text, const Failure& failure,
-                   std::string_view title) {
+void ReportFailure(Ui& ui, std::string_view text, const Failure& failure, std::string_view title) {
   ui.FailureBox(text, failure.detail(), title);
 }
 

@@ -152,7 +152,9 @@ long ParseTempName(std::string_view file) {
   return std::stol(std::string(hex[0]), nullptr, 16);
 }
 
-bool ProcessAlive(long pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+bool ProcessAlive(long pid) {
+  return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
 
 std::string RandomSuffix() {
   static std::atomic<uint64_t> counter{0};

@@ -37,8 +37,7 @@ class Ui {
   // details and a terminal a line of its own. Without details it is
   // MsgBox(text, kOkOnly, title). A Ui that has nowhere to show details
   // shows the text alone.
-  virtual void FailureBox(std::string_view text, std::string_view details,
-                          std::string_view title) {
+  virtual void FailureBox(std::string_view text, std::string_view details, std::string_view title) {
     (void)details;
     MsgBox(text, MsgBoxButtons::kOkOnly, title);
   }

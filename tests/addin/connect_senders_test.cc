@@ -357,7 +357,8 @@ TEST_F(SendersTest, AListWhoseCountLeavesLinesOutIsCopiedBeforeItIsRewritten) {
     std::vector<std::string> kept;  // the entries the count governs
   };
   const Case cases[] = {
-      {"count smaller than the lines", fifty,
+      {"count smaller than the lines",
+       fifty,
        {"hand1@example.com", "hand2@example.com", "hand3@example.com", "hand4@example.com",
         "hand5@example.com"}},
       {"count not a number", ten, {}},

@@ -1,9 +1,10 @@
 // Junk and Not Junk through the add-in's state, on the in-memory host.
+#include "learning/corrections.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "connect_fixture.h"
-#include "learning/corrections.h"
 
 namespace qz::test {
 namespace {
@@ -16,7 +17,8 @@ class CorrectionsTest : public ConnectFixture {
     return {[this](host::Ref<host::Item> item) -> host::Ref<host::MAPIFolder> {
               for (const Ref<MemoryFolder>& folder : {inbox, junk()}) {
                 for (const Ref<MemoryItem>& held : folder->items()) {
-                  if (static_cast<const void*>(held.shared().get()) == item.shared().get()) return folder;
+                  if (static_cast<const void*>(held.shared().get()) == item.shared().get())
+                    return folder;
                 }
               }
               return nullptr;

@@ -86,8 +86,8 @@ TEST(Program, JudgesAsASystemUserWithoutAHome) {
   EXPECT_EQ(Shell(run + " < " + message + " > /dev/null 2> " + err), 0) << Slurp(err);
   const std::string said = Slurp(err);
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  EXPECT_THAT(said, HasSubstr("judged with the shipped data files in " +
-                              install.File("share/quenzil/")));
+  EXPECT_THAT(said,
+              HasSubstr("judged with the shipped data files in " + install.File("share/quenzil/")));
 }
 
 // A message far larger than the filter judges streams through it: every

@@ -1,6 +1,6 @@
 // The mailbox commands run in process on a Maildir in a temporary home.
-#include <gmock/gmock.h>
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -129,8 +129,9 @@ TEST(CleanCommand, ACleanOfAFolderAnotherProgramIsCleaningSaysSoAndMovesNothing)
   Outcome r = RunCommand({"clean"});
   EXPECT_EQ(r.status, 2);
   EXPECT_THAT(r.err, HasSubstr("The folder Inbox is being cleaned by another program."));
-  EXPECT_EQ(r.out, "Cleaning \"Inbox\" stopped on an error; 0 of 2 messages had been moved to "
-                   "\"Junk Mail\".\n");
+  EXPECT_EQ(r.out,
+            "Cleaning \"Inbox\" stopped on an error; 0 of 2 messages had been moved to "
+            "\"Junk Mail\".\n");
   EXPECT_EQ(home.Count(""), 2);
   close(fd);  // the other clean has ended
   r = RunCommand({"clean"});
@@ -292,8 +293,8 @@ TEST(MarkCommands, JunkAndNotJunkTeachMoveAndUndoTakesBothBack) {
 
   // Not Junk: the list's junk goes back to the list it was judged in.
   std::string junked;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(home.maildir() + "/" + std::string(kJunkFolder) + "/cur")) {
+  for (const auto& entry : std::filesystem::directory_iterator(home.maildir() + "/" +
+                                                               std::string(kJunkFolder) + "/cur")) {
     junked = entry.path();
   }
   r = RunCommand({"not-junk", junked});

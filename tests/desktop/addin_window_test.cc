@@ -9,10 +9,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
-#include <QPointer>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -65,9 +65,7 @@ MailMessage Fine(int n) {
 
 class AddinWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SaveQzSetting(settings_, keys::kFileLocation, data_.folder());
-  }
+  void SetUp() override { SaveQzSetting(settings_, keys::kFileLocation, data_.folder()); }
   void TearDown() override { testing::CloseAllModals(); }
 
   // Opens the window over an Inbox holding `messages`, with the add-in
@@ -312,9 +310,8 @@ TEST_F(AddinWindowTest, ImportExportOnTheBannedPageExportsTheListToTheFileTyped)
       ASSERT_NE(path, nullptr);
       path->setFocus();
       QTest::keyClicks(path, QString::fromStdString(out));
-      AnswerBox(QMessageBox::Ok, [&](const std::string& text, const std::string&) {
-        notice = text;
-      });
+      AnswerBox(QMessageBox::Ok,
+                [&](const std::string& text, const std::string&) { notice = text; });
       QTest::mouseClick(Find<QPushButton>(*dialog, "Command2"), Qt::LeftButton);  // Ok
       exported = true;
     });
@@ -336,8 +333,7 @@ TEST_F(AddinWindowTest, BanSenderWritesTheSelectedSenderToTheBanFile) {
   ClickRow(1);
   ASSERT_EQ(host_->folders().explorer->SelectedItems().size(), 1u);
   std::string asked;
-  AnswerBox(QMessageBox::Yes,
-            [&](const std::string& text, const std::string&) { asked = text; });
+  AnswerBox(QMessageBox::Yes, [&](const std::string& text, const std::string&) { asked = text; });
   ClickButton("Ban Sender");
   EXPECT_EQ(asked, "Are you sure you want to ban this sender?");
   std::vector<std::string> banned =

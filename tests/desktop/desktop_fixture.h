@@ -25,11 +25,10 @@ class DesktopDataFolder : public test::TempFolder {
  public:
   explicit DesktopDataFolder(const std::vector<std::string>& banned = {},
                              const std::vector<std::string>& allowed = {}) {
-    WritePhraseFile(DataFilePath(folder(), kPhraseFileName),
-                    {{std::string(kJunkPhrase), "3", "8"},
-                     {"online casino", "1", "1"},
-                     {"make money fast", "1", "3"},
-                     {"free gift", "1", "4"}});
+    WritePhraseFile(DataFilePath(folder(), kPhraseFileName), {{std::string(kJunkPhrase), "3", "8"},
+                                                              {"online casino", "1", "1"},
+                                                              {"make money fast", "1", "3"},
+                                                              {"free gift", "1", "4"}});
     WriteCustomFilterFile(DataFilePath(folder(), kCustomFilterFileName), {});
     WriteListFileDialogForm(DataFilePath(folder(), kBanFileName), banned);
     WriteListFileDialogForm(DataFilePath(folder(), kAllowFileName), allowed);

@@ -2,8 +2,6 @@
 // the toolbar it makes, the folder tree, the item list (lazy, unread bold,
 // several items selected), new mail arriving, the "Why?" page and closing.
 
-#include "desktop/desktop_session.h"
-
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -20,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "desktop/desktop_session.h"
 #include "desktop/item_list_model.h"
 #include "desktop/memory_desktop_host.h"
 #include "desktop_fixture.h"
@@ -45,8 +44,7 @@ class ExplorerSessionTest : public ::testing::Test {
     options.shell = &shell_;
     options.addin_folder = addin_folder_.folder();
     session_ = std::make_unique<DesktopSession>(std::move(host), options);
-    session_->AddAddIn(
-        [this](Services&) { return test::FakeAddIn::Registration(log_); });
+    session_->AddAddIn([this](Services&) { return test::FakeAddIn::Registration(log_); });
     session_->Start();
     Pump(50);
   }
@@ -120,10 +118,9 @@ TEST_F(ExplorerSessionTest, SelectedLinesAreTheExplorersSelectionAndUnreadIsBold
   };
   EXPECT_TRUE(bold(0));
   EXPECT_FALSE(bold(1));
-  EXPECT_EQ(list->data(list->index(2, ItemListModel::kSubject), Qt::DisplayRole)
-                .toString()
-                .toStdString(),
-            inbox->items()[2]->Subject());
+  EXPECT_EQ(
+      list->data(list->index(2, ItemListModel::kSubject), Qt::DisplayRole).toString().toStdString(),
+      inbox->items()[2]->Subject());
 
   ClickRow(0);
   ClickRow(2, Qt::ControlModifier);
@@ -134,9 +131,9 @@ TEST_F(ExplorerSessionTest, SelectedLinesAreTheExplorersSelectionAndUnreadIsBold
   EXPECT_EQ(selected[1]->Subject(), inbox->items()[2]->Subject());
   EXPECT_EQ(explorer().Selection()->Count(), 3);
   // The preview shows the line clicked last.
-  EXPECT_NE(window().preview()->toPlainText().toStdString().find(
-                inbox->items()[3]->Body().substr(0, 10)),
-            std::string::npos);
+  EXPECT_NE(
+      window().preview()->toPlainText().toStdString().find(inbox->items()[3]->Body().substr(0, 10)),
+      std::string::npos);
 }
 
 TEST_F(ExplorerSessionTest, AMessageShownAloneInThePreviewIsMarkedRead) {
@@ -158,7 +155,8 @@ TEST_F(ExplorerSessionTest, AMessageShownAloneInThePreviewIsMarkedRead) {
   EXPECT_FALSE(items[0]->UnRead());
   Pump(20);
   ItemListModel* list = window().item_model();
-  EXPECT_FALSE(list->data(list->index(0, ItemListModel::kSubject), Qt::FontRole).value<QFont>().bold());
+  EXPECT_FALSE(
+      list->data(list->index(0, ItemListModel::kSubject), Qt::FontRole).value<QFont>().bold());
   EXPECT_TRUE(items[1]->UnRead());
 }
 
@@ -201,8 +199,10 @@ TEST_F(ExplorerSessionTest, WhyPageExplainsTheVerdictOfTheSelectedMessage) {
                    .body = "Click to claim your prize today.",
                    .sender_address = "prizes@lottery.example",
                    .sender_name = "Lottery"};
-  MailMessage fine{.subject = "Lunch", .body = "Noon at the usual place?",
-                   .sender_address = "ann@example.org", .sender_name = "Ann"};
+  MailMessage fine{.subject = "Lunch",
+                   .body = "Noon at the usual place?",
+                   .sender_address = "ann@example.org",
+                   .sender_name = "Ann"};
   host_->folders().inbox->Deliver(junk);
   host_->folders().inbox->Deliver(fine);
   window().Refresh();

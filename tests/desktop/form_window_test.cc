@@ -536,8 +536,8 @@ TEST(QtUiModal, MessageBoxesShowExactTextsAndReturnTheAnswer) {
     text = t;
     title = ti;
   });
-  MsgBoxResult r = ui.MsgBox("Are You Sure You Want To Cancel Filtering?", MsgBoxButtons::kYesNo,
-                             "Warning");
+  MsgBoxResult r =
+      ui.MsgBox("Are You Sure You Want To Cancel Filtering?", MsgBoxButtons::kYesNo, "Warning");
   EXPECT_EQ(r, MsgBoxResult::kNo);
   EXPECT_EQ(text, "Are You Sure You Want To Cancel Filtering?");
   EXPECT_EQ(title, "Warning");
@@ -584,7 +584,11 @@ TEST(QtUiModal, HandlersRunNestedBoxesAndTheModalReturnsOnUnload) {
   // runs inside the form's loop, the form's loop inside ShowModal.
   class AskForm : public ui::Form {
    public:
-    AskForm() : Form("frmAsk") { caption = "Ask"; width = 200; height = 80; }
+    AskForm() : Form("frmAsk") {
+      caption = "Ask";
+      width = 200;
+      height = 80;
+    }
     Ui* ui = nullptr;
     int asked = 0;
 
@@ -655,8 +659,8 @@ TEST(QtUiModal, FailureInAHandlerIsReportedNotFatal) {
   std::string text;
   AnswerBox(QMessageBox::Ok, [&](const std::string& t, const std::string&) { text = t; });
   qobject_cast<QPushButton*>(ui.WindowOf(form)->WidgetOf("Command1"))->click();
-  QString expected = QString::fromStdString(
-      ErrorText("Command1", Failure(err::kInvalidPropertyValue), 0));
+  QString expected =
+      QString::fromStdString(ErrorText("Command1", Failure(err::kInvalidPropertyValue), 0));
   EXPECT_EQ(text, expected.replace("\r\n", "\n").toStdString());
   form.Unload();
   CloseAllModals();

@@ -2,6 +2,8 @@
 // Qt's model checks, sorting by each column, and following a folder that
 // loses and gains items without resetting.
 
+#include "desktop/item_list_model.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "desktop/item_list_model.h"
 #include "host/memory/memory_host.h"
 #include "host/memory/sample_mailbox.h"
 #include "qt_app.h"

@@ -9,12 +9,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QTableView>
-#include <QHeaderView>
 #include <QScreen>
 #include <QSplitter>
+#include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -56,7 +56,8 @@ class MaildirWindowTest : public ::testing::Test {
   void SetUp() override {
     root_ = temp_.File("Maildir");
     std::string error;
-    ASSERT_TRUE(CopySampleMailbox(std::string(QZ_SOURCE_DIR) + "/data/sample-maildir", root_, error))
+    ASSERT_TRUE(
+        CopySampleMailbox(std::string(QZ_SOURCE_DIR) + "/data/sample-maildir", root_, error))
         << error;
   }
   void TearDown() override { testing::CloseAllModals(); }
@@ -211,11 +212,12 @@ TEST_F(MaildirWindowTest, MailArrivingDuringAScanIsJudgedInsideItsYields) {
       maildir().Inbox(1)->Items()->ItemAdd().Subscribe([&](host::Ref<host::Item>) {
         scan_running_at_arrival = QApplication::activeModalWidget() != nullptr;
       });
-  host::Subscription landing = junk_folder->Items()->ItemAdd().Subscribe([&](host::Ref<host::Item>) {
-    if (delivered) return;
-    delivered = true;
-    maildir().Deliver(maildir().Inbox(1), kJunkMessage);
-  });
+  host::Subscription landing =
+      junk_folder->Items()->ItemAdd().Subscribe([&](host::Ref<host::Item>) {
+        if (delivered) return;
+        delivered = true;
+        maildir().Deliver(maildir().Inbox(1), kJunkMessage);
+      });
   QToolBar* bar = window().ToolBarNamed("Quenzil");
   ASSERT_NE(bar, nullptr);
   QTest::mouseClick(bar->widgetForAction(window().ButtonCaptioned("Clean Folder")), Qt::LeftButton);
@@ -237,7 +239,8 @@ TEST_F(MaildirWindowTest, BrokenMessagesAndAFolderThatVanishesLeaveTheWindowStan
   fs::path broken = fs::path(root_) / ".Broken";
   for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(broken / sub);
   int n = 0;
-  for (const auto& e : fs::directory_iterator(std::string(QZ_SOURCE_DIR) + "/tests/fixtures/broken")) {
+  for (const auto& e :
+       fs::directory_iterator(std::string(QZ_SOURCE_DIR) + "/tests/fixtures/broken")) {
     if (e.path().extension() == ".md") continue;
     fs::copy_file(e.path(), broken / "cur" / (std::to_string(1700000000 + n++) + ".M1P1.x:2,S"));
   }
@@ -281,8 +284,8 @@ void WriteDatedMessages(const fs::path& cur) {
   };
   for (const Message& m : messages) {
     std::ofstream(cur / m.file, std::ios::binary)
-        << "From: Someone <someone@example.org>\r\n" << m.date << "Subject: " << m.subject
-        << "\r\n\r\nbody\r\n";
+        << "From: Someone <someone@example.org>\r\n"
+        << m.date << "Subject: " << m.subject << "\r\n\r\nbody\r\n";
   }
 }
 
@@ -299,8 +302,8 @@ TEST_F(MaildirWindowTest, DatesComeFromTheHeaderAndTheListSortsByThemAndIsCached
     for (int r = 0; r < list->rowCount(); ++r) out.push_back(list->RowAt(r).subject);
     return out;
   };
-  EXPECT_EQ(subjects(), (std::vector<std::string>{"no date", "march 2003", "summer 2002",
-                                                   "new year 2001"}));
+  EXPECT_EQ(subjects(),
+            (std::vector<std::string>{"no date", "march 2003", "summer 2002", "new year 2001"}));
   EXPECT_EQ(list->data(list->index(1, ItemListModel::kDate), Qt::DisplayRole)
                 .toString()
                 .left(10)
@@ -320,7 +323,8 @@ TEST_F(MaildirWindowTest, DatesComeFromTheHeaderAndTheListSortsByThemAndIsCached
   const fs::path cache = dated / ".quenzil-headers";
   ASSERT_TRUE(fs::exists(cache));
   session_.reset();
-  std::ofstream(dated / "cur" / "1700000002.M2P1.a:2,S", std::ios::trunc) << "Subject: changed\r\n\r\n";
+  std::ofstream(dated / "cur" / "1700000002.M2P1.a:2,S", std::ios::trunc)
+      << "Subject: changed\r\n\r\n";
   Open();
   maildir().ShowFolder(maildir().FindFolder("Dated"));
   window().Refresh();

@@ -64,10 +64,9 @@ void WhenModal(std::function<bool(QWidget*)> accept, std::function<void(QWidget*
   poll->start();
 }
 
-void WhenModalTitled(const std::string& title, std::function<void(QWidget*)> act,
-                     int timeout_ms) {
-  WhenModal([title](QWidget* w) { return w->windowTitle().toStdString() == title; },
-            std::move(act), timeout_ms);
+void WhenModalTitled(const std::string& title, std::function<void(QWidget*)> act, int timeout_ms) {
+  WhenModal([title](QWidget* w) { return w->windowTitle().toStdString() == title; }, std::move(act),
+            timeout_ms);
 }
 
 void AnswerBox(int button,

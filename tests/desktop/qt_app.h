@@ -24,9 +24,10 @@ void WhenModalTitled(const std::string& title, std::function<void(QWidget*)> act
                      int timeout_ms = 10000);
 // Answers the next message box with the standard button `button` and hands
 // its text and title to `seen` first.
-void AnswerBox(int button, std::function<void(const std::string& text, const std::string& title)>
-                               seen = nullptr,
-               int timeout_ms = 10000);
+void AnswerBox(
+    int button,
+    std::function<void(const std::string& text, const std::string& title)> seen = nullptr,
+    int timeout_ms = 10000);
 
 // Closes every modal window that is still open: message boxes by their
 // escape button, other dialogs by their close box. Call at the end of tests

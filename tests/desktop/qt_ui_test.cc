@@ -1,5 +1,7 @@
 // File dialogs, their file type lists, and the message loop's yield.
 
+#include "desktop/qt_ui.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -14,7 +16,6 @@
 #include <QTimer>
 
 #include "desktop/qt_message_loop.h"
-#include "desktop/qt_ui.h"
 #include "qt_app.h"
 
 namespace qz::desktop {
@@ -96,8 +97,8 @@ TEST(QtUiFileDialog, OpenAndSaveReturnTheChosenPathAndCancelNothing) {
   }
   QtUi ui;
   ChooseInFileDialog(existing);
-  std::optional<std::string> opened = ui.FileDialog(FileDialogMode::kOpen,
-                                                    "Quenzil Data (*.qzd)|*.qzd");
+  std::optional<std::string> opened =
+      ui.FileDialog(FileDialogMode::kOpen, "Quenzil Data (*.qzd)|*.qzd");
   ASSERT_TRUE(opened.has_value());
   EXPECT_EQ(*opened, existing.toStdString());
 
@@ -121,7 +122,8 @@ TEST(QtMessageLoop, DoEventsRunsPendingEventsAndTicksMove) {
   QtMessageLoop loop;
   int ran = 0;
   QTimer::singleShot(0, [&] { ++ran; });
-  QMetaObject::invokeMethod(qApp, [&] { ++ran; }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      qApp, [&] { ++ran; }, Qt::QueuedConnection);
   loop.DoEvents();
   EXPECT_EQ(ran, 2);
 

@@ -1,16 +1,16 @@
 #include "platform/text_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -264,16 +264,16 @@ TEST(SweepAbandonedTempFiles, RemovesOnlyTheWritersOwnLeftoversWhoseWriterIsGone
     bool removed;
   };
   const Case cases[] = {
-      {".AddBan.Dat." + ended + ".0.3fa2c1.tmp", false, true},   // killed mid-rewrite
+      {".AddBan.Dat." + ended + ".0.3fa2c1.tmp", false, true},  // killed mid-rewrite
       {".Quenzil.ini." + ended + ".1c.a.tmp", false, true},
-      {".AddBan.Dat." + alive + ".2.77.tmp", false, false},      // a writer at work
-      {".AddBan.Dat." + alive + ".3.78.tmp", true, true},        // no rewrite takes hours
+      {".AddBan.Dat." + alive + ".2.77.tmp", false, false},  // a writer at work
+      {".AddBan.Dat." + alive + ".3.78.tmp", true, true},    // no rewrite takes hours
       // Other programs' files, however old.
       {".AddBan.Dat.tmp", true, false},
-      {"AddBan.Dat." + ended + ".0.1.tmp", true, false},          // not hidden
+      {"AddBan.Dat." + ended + ".0.1.tmp", true, false},  // not hidden
       {".AddBan.Dat.swp", true, false},
-      {".AddBan.Dat." + ended + ".zz.1.tmp", true, false},        // not hex
-      {"." + ended + ".0.1.tmp", true, false},                    // no file name
+      {".AddBan.Dat." + ended + ".zz.1.tmp", true, false},  // not hex
+      {"." + ended + ".0.1.tmp", true, false},              // no file name
       {".AddBan.Dat." + ended + ".0.1.tmp~", true, false},
       {"AddBan.Dat", true, false},
   };

@@ -12,8 +12,9 @@ namespace qz::test {
 inline std::string MailText(std::string_view subject, std::string_view body,
                             std::string_view from = "sender@example.com",
                             std::string_view extra_headers = "") {
-  std::string m = "From: " + std::string(from) + "\nTo: user@example.net\nSubject: " +
-                  std::string(subject) + "\nMIME-Version: 1.0\n" + std::string(extra_headers);
+  std::string m = "From: " + std::string(from) +
+                  "\nTo: user@example.net\nSubject: " + std::string(subject) +
+                  "\nMIME-Version: 1.0\n" + std::string(extra_headers);
   if (extra_headers.find("Content-Type:") == std::string_view::npos) {
     m += "Content-Type: text/plain; charset=utf-8\n";
   }

@@ -132,15 +132,30 @@ struct Alias {
   const char* icu;  // "" : no charset at all
 };
 constexpr Alias kAliases[] = {
-    {"chinesebig5", "big5"},    {"x-x-big5", "big5"},         {"cn-big5", "big5"},
-    {"gb2312", "gbk"},          {"euc-cn", "gbk"},            {"gb2312_charset", "gbk"},
-    {"x-gbk", "gbk"},           {"chinese", "gbk"},           {"euc-kr", "windows-949"},
-    {"ks_c_5601", "windows-949"}, {"ks_c_5601-1987", "windows-949"},
-    {"x-windows-949", "windows-949"}, {"x-euc-tw", "euc-tw"}, {"x-windows-874", "windows-874"},
-    {"unicode-1-1-utf-7", "utf-7"}, {"x-unicode-2-0-utf-7", "utf-7"},
-    {"x-sjis", "shift_jis"},    {"x-mac-roman", "macintosh"}, {"default", ""},
-    {"default_charset", ""},    {"unknown-8bit", ""},         {"x-unknown", ""},
-    {"x-user-defined", ""},     {"unknown", ""},
+    {"chinesebig5", "big5"},
+    {"x-x-big5", "big5"},
+    {"cn-big5", "big5"},
+    {"gb2312", "gbk"},
+    {"euc-cn", "gbk"},
+    {"gb2312_charset", "gbk"},
+    {"x-gbk", "gbk"},
+    {"chinese", "gbk"},
+    {"euc-kr", "windows-949"},
+    {"ks_c_5601", "windows-949"},
+    {"ks_c_5601-1987", "windows-949"},
+    {"x-windows-949", "windows-949"},
+    {"x-euc-tw", "euc-tw"},
+    {"x-windows-874", "windows-874"},
+    {"unicode-1-1-utf-7", "utf-7"},
+    {"x-unicode-2-0-utf-7", "utf-7"},
+    {"x-sjis", "shift_jis"},
+    {"x-mac-roman", "macintosh"},
+    {"default", ""},
+    {"default_charset", ""},
+    {"unknown-8bit", ""},
+    {"x-unknown", ""},
+    {"x-user-defined", ""},
+    {"unknown", ""},
 };
 
 // The charset name to give ICU for `cs` (normalized): aliases resolved, and
@@ -192,13 +207,20 @@ bool DecodeWordText(char encoding, std::string_view text, std::string& out) {
   int count = 0;
   for (char c : text) {
     int v;
-    if (c >= 'A' && c <= 'Z') v = c - 'A';
-    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') v = c - '0' + 52;
-    else if (c == '+') v = 62;
-    else if (c == '/') v = 63;
-    else if (c == '=') break;
-    else return false;
+    if (c >= 'A' && c <= 'Z')
+      v = c - 'A';
+    else if (c >= 'a' && c <= 'z')
+      v = c - 'a' + 26;
+    else if (c >= '0' && c <= '9')
+      v = c - '0' + 52;
+    else if (c == '+')
+      v = 62;
+    else if (c == '/')
+      v = 63;
+    else if (c == '=')
+      break;
+    else
+      return false;
     bits = (bits << 6) | static_cast<uint32_t>(v);
     count += 6;
     if (count >= 8) {

@@ -5,11 +5,11 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "host/maildir/tab_fields.h"
 #include "platform/failure.h"
 #include "platform/number.h"
 #include "platform/text_file.h"
 #include "platform/user_folders.h"
-#include "host/maildir/tab_fields.h"
 
 namespace qz::host::maildir {
 namespace {

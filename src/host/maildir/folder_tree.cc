@@ -338,15 +338,14 @@ std::vector<std::shared_ptr<FolderState>> HostCore::Children(const FolderState& 
   return out;
 }
 
-std::shared_ptr<FolderState> HostCore::AddFolder(const FolderState& parent,
-                                                 std::string_view name) {
+std::shared_ptr<FolderState> HostCore::AddFolder(const FolderState& parent, std::string_view name) {
   if (!IsValidUtf8(name) || !IsAcceptableFolderName(name)) {
     Raise(err::kHostException, "The folder name is not valid.");
   }
   const size_t store = parent.store;
   if (!IsDir(stores_[store].config.root)) {
-    Raise(err::kHostException, "The store's folder " + stores_[store].config.root +
-                                   " does not exist.");
+    Raise(err::kHostException,
+          "The store's folder " + stores_[store].config.root + " does not exist.");
   }
   std::string lower = LowerCase(name);
   for (const auto& child : Children(parent)) {

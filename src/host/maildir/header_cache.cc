@@ -102,8 +102,8 @@ void HeaderCache::Save(bool prune) {
   }
   // Written beside and renamed over, so that a reader never sees half.
   std::random_device random;
-  const std::string temp = FileOf(dir_) + "." + std::to_string(getpid()) + "." +
-                           std::to_string(random());
+  const std::string temp =
+      FileOf(dir_) + "." + std::to_string(getpid()) + "." + std::to_string(random());
   if (ops_.WriteNewFile(temp, out) != 0 || rename(temp.c_str(), FileOf(dir_).c_str()) != 0) {
     unlink(temp.c_str());
     return;

@@ -212,7 +212,8 @@ void ReadInotify(HostCore& core) {
       if (event->mask & IN_Q_OVERFLOW) {
         // Events were lost: whatever waits in new/ is new.
         for (auto& [wd, inbox] : core.watches) {
-          for (auto& name : FilesIn(core.Dir(*inbox) + "/new")) core.arrivals.emplace_back(inbox, name);
+          for (auto& name : FilesIn(core.Dir(*inbox) + "/new"))
+            core.arrivals.emplace_back(inbox, name);
         }
         continue;
       }
@@ -361,9 +362,8 @@ void MaildirHost::ShutDown() {
     Custom custom;
     IDTExtensibility2* raw = loaded.addin.get();
     Guarded(*core_, "OnBeginShutdown", [&] { raw->IDTExtensibility2_OnBeginShutdown(custom); });
-    Guarded(*core_, "OnDisconnection", [&] {
-      raw->IDTExtensibility2_OnDisconnection(kDisconnectHostShutdown, custom);
-    });
+    Guarded(*core_, "OnDisconnection",
+            [&] { raw->IDTExtensibility2_OnDisconnection(kDisconnectHostShutdown, custom); });
   }
   core_->loaded.clear();
   core_->SyncPending();
@@ -477,7 +477,8 @@ Ref<Item> MaildirHost::ItemForFile(const std::string& path) {
     if (RealPath(core_->Dir(*folder)) != folder_dir) continue;
     core_->Refresh(*folder);
     for (const auto& entry : folder->index.entries) {
-      if (entry.file == file && entry.in_new == (leaf == "new")) return core_->MakeItem(folder, entry);
+      if (entry.file == file && entry.in_new == (leaf == "new"))
+        return core_->MakeItem(folder, entry);
     }
   }
   return nullptr;
@@ -578,7 +579,8 @@ void MaildirHost::WatchNewMail(bool existing_too) {
   if (core_->inotify_fd < 0) {
     core_->inotify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (core_->inotify_fd < 0) {
-      Raise(err::kHostException, std::string("New mail cannot be watched: ") + std::strerror(errno));
+      Raise(err::kHostException,
+            std::string("New mail cannot be watched: ") + std::strerror(errno));
     }
   }
   for (size_t s = 0; s < core_->stores().size(); ++s) {

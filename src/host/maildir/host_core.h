@@ -131,7 +131,7 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
     std::string id;  // "" when none is open or it could not be journalled
     std::string name;
     int depth = 0;
-    bool suspended = false;  // undo's own moves are not journalled
+    bool suspended = false;                     // undo's own moves are not journalled
     std::map<std::string, bool> unread_before;  // by unique name
   };
   Operation operation;

@@ -107,9 +107,9 @@ inline constexpr std::string_view kMoveOperation = "Move";
 
 // What undoing an operation did.
 struct UndoResult {
-  bool found = false;    // there was an operation to undo
-  std::string name;      // its name (the caption of the button pressed)
-  int restored = 0;      // messages put back where they were
+  bool found = false;                // there was an operation to undo
+  std::string name;                  // its name (the caption of the button pressed)
+  int restored = 0;                  // messages put back where they were
   std::vector<std::string> missing;  // moved messages no longer found
   std::vector<std::string> taught;   // keys of the messages it taught
   // Of those, the ones it had relabelled, with the label they had before

@@ -335,7 +335,8 @@ ParsedMessage ParseArray(GByteArray* array, FolderKind folder) {
   }
   Walk walk{.out = &out};
   WalkParts(top, walk, 0);
-  ReadHeaderTexts(RawHeadersOf(message.get()), walk.charset.empty() ? Charset(top) : walk.charset, out);
+  ReadHeaderTexts(RawHeadersOf(message.get()), walk.charset.empty() ? Charset(top) : walk.charset,
+                  out);
   if (top && GMIME_IS_MULTIPART(top) && g_mime_multipart_get_count(GMIME_MULTIPART(top)) == 0) {
     // A multipart whose parts could not be found (no boundary): its text is
     // all in the prologue.
@@ -492,8 +493,8 @@ int ReadHeaderSummary(const std::string& path, HeaderSummary& out) {
   ReadHeaderTexts(raw, fields.Charset(), texts);
   out.subject = std::move(texts.subject);
   out.mail = !fields.TypeIs("multipart/report") && !fields.TypeIs("message/delivery-status");
-  out.sender = texts.sender_name.empty() ? std::move(texts.sender_address)
-                                         : std::move(texts.sender_name);
+  out.sender =
+      texts.sender_name.empty() ? std::move(texts.sender_address) : std::move(texts.sender_name);
   if (raw.date) {
     if (GDateTime* date = g_mime_utils_header_decode_date(raw.date)) {
       out.date = g_date_time_to_unix(date);

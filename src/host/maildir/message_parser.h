@@ -21,15 +21,15 @@ enum class FolderKind {
 
 struct ParsedMessage {
   ItemKind kind = ItemKind::kMail;
-  std::string subject;     // RFC 2047 decoded
-  std::string body;        // the first inline text/plain part, decoded
-  std::string html_body;   // the first inline text/html part, decoded
+  std::string subject;    // RFC 2047 decoded
+  std::string body;       // the first inline text/plain part, decoded
+  std::string html_body;  // the first inline text/html part, decoded
   // The author: From when it holds an address, else Sender, else the
   // envelope's Return-Path.
   std::string sender_address;
-  std::string sender_name;     // that mailbox's display name (may be empty)
-  std::string message_id;      // without the angle brackets
-  std::string contact_email;   // a contact's first e-mail address
+  std::string sender_name;    // that mailbox's display name (may be empty)
+  std::string message_id;     // without the angle brackets
+  std::string contact_email;  // a contact's first e-mail address
 };
 
 // Kinds, by the message's structure:
@@ -50,8 +50,8 @@ ParsedMessage ParseMessage(std::string_view bytes, FolderKind folder);
 // 32-bit arrays). Files in a folder and messages on standard input alike.
 inline constexpr size_t kMaxMessageBytes = size_t{256} << 20;
 
-// Reads and parses the file at `path` (its first kMaxMessageBytes). Returns 0, or the errno value of the
-// failed read (ENOENT when it vanished, EACCES when it cannot be read).
+// Reads and parses the file at `path` (its first kMaxMessageBytes). Returns 0, or the errno value
+// of the failed read (ENOENT when it vanished, EACCES when it cannot be read).
 int ParseMessageFile(const std::string& path, FolderKind folder, ParsedMessage& out);
 
 // What a list of messages shows of one, read from its header alone.

@@ -216,7 +216,7 @@ void MoveJournal::CompactIfLarge() {
         auto before = std::find_if(op.taught_before.begin(), op.taught_before.end(),
                                    [&](const auto& kb) { return kb.first == key; });
         put(before == op.taught_before.end() ? Line({"taught", op.id, key})
-                                              : Line({"taught", op.id, key, before->second}));
+                                             : Line({"taught", op.id, key, before->second}));
       }
       for (const std::string& unique : op.taken_back) put(Line({"back", op.id, unique}));
       if (op.undone) put(Line({"undone", op.id}));

@@ -46,7 +46,7 @@ struct JournalOperation {
   std::string time;  // seconds since 1970, as written
   std::string name;
   std::vector<JournalMove> moves;
-  std::vector<std::string> taught;      // keys of the messages it taught
+  std::vector<std::string> taught;                                 // keys of the messages it taught
   std::vector<std::pair<std::string, std::string>> taught_before;  // relabelled: key, label
   std::vector<std::string> taken_back;  // unique names undo took back so far
   bool undone = false;

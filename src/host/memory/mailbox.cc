@@ -164,7 +164,8 @@ class MemoryItems final : public Items {
   Ref<host::Item> Item(int32_t position) override {
     folder_->CheckCall(Op::kItemsItem);
     CheckPosition(position);
-    return Decorated(folder_->core_->decorate.item, Ref<host::Item>(folder_->items_.at(position - 1)));
+    return Decorated(folder_->core_->decorate.item,
+                     Ref<host::Item>(folder_->items_.at(position - 1)));
   }
 
   void Remove(int32_t position) override {

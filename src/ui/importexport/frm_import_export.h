@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "platform/controls.h"
-#include "platform/text.h"
 #include "platform/form.h"
+#include "platform/text.h"
 #include "platform/ui.h"
 #include "store/state.h"
 

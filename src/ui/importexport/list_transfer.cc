@@ -6,13 +6,13 @@
 
 #include "engine/folder_location.h"
 #include "platform/failure.h"
+#include "platform/number.h"
 #include "platform/steps.h"
 #include "platform/text.h"
 #include "platform/text_file.h"
 #include "store/data_files.h"
 #include "ui/importexport/frm_import_export.h"
 #include "ui/importexport/notices.h"
-#include "platform/number.h"
 
 namespace qz {
 namespace {

@@ -66,7 +66,9 @@ TEST(CommandBars, AClickLoadsTheAddInItsActionNamesThenRaisesClick) {
     void IDTExtensibility2_OnConnection(Ref<Application>, int32_t mode, Custom&) override {
       log.push_back("connect " + std::to_string(mode));
     }
-    void IDTExtensibility2_OnDisconnection(int32_t, Custom&) override { log.push_back("disconnect"); }
+    void IDTExtensibility2_OnDisconnection(int32_t, Custom&) override {
+      log.push_back("disconnect");
+    }
     void IDTExtensibility2_OnAddInsUpdate(Custom&) override {}
     void IDTExtensibility2_OnStartupComplete(Custom&) override { log.push_back("startup"); }
     void IDTExtensibility2_OnBeginShutdown(Custom&) override { log.push_back("begin shutdown"); }
@@ -74,11 +76,12 @@ TEST(CommandBars, AClickLoadsTheAddInItsActionNamesThenRaisesClick) {
   };
   std::vector<std::string> log;
   f.host->RegisterAddIn({"Probe.Connect", [&] { return std::make_unique<Probe>(log); }});
-  Ref<CommandBarControl> button = f.host->application()->ActiveExplorer()->CommandBars()
-                                      ->Add("Bar")->Controls()->Add(kControlButton, false);
+  Ref<CommandBarControl> button =
+      f.host->application()->ActiveExplorer()->CommandBars()->Add("Bar")->Controls()->Add(
+          kControlButton, false);
   button->SetOnAction(OnActionFor("Probe.Connect"));
-  Subscription click = button->Click().Subscribe(
-      [&](Ref<CommandBarControl>, bool&) { log.push_back("click"); });
+  Subscription click =
+      button->Click().Subscribe([&](Ref<CommandBarControl>, bool&) { log.push_back("click"); });
   f.host->Click(button);
   f.host->Click(button);
   f.host->ShutDown();

@@ -88,13 +88,14 @@ class MaildirDriver : public HostDriver {
   }
   Ref<host::Item> DeliverReport(const Ref<host::MAPIFolder>& folder,
                                 std::string_view subject) override {
-    return DeliverText(
-        folder, MailText(subject, "--r\nContent-Type: text/plain\n\nNot delivered.\n--r\n"
-                                  "Content-Type: message/delivery-status\n\n"
-                                  "Reporting-MTA: dns; mx.example.com\n--r--",
-                         "MAILER-DAEMON@example.com",
-                         "Content-Type: multipart/report; report-type=delivery-status; "
-                         "boundary=\"r\"\n"));
+    return DeliverText(folder,
+                       MailText(subject,
+                                "--r\nContent-Type: text/plain\n\nNot delivered.\n--r\n"
+                                "Content-Type: message/delivery-status\n\n"
+                                "Reporting-MTA: dns; mx.example.com\n--r--",
+                                "MAILER-DAEMON@example.com",
+                                "Content-Type: multipart/report; report-type=delivery-status; "
+                                "boundary=\"r\"\n"));
   }
   Ref<host::Item> AddContact(const Ref<host::MAPIFolder>& folder,
                              const host::memory::ContactCard& contact) override {

@@ -32,9 +32,12 @@ enum class MoveKind { kRename, kForcedCopy, kOtherFileSystem };
 
 const char* NameOf(MoveKind kind) {
   switch (kind) {
-    case MoveKind::kRename: return "Rename";
-    case MoveKind::kForcedCopy: return "ForcedCopy";
-    case MoveKind::kOtherFileSystem: return "OtherFileSystem";
+    case MoveKind::kRename:
+      return "Rename";
+    case MoveKind::kForcedCopy:
+      return "ForcedCopy";
+    case MoveKind::kOtherFileSystem:
+      return "OtherFileSystem";
   }
   return "";
 }
@@ -58,7 +61,7 @@ std::string MessageNumbered(int n) {
   bool spam = n % 2 == 0;
   // Some messages are large, so that a kill often falls inside a copy.
   std::string body = (n % 10 == 0) ? std::string(200000, static_cast<char>('a' + n % 26))
-                                  : "message number " + std::to_string(n);
+                                   : "message number " + std::to_string(n);
   return test::MailText((spam ? "spam " : "ham ") + std::to_string(n), body, "sender@example.com",
                         "Message-ID: <" + std::to_string(n) + "@crash.test>\n");
 }
@@ -200,8 +203,8 @@ TEST_P(Crash, AKilledCleaningLosesAndDamagesNothing) {
     Mailbox calibration(GetParam());
     auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(calibration.RunChild(std::chrono::seconds(120)));
-    whole = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now() - start);
+    whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                  start);
     calibration.CheckCleaned();
   }
   std::mt19937 random(std::random_device{}());

@@ -54,7 +54,8 @@ TEST(NewMail, ALimitedCallTakesThatManyAndLeavesTheRestWaitingInNew) {
   MaildirFixture f;
   f.host->WatchNewMail(false);
   Recorder r(f);
-  for (const char* subject : {"one", "two", "three"}) f.host->Deliver(f.Inbox(), MailText(subject, "x"));
+  for (const char* subject : {"one", "two", "three"})
+    f.host->Deliver(f.Inbox(), MailText(subject, "x"));
   ASSERT_TRUE(WaitForEvents(*f.host));
   EXPECT_TRUE(f.host->ProcessPendingEvents(1));
   EXPECT_EQ(r.log, (std::vector<std::string>{"NewMail", "ItemAdd one"}));
@@ -101,7 +102,8 @@ TEST(NewMail, AMessageAnotherClientTookFirstIsStillNewMailAndAnnouncedOnce) {
   // An IMAP server serving the same Inbox takes one into cur/ first; the
   // other is deleted before anyone reads it.
   ASSERT_EQ(rename((f.root + "/new/1700000001.M1P1.other").c_str(),
-                   (f.root + "/cur/1700000001.M1P1.other:2,S").c_str()), 0);
+                   (f.root + "/cur/1700000001.M1P1.other:2,S").c_str()),
+            0);
   unlink((f.root + "/new/1700000002.M1P1.other").c_str());
   f.host->ProcessPendingEvents();
   EXPECT_EQ(r.log, (std::vector<std::string>{"NewMail", "ItemAdd taken"}));
@@ -111,10 +113,12 @@ TEST(NewMail, AMessageAnotherClientTookFirstIsStillNewMailAndAnnouncedOnce) {
   ASSERT_TRUE(WaitForEvents(*f.host));
   f.host->ProcessPendingEvents();
   ASSERT_EQ(rename((f.root + "/cur/1700000003.M1P1.other:2,").c_str(),
-                   (f.root + "/new/1700000003.M1P1.other").c_str()), 0);
+                   (f.root + "/new/1700000003.M1P1.other").c_str()),
+            0);
   f.host->WatchNewMail(true);
   f.host->ProcessPendingEvents();
-  EXPECT_EQ(r.log, (std::vector<std::string>{"NewMail", "ItemAdd taken", "NewMail", "ItemAdd third"}));
+  EXPECT_EQ(r.log,
+            (std::vector<std::string>{"NewMail", "ItemAdd taken", "NewMail", "ItemAdd third"}));
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // Moves and deliveries under failing file calls: the message is always
 // whole in its source or its destination.
+#include "host/maildir/file_ops.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
-#include "host/maildir/file_ops.h"
 #include "maildir_test_util.h"
 #include "support/temp_folder.h"
 
@@ -31,9 +32,7 @@ class FailingOps : public FileOps {
   int CopyToNewFile(const std::string& from, const std::string& to) override {
     return Fails() ? error : FileOps::CopyToNewFile(from, to);
   }
-  int Unlink(const std::string& path) override {
-    return Fails() ? error : FileOps::Unlink(path);
-  }
+  int Unlink(const std::string& path) override { return Fails() ? error : FileOps::Unlink(path); }
   int SyncDir(const std::string& dir) override { return Fails() ? error : FileOps::SyncDir(dir); }
 
  private:
@@ -46,7 +45,8 @@ std::string WhereIs(const std::string& src_dir, const std::string& dst_dir,
                     const std::string& content) {
   int found = 0;
   std::string where = "nowhere";
-  for (const auto& [dir, name] : {std::pair{src_dir, "source"}, std::pair{dst_dir, "destination"}}) {
+  for (const auto& [dir, name] :
+       {std::pair{src_dir, "source"}, std::pair{dst_dir, "destination"}}) {
     for (const std::string& file : Entries(dir)) {
       if (ReadWhole(dir + "/" + file) != content) return "damaged in " + std::string(name);
       ++found;

@@ -22,8 +22,8 @@ struct JunkWatchFixture : MaildirFixture {
   }
   std::string Put(const std::string& dir, const std::string& name, std::string_view id) {
     std::string path = dir + "/cur/" + name;
-    WriteWhole(path, MailText(name, "text", "a@example.com",
-                              "Message-ID: <" + std::string(id) + ">\n"));
+    WriteWhole(path,
+               MailText(name, "text", "a@example.com", "Message-ID: <" + std::string(id) + ">\n"));
     return path;
   }
   // What the other program did, as subjects (the file names given to Put).

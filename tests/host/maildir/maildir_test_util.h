@@ -67,7 +67,9 @@ struct MaildirFixture {
     options.warn = [this](const std::string& w) { warnings.push_back(w); };
     host = std::make_unique<MaildirHost>(std::move(options));
   }
-  Ref<Folders> StoreFolders() { return host->application()->Session()->Folders()->Item(1)->Folders(); }
+  Ref<Folders> StoreFolders() {
+    return host->application()->Session()->Folders()->Item(1)->Folders();
+  }
   Ref<MAPIFolder> Inbox() { return StoreFolders()->Item("Inbox"); }
 
   test::TempFolder temp;

@@ -1,10 +1,11 @@
 // Charset decoding and folder name encoding: tables of cases.
+#include "platform/text.h"
+
 #include <gtest/gtest.h>
 
 #include "host/maildir/charset.h"
 #include "host/maildir/folder_names.h"
 #include "host/maildir/message_parser.h"
-#include "platform/text.h"
 
 namespace qz::host::maildir {
 namespace {
@@ -51,8 +52,8 @@ TEST(Charset, NamesRealMailUsesReachTheirConverters) {
       {"unicode-1-1-utf-7", "+IKw-", "€"},
       {"gb2312", "\xd6\xd0\xce\xc4", "中文"},
       {"GB2312_CHARSET", "\xd6\xd0\xce\xc4", "中文"},
-      {"3Diso-8859-1", "caf\xe9", "café"},      // "=3D" left by quoted-printable
-      {"unknown-8bit", "caf\xe9", "café"},     // no charset: read as the rest is
+      {"3Diso-8859-1", "caf\xe9", "café"},  // "=3D" left by quoted-printable
+      {"unknown-8bit", "caf\xe9", "café"},  // no charset: read as the rest is
       {"default", "caf\xc3\xa9", "café"},
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeToUtf8(c.bytes, c.charset), c.expected) << c.charset;
@@ -66,8 +67,8 @@ TEST(Charset, HeaderTextDecodesEncodedWordsAndRaw8BitText) {
   } cases[] = {
       {"=?CHINESEBIG5?B?pKSk5Q==?=", "", "中文"},
       {"\xa4\xa4\xa4\xe5 news", "CHINESEBIG5", "中文 news"},  // undeclared 8-bit
-      {"\xa4\xa4\xa4\xe5", "", "\u00a4\u00a4\u00a4\u00e5"},       // nothing declared
-      {"caf\xc3\xa9", "big5", "café"},                          // valid UTF-8 stays
+      {"\xa4\xa4\xa4\xe5", "", "\u00a4\u00a4\u00a4\u00e5"},   // nothing declared
+      {"caf\xc3\xa9", "big5", "café"},                        // valid UTF-8 stays
       {"Re: =?iso-8859-1?q?caf=E9?= =?iso-8859-1?q?_au_lait?=", "", "Re: café au lait"},
       {"=?utf-8?q?a?= x", "", "a x"},
       {"=?utf-8?B?4oI=?=\r\n =?utf-8?B?rA==?=", "", "€"},  // one character in two words
@@ -107,14 +108,9 @@ TEST(FolderNames, EncodeAsImapModifiedUtf7AndBack) {
     const char* name;
     const char* encoded;
   } cases[] = {
-      {"Junk Mail", "Junk Mail"},
-      {"Entwürfe", "Entw&APw-rfe"},
-      {"Tom & Jerry", "Tom &- Jerry"},
-      {"台北", "&U,BTFw-"},
-      {"日本語", "&ZeVnLIqe-"},
-      {"a.b", "a.b"},
-      {"😀", "&2D3eAA-"},
-      {"tab\there", "tab&AAk-here"},
+      {"Junk Mail", "Junk Mail"}, {"Entwürfe", "Entw&APw-rfe"},  {"Tom & Jerry", "Tom &- Jerry"},
+      {"台北", "&U,BTFw-"},       {"日本語", "&ZeVnLIqe-"},      {"a.b", "a.b"},
+      {"😀", "&2D3eAA-"},          {"tab\there", "tab&AAk-here"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EncodeFolderName(c.name), c.encoded) << c.name;
@@ -130,8 +126,8 @@ TEST(FolderNames, BadEncodingsAreShownAsTheyStand) {
 }
 
 TEST(FolderNames, NamesFromOutsideAreChecked) {
-  for (std::string bad : {std::string(""), std::string("."), std::string(".."),
-                          std::string("a/b"), std::string("/"), std::string("a\0b", 3)}) {
+  for (std::string bad : {std::string(""), std::string("."), std::string(".."), std::string("a/b"),
+                          std::string("/"), std::string("a\0b", 3)}) {
     EXPECT_FALSE(IsAcceptableFolderName(bad)) << bad;
   }
   for (const char* good : {"Junk Mail", "..hidden", "a..b", "Entwürfe", "x.y"}) {

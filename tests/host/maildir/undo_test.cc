@@ -39,8 +39,8 @@ struct UndoFixture : MaildirFixture {
 };
 
 TEST(Undo, PutsEveryMessageOfTheLastOperationBackWithItsNameAndReadState) {
-  UndoFixture f({"1700000001.M1P1.host:2,", "1700000002.M1P1.host:2,S",
-                 "1700000003.M1P1.host:2,F"});
+  UndoFixture f(
+      {"1700000001.M1P1.host:2,", "1700000002.M1P1.host:2,S", "1700000003.M1P1.host:2,F"});
   f.MoveToJunk("Clean Folder", {3, 1});
   EXPECT_EQ(Entries(f.root + "/cur"), std::vector<std::string>{"1700000002.M1P1.host:2,S"});
   ASSERT_EQ(Entries(f.JunkCur()).size(), 2u);
@@ -119,8 +119,9 @@ TEST(Undo, CompactingTheJournalDropsOldOperationsAndKeepsOnesBegunLately) {
   // files new mail, one operation per message, until the journal is
   // compacted at the start of the next.
   ASSERT_TRUE(journal.Begin("first", nullptr).size() > 0);  // makes the folder
-  WriteWhole(journal.path(), "op\told\t1000000000\tClean Folder\r\n"
-                             "mv\told\tinbox\tjunk\ta\tb\tr\r\n");
+  WriteWhole(journal.path(),
+             "op\told\t1000000000\tClean Folder\r\n"
+             "mv\told\tinbox\tjunk\ta\tb\tr\r\n");
   const std::string clean = journal.Begin("Clean Folder", nullptr);
   ASSERT_TRUE(journal.Record(clean, {"inbox", "junk", "c", "d", false}, nullptr));
   const std::string padding(200, 'x');

@@ -25,8 +25,8 @@ TEST_F(SettingsDialogTest, AddTrimsTheTextAndRefusesEmptyOrExistingTexts) {
     EXPECT_EQ(d.Combo2->text(), "2");
 
     // Refused: empty, blanks only, any node's text at any level.
-    for (const char* text : {"", "    ", "viagra", " cheap pills", "Weight: 2",
-                             "Category: Adult Content"}) {
+    for (const char* text :
+         {"", "    ", "viagra", " cheap pills", "Weight: 2", "Category: Adult Content"}) {
       AddFilter(d, text);
     }
     EXPECT_EQ(d.TreeView1->Count(), 6);
@@ -35,12 +35,11 @@ TEST_F(SettingsDialogTest, AddTrimsTheTextAndRefusesEmptyOrExistingTexts) {
     EXPECT_EQ(d.TreeView1->Count(), 9);
   });
   ASSERT_EQ(ui.boxes.size(), 6u);
-  EXPECT_THAT(ui.BoxTexts(),
-              ElementsAre("You Must Enter Filter Text", "You Must Enter Filter Text",
-                          "Filter for that criteria already exists",
-                          "Filter for that criteria already exists",
-                          "Filter for that criteria already exists",
-                          "Filter for that criteria already exists"));
+  EXPECT_THAT(ui.BoxTexts(), ElementsAre("You Must Enter Filter Text", "You Must Enter Filter Text",
+                                         "Filter for that criteria already exists",
+                                         "Filter for that criteria already exists",
+                                         "Filter for that criteria already exists",
+                                         "Filter for that criteria already exists"));
   for (const auto& box : ui.boxes) EXPECT_EQ(box.title, kNotice);
 }
 
@@ -73,8 +72,8 @@ TEST_F(SettingsDialogTest, ModifyAndRemoveWorkOnlyOnTheFilterLastClicked) {
     d.Combo1->ClickItem(6);
     d.Combo2->ClickItem(2);
     d.Command11->Click();
-    EXPECT_THAT(Texts(d), ElementsAre("first", "Category: General Junkmail", "Weight: 1",
-                                      " first ", "Category: Personal / Health", "Weight: 3"));
+    EXPECT_THAT(Texts(d), ElementsAre("first", "Category: General Junkmail", "Weight: 1", " first ",
+                                      "Category: Personal / Health", "Weight: 3"));
     // An empty text would occur in every message: refused, nothing changes.
     for (const char* empty : {"", "   "}) {
       d.txtFilterText->Type(empty);
@@ -117,8 +116,7 @@ TEST_F(SettingsDialogTest, ClickingAFilterSelectsItsCategoryAndWeightWhereTheLis
       {"2", "0", 1, -1, nullptr},  // weight 0 or no number selects no weight
       {"2", "much", 1, -1, nullptr},
       {"6", "2.5", 5, 2, nullptr},
-      {"3", "4",
-       2, 0, "TreeView_NodeClick: Invalid property value\r\nNumber: 380\r\nLine: 2"},
+      {"3", "4", 2, 0, "TreeView_NodeClick: Invalid property value\r\nNumber: 380\r\nLine: 2"},
   };
   for (const Case& c : cases) {
     WriteFilters({{"text", c.category, c.weight}});
@@ -184,8 +182,8 @@ TEST_F(SettingsDialogTest, FilterNumbersContinueAcrossOpenings) {
 }
 
 TEST_F(SettingsDialogTest, TheFirstAddAfterFiveFiltersGetsNumberSix) {
-  WriteFilters({{"a", "1", "1"}, {"b", "1", "1"}, {"c", "1", "1"}, {"d", "1", "1"},
-                {"e", "1", "1"}});
+  WriteFilters(
+      {{"a", "1", "1"}, {"b", "1", "1"}, {"c", "1", "1"}, {"d", "1", "1"}, {"e", "1", "1"}});
   Open([&](frmSettings& d) {
     AddFilter(d, "f");
     const std::vector<std::string> keys = Keys(d);

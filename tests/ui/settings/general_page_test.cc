@@ -6,8 +6,8 @@
 #include "engine/verdict.h"
 #include "platform/number.h"
 #include "platform/text.h"
-#include "store/phrase_table.h"
 #include "settings_fixture.h"
+#include "store/phrase_table.h"
 
 namespace qz::testing {
 namespace {
@@ -66,9 +66,11 @@ TEST_F(SettingsDialogTest, TheStoredInboxIsSelectedByExactNameAndKeptWhenNoneMat
       {"Archive", 1, {"Settings/DefaultFolderName=Archive"}},
       // No match: saved back unchanged, then the engine falls back to the
       // first store with an Inbox and remembers it.
-      {"archive", -1,
+      {"archive",
+       -1,
        {"Settings/DefaultFolderName=archive", "Settings/DefaultFolderName=Personal Folders"}},
-      {"Nowhere", -1,
+      {"Nowhere",
+       -1,
        {"Settings/DefaultFolderName=Nowhere", "Settings/DefaultFolderName=Personal Folders"}},
   };
   for (const Case& c : cases) {
@@ -111,9 +113,9 @@ TEST_F(SettingsDialogTest, OptionsShowTheirStoredStateAndAreSavedAsShown) {
     bool reported;
   };
   const Case cases[] = {
-      {"1", 1, "1", false},     {"0", 0, "0", false},      {nullptr, 0, "0", false},
-      {"yes", 0, "0", false},   {"0.6", 1, "1", false},    {"2", 2, "2", false},
-      {"7", 0, "0", true},      {"-1", 0, "0", true},
+      {"1", 1, "1", false},   {"0", 0, "0", false},   {nullptr, 0, "0", false},
+      {"yes", 0, "0", false}, {"0.6", 1, "1", false}, {"2", 2, "2", false},
+      {"7", 0, "0", true},    {"-1", 0, "0", true},
   };
   for (const Case& c : cases) {
     settings = OrderRecordingStore();
@@ -144,10 +146,24 @@ TEST_F(SettingsDialogTest, SlidersShowTheWholeStoredWeightWithinTheScaleAndSaveW
   const std::string beyond_any_number(400, '9');
   const std::string below_any_number = "-" + beyond_any_number;
   const Case cases[] = {
-      {"5", 5},    {nullptr, 0},   {"6.5", 6},   {"7.5", 8}, {"0.5", 0},
-      {"abc", 0},  {" 4 ", 4},     {"3kg", 3},   {"15", 10}, {"-3", 0},
-      {"99999999999999", 10},      {"100", 10},  {"1000", 10}, {"-5", 0},
-      {"nan", 0},  {"inf", 0},     {"-inf", 0},  {beyond_any_number.c_str(), 10},
+      {"5", 5},
+      {nullptr, 0},
+      {"6.5", 6},
+      {"7.5", 8},
+      {"0.5", 0},
+      {"abc", 0},
+      {" 4 ", 4},
+      {"3kg", 3},
+      {"15", 10},
+      {"-3", 0},
+      {"99999999999999", 10},
+      {"100", 10},
+      {"1000", 10},
+      {"-5", 0},
+      {"nan", 0},
+      {"inf", 0},
+      {"-inf", 0},
+      {beyond_any_number.c_str(), 10},
       {below_any_number.c_str(), 0},
   };
   // A message whose one phrase is in the Adult category (id 2): the verdict
