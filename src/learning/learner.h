@@ -54,6 +54,17 @@ struct LearnerState {
   uint64_t updates = 0;                           // weight updates made so far
 };
 
+// How a candidate of a text becomes a learned phrase. The verdict finds a
+// phrase anywhere in a text, also inside a longer word; a phrase written
+// with a blank on each side (" cheap pills ") only fires on whole words
+// between blanks.
+enum class PhraseForm {
+  kSubstring,   // as it stands, when it passes the fragment guard
+  kWholeWords,  // between blanks, where the text has it so
+  kGuarded,     // as it stands when it passes the guard, else between blanks
+  kJunkWholeWords,  // between blanks when learning junk, as it stands when normal mail
+};
+
 // How the learner learns. Margins are in points of the verdict: the total
 // without the sender lists' points, minus 3.0; the logit is the margin over
 // `temperature`. The defaults were chosen on the training mail streamed in
@@ -85,6 +96,16 @@ struct LearnerOptions {
   double min_record_weight = 0.01;
   // The candidates of a message's texts.
   CandidateLimits candidates = {3, 40, 2, 4, 4};
+  // How a candidate becomes a phrase.
+  PhraseForm form = PhraseForm::kSubstring;
+  // A feature's step shrinks with the messages it was learned from before:
+  // divided by (1 + n)^count_decay.
+  double count_decay = 0.0;
+  // A feature gets weight only from the birth_messages-th learned message
+  // it occurs in on.
+  int birth_messages = 1;
+  // A message's change is spread over its n features as 1 / n^spread.
+  double spread = 0.5;
   // Candidates that are never learned (too common in normal mail); null:
   // the built-in list.
   std::shared_ptr<const PhraseSet> common_phrases;

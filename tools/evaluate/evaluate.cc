@@ -61,6 +61,7 @@ constexpr const char* kUsage =
     "                   [--trace] [--spam-first] [--records PREFIX]\n"
     "                   [--step X] [--thick X] [--temperature X] [--min-weight X]\n"
     "                   [--max-words N] [--min-bytes N] [--max-mark-run N]\n"
+    "                   [--form 0|1|2] [--count-decay X] [--birth N]\n"
     "                   [--common-phrases-file FILE] SPLIT...\n"
     "       qz_evaluate [--corpus MAILDIRS] --stream-order SPLIT...\n"
     "       qz_evaluate [--corpus MAILDIRS] --common-phrases PERCENT [--max-words N]\n"
@@ -84,6 +85,15 @@ bool SetLearnerOption(qz::learning::LearnerOptions& options, const std::string& 
     options.candidates.min_bytes = static_cast<int>(value);
   } else if (name == "--max-mark-run") {
     options.candidates.max_mark_run = static_cast<int>(value);
+  } else if (name == "--form") {  // 0 as it stands, 1 whole words, 2 guarded
+    if (value != 0 && value != 1 && value != 2 && value != 3) return false;
+    options.form = static_cast<qz::learning::PhraseForm>(static_cast<int>(value));
+  } else if (name == "--count-decay") {
+    options.count_decay = value;
+  } else if (name == "--spread") {
+    options.spread = value;
+  } else if (name == "--birth") {
+    options.birth_messages = static_cast<int>(value);
   } else {
     return false;
   }
@@ -96,8 +106,11 @@ void PrintCommonPhrases(const std::vector<qz::learning::MessageTexts>& all,
                         const std::vector<qz::learning::MessageTexts>& normal, double share,
                         const qz::learning::LearnerOptions& learner,
                         const std::vector<std::string>& splits) {
-  const std::vector<std::string> common = qz::learning::CommonPhrases(
-      all, normal, share, learner.candidates, qz::learning::BuiltInFragmentGuard());
+  // Every candidate is looked at, those that fire inside words as well: the
+  // learner learns them between blanks.
+  const qz::learning::FragmentGuard none({}, {});
+  const std::vector<std::string> common =
+      qz::learning::CommonPhrases(all, normal, share, learner.candidates, none);
   std::string names;
   for (const std::string& split : splits) names += " " + split;
   std::printf(
