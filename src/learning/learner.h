@@ -79,7 +79,13 @@ enum class PhraseForm {
 // is). Fewer or more words per phrase, a minimum length, a minimum number
 // of messages a feature was learned from before it makes a record, and
 // phrases that may not begin or end with digits or marks made no difference
-// beyond a message or two.
+// beyond a message or two. Phrases between blanks (PhraseForm::kWholeWords)
+// junk twice the normal mail: the signs of normal mail learned so fire on
+// fewer messages. Between blanks only where the guard would refuse the
+// phrase, or only when learning junk, steps that shrink with a feature's
+// use or with the message's size, made no difference or did worse; a
+// feature born in its second junk message keeps 4 or 5 normal messages out
+// of the junk folder when only mistakes are corrected, for 4 % of the spam.
 struct LearnerOptions {
   // The step: a feature of an updated message changes by
   // step * sigma(-y * logit) * value / sqrt(features) points (y is +1 for

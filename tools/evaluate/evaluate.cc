@@ -61,11 +61,11 @@ constexpr const char* kUsage =
     "                   [--trace] [--spam-first] [--records PREFIX]\n"
     "                   [--step X] [--thick X] [--temperature X] [--min-weight X]\n"
     "                   [--max-words N] [--min-bytes N] [--max-mark-run N]\n"
-    "                   [--form 0|1|2] [--count-decay X] [--birth N]\n"
+    "                   [--form 0|1|2|3] [--count-decay X] [--spread X] [--birth N]\n"
     "                   [--common-phrases-file FILE] SPLIT...\n"
     "       qz_evaluate [--corpus MAILDIRS] --stream-order SPLIT...\n"
     "       qz_evaluate [--corpus MAILDIRS] --common-phrases PERCENT [--max-words N]\n"
-    "                   [--min-bytes N] [--max-mark-run N] SPLIT...\n";
+    "                   [--min-bytes N] [--max-mark-run N] [--form 0|1|2|3] SPLIT...\n";
 
 // Sets the learner option `name` ("--step", ...) to `value`;
 // false when there is no such option.
@@ -106,11 +106,13 @@ void PrintCommonPhrases(const std::vector<qz::learning::MessageTexts>& all,
                         const std::vector<qz::learning::MessageTexts>& normal, double share,
                         const qz::learning::LearnerOptions& learner,
                         const std::vector<std::string>& splits) {
-  // Every candidate is looked at, those that fire inside words as well: the
-  // learner learns them between blanks.
+  // Learned between blanks, the candidates that fire inside words are
+  // learned too, so they are looked at as well.
   const qz::learning::FragmentGuard none({}, {});
-  const std::vector<std::string> common =
-      qz::learning::CommonPhrases(all, normal, share, learner.candidates, none);
+  const std::vector<std::string> common = qz::learning::CommonPhrases(
+      all, normal, share, learner.candidates,
+      learner.form == qz::learning::PhraseForm::kSubstring ? qz::learning::BuiltInFragmentGuard()
+                                                            : none);
   std::string names;
   for (const std::string& split : splits) names += " " + split;
   std::printf(
