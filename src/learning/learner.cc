@@ -20,11 +20,13 @@ namespace {
 // and every hit on a learned record.
 class LearningObserver : public VerdictObserver {
  public:
-  explicit LearningObserver(int first_learned) : first_learned_(first_learned) {}
+  // With `table_phrases`, the hits on the table's other records count too.
+  LearningObserver(int first_learned, bool table_phrases)
+      : first_learned_(first_learned), table_phrases_(table_phrases) {}
 
   void OnSenderResult(int16_t result) override { sender = result; }
   void OnPhraseHit(const PhraseHit& hit) override {
-    if (hit.record < first_learned_) return;
+    if (hit.record < first_learned_ && !table_phrases_) return;
     learned_hits.push_back({LowerCase(hit.phrase), hit.where == TextPart::kSubject ? 2 : 1});
   }
   void OnPhraseScore(int16_t /*category*/, float /*sum*/, const Failure* failure) override {
@@ -40,6 +42,7 @@ class LearningObserver : public VerdictObserver {
 
  private:
   int first_learned_;
+  bool table_phrases_;
 };
 
 double Sigmoid(double z) { return 1.0 / (1.0 + std::exp(-z)); }
@@ -76,7 +79,7 @@ struct MessageFeatures {
 };
 
 void FeatureValues(host::MailItem& item, const CandidateLimits& limits, PhraseForm form,
-                   const PhraseSet& common,
+                   size_t short_words, const PhraseSet& common,
                    const std::vector<std::pair<std::string, int>>& learned_hits,
                    MessageFeatures& out) {
   MessageTexts texts = TextsOf(item);
@@ -95,7 +98,8 @@ void FeatureValues(host::MailItem& item, const CandidateLimits& limits, PhraseFo
     ForEachCandidate(text, limits, [&](std::string_view c) {
       if (common.Contains(c)) return;
       std::string_view phrase = c;
-      if (form == PhraseForm::kWholeWords ||
+      const bool short_word = c.size() < short_words && c.find(' ') == std::string_view::npos;
+      if (form == PhraseForm::kWholeWords || short_word ||
           (form == PhraseForm::kGuarded && guard.FiresInsideWords(c))) {
         // This occurrence between blanks, or none.
         const size_t begin = static_cast<size_t>(c.data() - text.data());
@@ -228,10 +232,14 @@ LearnOutcome Learner::Learn(AddinState& s, host::Ref<host::MailItem> item, Label
   }
 
   Verdict verdict;
-  LearningObserver observer(0);
+  LearningObserver observer(0, false);
   try {
     if (taken_back) SetLearnedPhrases(s, Records());
-    observer = LearningObserver(static_cast<int>(s.PhraseTable.size()) - s.LearnedCount + 1);
+    observer = LearningObserver(static_cast<int>(s.PhraseTable.size()) - s.LearnedCount + 1,
+                                options_.table_phrases == LearnerOptions::TablePhrases::kAlways ||
+                                    (options_.table_phrases ==
+                                         LearnerOptions::TablePhrases::kNormalMail &&
+                                     label == Label::kNormal));
     verdict = JudgeMail(s, item, &observer);
   } catch (...) {
     // A verdict that fails loses no correction: the old label stays.
@@ -257,7 +265,8 @@ LearnOutcome Learner::Learn(AddinState& s, host::Ref<host::MailItem> item, Label
     if (form == PhraseForm::kJunkWholeWords) {
       form = label == Label::kJunk ? PhraseForm::kWholeWords : PhraseForm::kSubstring;
     }
-    FeatureValues(*item, options_.candidates, form, common, observer.learned_hits, features);
+    FeatureValues(*item, options_.candidates, form,
+                  static_cast<size_t>(std::max(0, options_.short_words)), common, observer.learned_hits, features);
     const auto& values = features.values;
     if (!values.empty()) {
       const double g =

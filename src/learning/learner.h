@@ -86,6 +86,11 @@ enum class PhraseForm {
 // use or with the message's size, made no difference or did worse; a
 // feature born in its second junk message keeps 4 or 5 normal messages out
 // of the junk folder when only mistakes are corrected, for 4 % of the spam.
+// Short words between blanks changed a message or two either way. The
+// table's own phrases as features junk more normal mail (twice as much when
+// only mistakes are corrected); learned anew only from normal mail, they
+// catch 1 to 2 % more spam when only mistakes are corrected, for 1 to 3
+// more normal messages junked.
 struct LearnerOptions {
   // The step: a feature of an updated message changes by
   // step * sigma(-y * logit) * value / sqrt(features) points (y is +1 for
@@ -104,6 +109,14 @@ struct LearnerOptions {
   CandidateLimits candidates = {3, 40, 2, 4, 4};
   // How a candidate becomes a phrase.
   PhraseForm form = PhraseForm::kSubstring;
+  // A single word shorter than this many bytes is learned between blanks
+  // whatever the form.
+  int short_words = 0;
+  // The phrases of the table's other records that the verdict found are
+  // features as well, so that learning can weigh the built-in phrases anew:
+  // never, when learning either label, or only when learning normal mail.
+  enum class TablePhrases { kNever, kAlways, kNormalMail };
+  TablePhrases table_phrases = TablePhrases::kNever;
   // A feature's step shrinks with the messages it was learned from before:
   // divided by (1 + n)^count_decay.
   double count_decay = 0.0;

@@ -179,37 +179,56 @@ TEST_F(LearnerTest, TheVerdictWithTheLearnedRecordsIsTheLearnersOwnDecision) {
 // at the start and end of texts and before commas, where such a phrase does
 // not fire), a feature born late, steps that shrink.
 TEST_F(LearnerTest, EveryWayOfLearningKeepsTheVerdictTheLearnersDecision) {
+  using TablePhrases = LearnerOptions::TablePhrases;
   struct Case {
     const char* name;
     PhraseForm form;
+    int short_words;
+    TablePhrases table_phrases;
     int birth;
     double count_decay;
     double spread;
   };
   const Case cases[] = {
-      {"whole words", PhraseForm::kWholeWords, 1, 0.0, 0.5},
-      {"guarded", PhraseForm::kGuarded, 1, 0.0, 0.5},
-      {"junk in whole words", PhraseForm::kJunkWholeWords, 1, 0.0, 0.5},
-      {"born in the second junk message", PhraseForm::kSubstring, 2, 0.0, 0.5},
-      {"shrinking steps", PhraseForm::kSubstring, 1, 0.5, 0.75},
+      {"whole words", PhraseForm::kWholeWords, 0, TablePhrases::kNever, 1, 0.0, 0.5},
+      {"guarded", PhraseForm::kGuarded, 0, TablePhrases::kNever, 1, 0.0, 0.5},
+      {"junk in whole words", PhraseForm::kJunkWholeWords, 0, TablePhrases::kNever, 1, 0.0, 0.5},
+      {"short words whole", PhraseForm::kSubstring, 6, TablePhrases::kNever, 1, 0.0, 0.5},
+      {"table phrases", PhraseForm::kSubstring, 0, TablePhrases::kAlways, 1, 0.0, 0.5},
+      {"table phrases from normal mail", PhraseForm::kSubstring, 0, TablePhrases::kNormalMail, 1,
+       0.0, 0.5},
+      {"born in the second junk message", PhraseForm::kSubstring, 0, TablePhrases::kNever, 2, 0.0,
+       0.5},
+      {"shrinking steps", PhraseForm::kSubstring, 0, TablePhrases::kNever, 1, 0.5, 0.75},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetPhraseTable(s, base);  // no learned records
     LearnerOptions options = Options();
     options.form = c.form;
+    options.short_words = c.short_words;
+    options.table_phrases = c.table_phrases;
     options.birth_messages = c.birth;
     options.count_decay = c.count_decay;
     options.spread = c.spread;
     Learner learner({}, options);
     LearnThreePasses(learner);
     EXPECT_FALSE(learner.Records().empty());
-    if (c.form == PhraseForm::kWholeWords) {
-      for (const PhraseRecord& r : learner.Records()) {
-        EXPECT_TRUE(r.Phrase.size() >= 5 && r.Phrase.front() == ' ' && r.Phrase.back() == ' ')
-            << "\"" << r.Phrase << "\"";
+    for (const PhraseRecord& r : learner.Records()) {
+      const bool whole = r.Phrase.size() >= 5 && r.Phrase.front() == ' ' && r.Phrase.back() == ' ';
+      if (c.form == PhraseForm::kWholeWords) {
+        EXPECT_TRUE(whole) << "\"" << r.Phrase << "\"";
+      }
+      if (c.short_words > 0 && r.Phrase.find(' ') == std::string::npos) {
+        EXPECT_GE(r.Phrase.size(), static_cast<size_t>(c.short_words)) << r.Phrase;
       }
     }
+    // The table's phrases, learned anew: "free" (a sign of junk to the table)
+    // in the normal samples.
+    const std::vector<PhraseRecord> records = learner.Records();
+    const bool has_free = std::any_of(records.begin(), records.end(),
+                                      [](const PhraseRecord& r) { return r.Phrase == "free"; });
+    EXPECT_EQ(has_free, c.table_phrases != TablePhrases::kNever);
   }
 }
 

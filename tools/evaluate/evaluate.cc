@@ -61,7 +61,8 @@ constexpr const char* kUsage =
     "                   [--trace] [--spam-first] [--records PREFIX]\n"
     "                   [--step X] [--thick X] [--temperature X] [--min-weight X]\n"
     "                   [--max-words N] [--min-bytes N] [--max-mark-run N]\n"
-    "                   [--form 0|1|2|3] [--count-decay X] [--spread X] [--birth N]\n"
+    "                   [--form 0|1|2|3] [--count-decay X] [--spread X]\n"
+    "                   [--short-words N] [--table-phrases 0|1|2] [--birth N]\n"
     "                   [--common-phrases-file FILE] SPLIT...\n"
     "       qz_evaluate [--corpus MAILDIRS] --stream-order SPLIT...\n"
     "       qz_evaluate [--corpus MAILDIRS] --common-phrases PERCENT [--max-words N]\n"
@@ -90,6 +91,12 @@ bool SetLearnerOption(qz::learning::LearnerOptions& options, const std::string& 
     options.form = static_cast<qz::learning::PhraseForm>(static_cast<int>(value));
   } else if (name == "--count-decay") {
     options.count_decay = value;
+  } else if (name == "--short-words") {
+    options.short_words = static_cast<int>(value);
+  } else if (name == "--table-phrases") {  // 0 never, 1 always, 2 normal mail
+    if (value != 0 && value != 1 && value != 2) return false;
+    options.table_phrases =
+        static_cast<qz::learning::LearnerOptions::TablePhrases>(static_cast<int>(value));
   } else if (name == "--spread") {
     options.spread = value;
   } else if (name == "--birth") {
@@ -111,8 +118,9 @@ void PrintCommonPhrases(const std::vector<qz::learning::MessageTexts>& all,
   const qz::learning::FragmentGuard none({}, {});
   const std::vector<std::string> common = qz::learning::CommonPhrases(
       all, normal, share, learner.candidates,
-      learner.form == qz::learning::PhraseForm::kSubstring ? qz::learning::BuiltInFragmentGuard()
-                                                            : none);
+      learner.form == qz::learning::PhraseForm::kSubstring && learner.short_words == 0
+          ? qz::learning::BuiltInFragmentGuard()
+          : none);
   std::string names;
   for (const std::string& split : splits) names += " " + split;
   std::printf(
