@@ -1,6 +1,7 @@
 #include "learning/learner.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -151,7 +152,10 @@ Learner::Learner(LearnerState state, LearnerOptions options)
   for (const Feature& f : state_.features) {
     scores_.push_back(ScoreOf(f.weight));
     sizes_.push_back(SizeOf(f.weight));
+    if (scores_.back() != 0.0f) ++scored_;
   }
+  published_records_.resize(state_.features.size());
+  changed_.resize((state_.features.size() + 63) / 64);
 }
 
 float Learner::ScoreOf(double weight) const {
@@ -167,13 +171,18 @@ uint32_t Learner::FeatureOf(std::string_view phrase) {
   state_.features.push_back({std::string(phrase), 0.0, 0, 0});
   scores_.push_back(0.0f);
   sizes_.push_back(0);
+  published_records_.emplace_back();
+  if (changed_.size() * 64 <= i) changed_.push_back(0);
   return i;
 }
 
 void Learner::Change(uint32_t feature, double weight) {
   state_.features[feature].weight = weight;
-  scores_[feature] = ScoreOf(weight);
+  const float score = ScoreOf(weight);
+  scored_ = scored_ + (score != 0.0f) - (scores_[feature] != 0.0f);
+  scores_[feature] = score;
   sizes_[feature] = SizeOf(weight);
+  changed_[feature / 64] |= uint64_t{1} << (feature % 64);
 }
 
 void Learner::Apply(const Correction& correction) {
@@ -215,7 +224,7 @@ LearnOutcome Learner::Learn(AddinState& s, host::Ref<host::MailItem> item, Label
   Verdict verdict;
   LearningObserver observer(0);
   try {
-    if (taken_back) SetLearnedPhrases(s, Records());
+    if (taken_back) Publish(s);
     observer = LearningObserver(static_cast<int>(s.PhraseTable.size()) - s.LearnedCount + 1);
     verdict = JudgeMail(s, item, &observer);
   } catch (...) {
@@ -223,7 +232,7 @@ LearnOutcome Learner::Learn(AddinState& s, host::Ref<host::MailItem> item, Label
     if (taken_back) {
       Apply(*taken_back);
       state_.corrections.emplace(key, std::move(*taken_back));
-      SetLearnedPhrases(s, Records());
+      Publish(s);
     }
     throw;
   }
@@ -260,7 +269,7 @@ LearnOutcome Learner::Learn(AddinState& s, host::Ref<host::MailItem> item, Label
     }
   }
   state_.corrections.emplace(key, std::move(correction));
-  if (outcome.updated) SetLearnedPhrases(s, Records());
+  if (outcome.updated) Publish(s);
   return outcome;
 }
 
@@ -270,7 +279,7 @@ bool Learner::Forget(AddinState& s, const std::string& key) {
   const bool changed = !known->second.deltas.empty();
   TakeBack(known->second);
   state_.corrections.erase(known);
-  if (changed) SetLearnedPhrases(s, Records());
+  if (changed) Publish(s);
   return true;
 }
 
@@ -283,8 +292,9 @@ uint64_t Learner::SizeOf(double weight) {
   return bits;
 }
 
-std::vector<PhraseRecord> Learner::Records() const {
+std::vector<uint32_t> Learner::Chosen() const {
   std::vector<uint32_t> chosen;
+  chosen.reserve(scored_);
   for (uint32_t i = 0; i < scores_.size(); ++i) {
     if (scores_[i] != 0.0f) chosen.push_back(i);
   }
@@ -313,13 +323,93 @@ std::vector<PhraseRecord> Learner::Records() const {
       return top < group || (top == group && larger(last, i));
     });
   }
+  return chosen;
+}
+
+int16_t Learner::CategoryOf(uint32_t feature) const {
+  return static_cast<int16_t>(state_.features[feature].weight > 0 ? 8 : 0);
+}
+
+PhraseRecord Learner::RecordOf(uint32_t feature) const {
+  return {state_.features[feature].phrase, scores_[feature], CategoryOf(feature)};
+}
+
+std::vector<PhraseRecord> Learner::Records() const {
   std::vector<PhraseRecord> records;
-  records.reserve(chosen.size());
-  for (uint32_t i : chosen) {
-    const Feature& f = state_.features[i];
-    records.push_back({f.phrase, scores_[i], static_cast<int16_t>(f.weight > 0 ? 8 : 0)});
-  }
+  for (uint32_t i : Chosen()) records.push_back(RecordOf(i));
   return records;
+}
+
+bool Learner::Published(const AddinState& s) const {
+  return published_to_ == &s && published_table_version_ == s.PhraseTableVersion &&
+         published_learned_version_ == s.LearnedPhrasesVersion;
+}
+
+void Learner::Publish(AddinState& s) {
+  const size_t cap = static_cast<size_t>(kLearnedRecordCap);
+  std::vector<uint32_t> now;  // the features that make records now
+  std::vector<LearnedRecordChange> changes;
+  auto changed = [&](uint32_t f) { return (changed_[f / 64] >> (f % 64) & 1) != 0; };
+  auto differs = [&](uint32_t f) {
+    return published_records_[f] != std::pair<float, int16_t>(scores_[f], CategoryOf(f));
+  };
+  const bool whole = !Published(s);
+  if (whole) {
+    now = Chosen();
+  } else if (!published_capped_ && scored_ <= cap) {
+    // Every feature with a score makes a record, before and now: only the
+    // changed ones can come, go or differ.
+    now.reserve(scored_);
+    size_t r = 0;  // into published_, the old positions
+    for (size_t w = 0; w < changed_.size(); ++w) {
+      for (uint64_t bits = changed_[w]; bits != 0; bits &= bits - 1) {
+        const auto f = static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits)));
+        for (; r < published_.size() && published_[r] < f; ++r) now.push_back(published_[r]);
+        const bool was = r < published_.size() && published_[r] == f;
+        const bool is = scores_[f] != 0.0f;
+        const auto at = static_cast<uint32_t>(r);
+        if (was && is && differs(f)) changes.push_back({at, true, RecordOf(f)});
+        if (was && !is) changes.push_back({at, true, std::nullopt});
+        if (!was && is) changes.push_back({at, false, RecordOf(f)});
+        if (is) now.push_back(f);
+        if (was) ++r;
+      }
+    }
+    now.insert(now.end(), published_.begin() + static_cast<std::ptrdiff_t>(r), published_.end());
+  } else {
+    // The cap chooses: records come and go that did not change.
+    now = Chosen();
+    size_t r = 0;
+    for (uint32_t f : now) {
+      for (; r < published_.size() && published_[r] < f; ++r) {
+        changes.push_back({static_cast<uint32_t>(r), true, std::nullopt});
+      }
+      const bool was = r < published_.size() && published_[r] == f;
+      const auto at = static_cast<uint32_t>(r);
+      if (!was) changes.push_back({at, false, RecordOf(f)});
+      if (was && changed(f) && differs(f)) changes.push_back({at, true, RecordOf(f)});
+      if (was) ++r;
+    }
+    for (; r < published_.size(); ++r) {
+      changes.push_back({static_cast<uint32_t>(r), true, std::nullopt});
+    }
+  }
+  if (whole) {
+    std::vector<PhraseRecord> records;
+    records.reserve(now.size());
+    for (uint32_t f : now) records.push_back(RecordOf(f));
+    SetLearnedPhrases(s, std::move(records));
+  } else {
+    ChangeLearnedPhrases(s, std::move(changes));
+  }
+  // Only the records of features in published_ are ever compared.
+  for (uint32_t f : now) published_records_[f] = {scores_[f], CategoryOf(f)};
+  published_ = std::move(now);
+  published_capped_ = scored_ > published_.size();
+  std::fill(changed_.begin(), changed_.end(), 0);
+  published_to_ = &s;
+  published_table_version_ = s.PhraseTableVersion;
+  published_learned_version_ = s.LearnedPhrasesVersion;
 }
 
 }  // namespace qz::learning

@@ -118,6 +118,10 @@ class Learner {
   // ScoreOfLearnedText(LearnedScoreText(weight)), in category 8 when its
   // weight is positive and 0 otherwise.
   std::vector<PhraseRecord> Records() const;
+  // Makes s's learned records Records(): when they are the ones this
+  // learner put there last, by the records that changed since
+  // (ChangeLearnedPhrases), otherwise whole (SetLearnedPhrases).
+  void Publish(AddinState& s);
   const LearnerState& state() const { return state_; }
   const LearnerOptions& options() const { return options_; }
 
@@ -129,10 +133,30 @@ class Learner {
   void Apply(const Correction& correction);
   void TakeBack(const Correction& correction);
 
+  // The features that make records, by index.
+  std::vector<uint32_t> Chosen() const;
+  PhraseRecord RecordOf(uint32_t feature) const;
+  int16_t CategoryOf(uint32_t feature) const;
+  bool Published(const AddinState& s) const;
+
   LearnerState state_;
   LearnerOptions options_;
   std::vector<float> scores_;    // each feature's record score; 0: no record
   std::vector<uint64_t> sizes_;  // each feature's SizeOf(weight)
+  size_t scored_ = 0;            // features whose score is not 0
+
+  // What the last Publish put into which state's table, so that the next
+  // one hands over only what changed: the features it made records of (by
+  // index), the score and category each feature's record had (0: none),
+  // whether the cap left some out, the features whose weight changed since
+  // (a bit each), and the versions of the table then.
+  std::vector<uint32_t> published_;
+  std::vector<std::pair<float, int16_t>> published_records_;
+  bool published_capped_ = false;
+  std::vector<uint64_t> changed_;
+  const AddinState* published_to_ = nullptr;
+  uint64_t published_table_version_ = 0;
+  uint64_t published_learned_version_ = 0;
 };
 
 // The key a message is learned under: the same message always gives the same
