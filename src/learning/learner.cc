@@ -127,6 +127,49 @@ std::string Hex128(std::string_view text) {
 
 }  // namespace
 
+uint64_t FeatureIndex::HashOf(std::string_view phrase) {
+  return std::hash<std::string_view>{}(phrase) * 0x9e3779b97f4a7c15ULL;
+}
+
+int64_t FeatureIndex::Find(std::string_view phrase, const std::vector<Feature>& features) const {
+  if (slots_.empty()) return -1;
+  const uint64_t hash = HashOf(phrase);
+  const uint64_t tag = hash >> 32;
+  const size_t mask = slots_.size() - 1;
+  for (size_t at = tag & mask;; at = (at + 1) & mask) {
+    const uint64_t slot = slots_[at];
+    if (slot == 0) return -1;
+    if ((slot >> 32) == tag) {
+      const auto feature = static_cast<uint32_t>(slot) - 1;
+      if (features[feature].phrase == phrase) return feature;
+    }
+  }
+}
+
+void FeatureIndex::Add(uint32_t feature, std::string_view phrase) {
+  if (2 * (size_ + 1) > slots_.size()) Grow();
+  const uint64_t tag = HashOf(phrase) >> 32;
+  const size_t mask = slots_.size() - 1;
+  size_t at = tag & mask;
+  while (slots_[at] != 0) at = (at + 1) & mask;
+  slots_[at] = tag << 32 | (uint64_t{feature} + 1);
+  ++size_;
+}
+
+// Twice the slots. A slot's place comes from its tag (the hash's top 32
+// bits), which the slot keeps, so no phrase is hashed again.
+void FeatureIndex::Grow() {
+  std::vector<uint64_t> old = std::move(slots_);
+  slots_.assign(std::max<size_t>(1024, old.size() * 2), 0);
+  const size_t mask = slots_.size() - 1;
+  for (uint64_t slot : old) {
+    if (slot == 0) continue;
+    size_t at = (slot >> 32) & mask;
+    while (slots_[at] != 0) at = (at + 1) & mask;
+    slots_[at] = slot;
+  }
+}
+
 std::string MessageKey(std::string_view message_id, std::string_view subject,
                        std::string_view body) {
   std::string_view id = TrimBlanks(message_id);
@@ -147,6 +190,11 @@ Learner::Learner(LearnerState state, LearnerOptions options)
       state_.index.emplace(state_.features[i].phrase, i);
     }
   }
+  for (uint32_t i = 0; i < state_.features.size(); ++i) {
+    // As in state_.index, the first of equal phrases is the one found.
+    const std::string& phrase = state_.features[i].phrase;
+    if (index_.Find(phrase, state_.features) < 0) index_.Add(i, phrase);
+  }
   scores_.reserve(state_.features.size());
   sizes_.reserve(state_.features.size());
   for (const Feature& f : state_.features) {
@@ -164,10 +212,11 @@ float Learner::ScoreOf(double weight) const {
 }
 
 uint32_t Learner::FeatureOf(std::string_view phrase) {
-  auto known = state_.index.find(phrase);
-  if (known != state_.index.end()) return known->second;
+  const int64_t known = index_.Find(phrase, state_.features);
+  if (known >= 0) return static_cast<uint32_t>(known);
   const auto i = static_cast<uint32_t>(state_.features.size());
   state_.index.emplace(std::string(phrase), i);
+  index_.Add(i, phrase);
   state_.features.push_back({std::string(phrase), 0.0, 0, 0});
   scores_.push_back(0.0f);
   sizes_.push_back(0);
@@ -254,10 +303,10 @@ LearnOutcome Learner::Learn(AddinState& s, host::Ref<host::MailItem> item, Label
           options_.step * Sigmoid(-y * logit) / std::sqrt(static_cast<double>(values.size()));
       correction.deltas.reserve(values.size());
       for (const auto& [phrase, value] : values) {
-        auto known = state_.index.find(phrase);
+        const int64_t known = index_.Find(phrase, state_.features);
         // A change too small to count makes no new feature.
-        if (known == state_.index.end() && Quantised(0.0, g * y * value) == 0.0) continue;
-        const uint32_t i = known != state_.index.end() ? known->second : FeatureOf(phrase);
+        if (known < 0 && Quantised(0.0, g * y * value) == 0.0) continue;
+        const uint32_t i = known >= 0 ? static_cast<uint32_t>(known) : FeatureOf(phrase);
         Feature& f = state_.features[i];
         const double delta = Quantised(f.weight, g * y * value);
         Change(i, f.weight + delta);

@@ -98,6 +98,24 @@ struct LearnOutcome {
   float total = 0.0f;       // the verdict's total before learning
 };
 
+// The features' phrases looked up in one flat table (open addressing, a
+// slot per feature holding part of the phrase's hash and the index), which
+// is what a correction spends its time on: a message has a few thousand
+// candidates, the learner a few hundred thousand features.
+class FeatureIndex {
+ public:
+  // The index of `phrase` among `features`; -1 when none.
+  int64_t Find(std::string_view phrase, const std::vector<Feature>& features) const;
+  void Add(uint32_t feature, std::string_view phrase);
+
+ private:
+  static uint64_t HashOf(std::string_view phrase);
+  void Grow();
+
+  std::vector<uint64_t> slots_;  // hash's top 32 bits << 32 | (feature + 1); 0: free
+  size_t size_ = 0;
+};
+
 class Learner {
  public:
   explicit Learner(LearnerState state = {}, LearnerOptions options = {});
@@ -141,6 +159,7 @@ class Learner {
 
   LearnerState state_;
   LearnerOptions options_;
+  FeatureIndex index_;           // state_.index, flat
   std::vector<float> scores_;    // each feature's record score; 0: no record
   std::vector<uint64_t> sizes_;  // each feature's SizeOf(weight)
   size_t scored_ = 0;            // features whose score is not 0
