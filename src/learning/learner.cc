@@ -82,19 +82,24 @@ void FeatureValues(host::MailItem& item, const CandidateLimits& limits, const Ph
   MessageTexts texts = TextsOf(item);
   out.body = std::move(texts.body);
   out.subject = std::move(texts.subject);
-  std::unordered_map<std::string_view, size_t> seen;
-  seen.reserve(out.body.size() / 2 + 64);
   auto& values = out.values;
+  PhraseIndex seen;  // into values
+  seen.Reserve(out.body.size() / 4 + 64);
+  auto phrase_of = [&](uint32_t i) { return values[i].first; };
   for (const auto& [phrase, part] : learned_hits) {
-    auto [it, added] = seen.try_emplace(phrase, values.size());
-    if (added) values.push_back({phrase, 0});
-    values[it->second].second |= part;
+    int64_t i = seen.Find(phrase, phrase_of);
+    if (i < 0) {
+      i = static_cast<int64_t>(values.size());
+      seen.Add(static_cast<uint32_t>(i), phrase);
+      values.push_back({phrase, 0});
+    }
+    values[static_cast<size_t>(i)].second |= part;
   }
   const FragmentGuard& guard = BuiltInFragmentGuard();
   auto candidates = [&](std::string_view text, std::string_view other, int part, int other_part) {
     ForEachCandidate(text, limits, [&](std::string_view c) {
-      if (seen.count(c) != 0 || guard.FiresInsideWords(c) || common.Contains(c)) return;
-      seen.emplace(c, values.size());
+      if (seen.Find(c, phrase_of) >= 0 || guard.FiresInsideWords(c) || common.Contains(c)) return;
+      seen.Add(static_cast<uint32_t>(values.size()), c);
       values.push_back({c, part | (Holds(other, c) ? other_part : 0)});
     });
   };
@@ -127,40 +132,31 @@ std::string Hex128(std::string_view text) {
 
 }  // namespace
 
-uint64_t FeatureIndex::HashOf(std::string_view phrase) {
-  return std::hash<std::string_view>{}(phrase) * 0x9e3779b97f4a7c15ULL;
+// A slot's place comes from its tag (the top 32 bits of the phrase's hash),
+// which the slot keeps, so that growing hashes no phrase again.
+uint64_t PhraseIndex::TagOf(std::string_view phrase) {
+  return (std::hash<std::string_view>{}(phrase) * 0x9e3779b97f4a7c15ULL) >> 32;
 }
 
-int64_t FeatureIndex::Find(std::string_view phrase, const std::vector<Feature>& features) const {
-  if (slots_.empty()) return -1;
-  const uint64_t hash = HashOf(phrase);
-  const uint64_t tag = hash >> 32;
-  const size_t mask = slots_.size() - 1;
-  for (size_t at = tag & mask;; at = (at + 1) & mask) {
-    const uint64_t slot = slots_[at];
-    if (slot == 0) return -1;
-    if ((slot >> 32) == tag) {
-      const auto feature = static_cast<uint32_t>(slot) - 1;
-      if (features[feature].phrase == phrase) return feature;
-    }
-  }
-}
-
-void FeatureIndex::Add(uint32_t feature, std::string_view phrase) {
-  if (2 * (size_ + 1) > slots_.size()) Grow();
-  const uint64_t tag = HashOf(phrase) >> 32;
+void PhraseIndex::Add(uint32_t number, std::string_view phrase) {
+  if (2 * (size_ + 1) > slots_.size()) Grow(std::max<size_t>(1024, slots_.size() * 2));
+  const uint64_t tag = TagOf(phrase);
   const size_t mask = slots_.size() - 1;
   size_t at = tag & mask;
   while (slots_[at] != 0) at = (at + 1) & mask;
-  slots_[at] = tag << 32 | (uint64_t{feature} + 1);
+  slots_[at] = tag << 32 | (uint64_t{number} + 1);
   ++size_;
 }
 
-// Twice the slots. A slot's place comes from its tag (the hash's top 32
-// bits), which the slot keeps, so no phrase is hashed again.
-void FeatureIndex::Grow() {
+void PhraseIndex::Reserve(size_t phrases) {
+  size_t slots = 1024;
+  while (slots < 2 * phrases) slots *= 2;
+  if (slots > slots_.size()) Grow(slots);
+}
+
+void PhraseIndex::Grow(size_t slots) {
   std::vector<uint64_t> old = std::move(slots_);
-  slots_.assign(std::max<size_t>(1024, old.size() * 2), 0);
+  slots_.assign(slots, 0);
   const size_t mask = slots_.size() - 1;
   for (uint64_t slot : old) {
     if (slot == 0) continue;
@@ -190,10 +186,11 @@ Learner::Learner(LearnerState state, LearnerOptions options)
       state_.index.emplace(state_.features[i].phrase, i);
     }
   }
+  index_.Reserve(state_.features.size());
   for (uint32_t i = 0; i < state_.features.size(); ++i) {
     // As in state_.index, the first of equal phrases is the one found.
     const std::string& phrase = state_.features[i].phrase;
-    if (index_.Find(phrase, state_.features) < 0) index_.Add(i, phrase);
+    if (Known(phrase) < 0) index_.Add(i, phrase);
   }
   scores_.reserve(state_.features.size());
   sizes_.reserve(state_.features.size());
@@ -211,8 +208,13 @@ float Learner::ScoreOf(double weight) const {
   return LearnedScore(weight);
 }
 
+int64_t Learner::Known(std::string_view phrase) const {
+  return index_.Find(phrase,
+                     [&](uint32_t i) -> const std::string& { return state_.features[i].phrase; });
+}
+
 uint32_t Learner::FeatureOf(std::string_view phrase) {
-  const int64_t known = index_.Find(phrase, state_.features);
+  const int64_t known = Known(phrase);
   if (known >= 0) return static_cast<uint32_t>(known);
   const auto i = static_cast<uint32_t>(state_.features.size());
   state_.index.emplace(std::string(phrase), i);
@@ -303,7 +305,7 @@ LearnOutcome Learner::Learn(AddinState& s, host::Ref<host::MailItem> item, Label
           options_.step * Sigmoid(-y * logit) / std::sqrt(static_cast<double>(values.size()));
       correction.deltas.reserve(values.size());
       for (const auto& [phrase, value] : values) {
-        const int64_t known = index_.Find(phrase, state_.features);
+        const int64_t known = Known(phrase);
         // A change too small to count makes no new feature.
         if (known < 0 && Quantised(0.0, g * y * value) == 0.0) continue;
         const uint32_t i = known >= 0 ? static_cast<uint32_t>(known) : FeatureOf(phrase);

@@ -98,21 +98,36 @@ struct LearnOutcome {
   float total = 0.0f;       // the verdict's total before learning
 };
 
-// The features' phrases looked up in one flat table (open addressing, a
-// slot per feature holding part of the phrase's hash and the index), which
-// is what a correction spends its time on: a message has a few thousand
-// candidates, the learner a few hundred thousand features.
-class FeatureIndex {
+// Phrases looked up in one flat table (open addressing, a slot per phrase
+// holding part of its hash and its number), for the features and a
+// message's candidates: a message has a few thousand candidates, the
+// learner a few hundred thousand features, and a map of strings spends
+// more time allocating and chasing its nodes than comparing.
+class PhraseIndex {
  public:
-  // The index of `phrase` among `features`; -1 when none.
-  int64_t Find(std::string_view phrase, const std::vector<Feature>& features) const;
-  void Add(uint32_t feature, std::string_view phrase);
+  // The number of `phrase`, whose numbers' phrases `phrase_of` gives; -1
+  // when it has none.
+  template <typename PhraseOf>
+  int64_t Find(std::string_view phrase, const PhraseOf& phrase_of) const {
+    if (slots_.empty()) return -1;
+    const uint64_t tag = TagOf(phrase);
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = tag & mask;; at = (at + 1) & mask) {
+      const uint64_t slot = slots_[at];
+      if (slot == 0) return -1;
+      const auto number = static_cast<uint32_t>(slot) - 1;
+      if ((slot >> 32) == tag && std::string_view(phrase_of(number)) == phrase) return number;
+    }
+  }
+  // Gives `phrase` (which has none) the number `number`.
+  void Add(uint32_t number, std::string_view phrase);
+  void Reserve(size_t phrases);
 
  private:
-  static uint64_t HashOf(std::string_view phrase);
-  void Grow();
+  static uint64_t TagOf(std::string_view phrase);
+  void Grow(size_t slots);
 
-  std::vector<uint64_t> slots_;  // hash's top 32 bits << 32 | (feature + 1); 0: free
+  std::vector<uint64_t> slots_;  // tag << 32 | (number + 1); 0: free
   size_t size_ = 0;
 };
 
@@ -146,6 +161,7 @@ class Learner {
  private:
   float ScoreOf(double weight) const;
   static uint64_t SizeOf(double weight);
+  int64_t Known(std::string_view phrase) const;  // the feature's index; -1: none
   uint32_t FeatureOf(std::string_view phrase);
   void Change(uint32_t feature, double weight);
   void Apply(const Correction& correction);
@@ -159,7 +175,7 @@ class Learner {
 
   LearnerState state_;
   LearnerOptions options_;
-  FeatureIndex index_;           // state_.index, flat
+  PhraseIndex index_;            // state_.index, flat
   std::vector<float> scores_;    // each feature's record score; 0: no record
   std::vector<uint64_t> sizes_;  // each feature's SizeOf(weight)
   size_t scored_ = 0;            // features whose score is not 0
