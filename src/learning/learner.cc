@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 
@@ -343,38 +344,78 @@ uint64_t Learner::SizeOf(double weight) {
   return bits;
 }
 
+bool Learner::Larger(uint32_t a, uint32_t b) const {
+  return sizes_[a] != sizes_[b] ? sizes_[a] > sizes_[b] : a < b;
+}
+
 std::vector<uint32_t> Learner::Chosen() const {
   std::vector<uint32_t> chosen;
   chosen.reserve(scored_);
   for (uint32_t i = 0; i < scores_.size(); ++i) {
     if (scores_[i] != 0.0f) chosen.push_back(i);
   }
+  return Capped(std::move(chosen));
+}
+
+std::vector<uint32_t> Learner::Capped(std::vector<uint32_t> chosen) const {
   const size_t cap = static_cast<size_t>(kLearnedRecordCap);
-  if (chosen.size() > cap) {
-    // The cap largest by size, the lower index first among equals: the
-    // sizes' top 16 bits say which are surely in, surely out, and which
-    // group the last one kept is in; that group is sorted out exactly.
-    std::vector<uint32_t> count(size_t{1} << 16, 0);
-    for (uint32_t i : chosen) ++count[sizes_[i] >> 48];
-    size_t above = 0;
-    uint32_t group = static_cast<uint32_t>(count.size() - 1);
-    while (above + count[group] < cap) above += count[group--];
-    std::vector<uint32_t> members;
-    for (uint32_t i : chosen) {
-      if ((sizes_[i] >> 48) == group) members.push_back(i);
-    }
-    auto larger = [&](uint32_t a, uint32_t b) {
-      return sizes_[a] != sizes_[b] ? sizes_[a] > sizes_[b] : a < b;
-    };
-    const size_t wanted = cap - above;  // from the group, at least 1
-    std::nth_element(members.begin(), members.begin() + (wanted - 1), members.end(), larger);
-    const uint32_t last = members[wanted - 1];
-    std::erase_if(chosen, [&](uint32_t i) {
-      const uint64_t top = sizes_[i] >> 48;
-      return top < group || (top == group && larger(last, i));
-    });
+  if (chosen.size() <= cap) return chosen;
+  // The cap largest by size, the lower index first among equals: the
+  // sizes' top 16 bits say which are surely in, surely out, and which
+  // group the last one kept is in; that group is sorted out exactly.
+  std::vector<uint32_t> count(size_t{1} << 16, 0);
+  for (uint32_t i : chosen) ++count[sizes_[i] >> 48];
+  size_t above = 0;
+  uint32_t group = static_cast<uint32_t>(count.size() - 1);
+  while (above + count[group] < cap) above += count[group--];
+  std::vector<uint32_t> members;
+  for (uint32_t i : chosen) {
+    if ((sizes_[i] >> 48) == group) members.push_back(i);
   }
+  auto larger = [&](uint32_t a, uint32_t b) { return Larger(a, b); };
+  const size_t wanted = cap - above;  // from the group, at least 1
+  std::nth_element(members.begin(), members.begin() + (wanted - 1), members.end(), larger);
+  const uint32_t last = members[wanted - 1];
+  std::erase_if(chosen, [&](uint32_t i) {
+    const uint64_t top = sizes_[i] >> 48;
+    return top < group || (top == group && Larger(last, i));
+  });
   return chosen;
+}
+
+// The features published last were the cap largest, down to
+// published_last_ (as it was then); every other feature with a score was
+// smaller. Those that did not change since are as they were, so when
+// enough of the published ones and the changed ones still reach that
+// size, the cap largest are among them alone.
+std::vector<uint32_t> Learner::ChosenSincePublished() const {
+  auto reaches = [&](uint32_t f) {
+    return sizes_[f] != published_last_size_ ? sizes_[f] > published_last_size_
+                                             : f <= published_last_;
+  };
+  std::vector<uint32_t> candidates;  // by index
+  candidates.reserve(published_.size() + 1024);
+  size_t reaching = 0;
+  size_t r = 0;  // into published_
+  auto keep_until = [&](uint32_t f) {
+    for (; r < published_.size() && published_[r] < f; ++r) {
+      candidates.push_back(published_[r]);
+      ++reaching;
+    }
+  };
+  for (size_t w = 0; w < changed_.size(); ++w) {
+    for (uint64_t bits = changed_[w]; bits != 0; bits &= bits - 1) {
+      const auto f = static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits)));
+      keep_until(f);
+      if (r < published_.size() && published_[r] == f) ++r;
+      if (scores_[f] == 0.0f) continue;
+      candidates.push_back(f);
+      if (reaches(f)) ++reaching;
+    }
+  }
+  keep_until(std::numeric_limits<uint32_t>::max());
+  if (reaching < static_cast<size_t>(kLearnedRecordCap)) return Chosen();
+  return Capped(std::move(candidates));
 }
 
 int16_t Learner::CategoryOf(uint32_t feature) const {
@@ -429,7 +470,7 @@ void Learner::Publish(AddinState& s) {
     now.insert(now.end(), published_.begin() + static_cast<std::ptrdiff_t>(r), published_.end());
   } else {
     // The cap chooses: records come and go that did not change.
-    now = Chosen();
+    now = published_capped_ ? ChosenSincePublished() : Chosen();
     size_t r = 0;
     for (uint32_t f : now) {
       for (; r < published_.size() && published_[r] < f; ++r) {
@@ -457,6 +498,14 @@ void Learner::Publish(AddinState& s) {
   for (uint32_t f : now) published_records_[f] = {scores_[f], CategoryOf(f)};
   published_ = std::move(now);
   published_capped_ = scored_ > published_.size();
+  if (published_capped_) {
+    // The smallest published: the last the cap kept.
+    published_last_ = published_.front();
+    for (uint32_t f : published_) {
+      if (Larger(published_last_, f)) published_last_ = f;
+    }
+    published_last_size_ = sizes_[published_last_];
+  }
   std::fill(changed_.begin(), changed_.end(), 0);
   published_to_ = &s;
   published_table_version_ = s.PhraseTableVersion;

@@ -169,6 +169,13 @@ class Learner {
 
   // The features that make records, by index.
   std::vector<uint32_t> Chosen() const;
+  // The cap largest of `chosen` (by index), in its order.
+  std::vector<uint32_t> Capped(std::vector<uint32_t> chosen) const;
+  // Chosen(), from the features published last and those changed since.
+  std::vector<uint32_t> ChosenSincePublished() const;
+  // Whether feature a's weight is larger than b's, the lower index first
+  // among equal ones: the order the cap keeps them in.
+  bool Larger(uint32_t a, uint32_t b) const;
   PhraseRecord RecordOf(uint32_t feature) const;
   int16_t CategoryOf(uint32_t feature) const;
   bool Published(const AddinState& s) const;
@@ -188,6 +195,8 @@ class Learner {
   std::vector<uint32_t> published_;
   std::vector<std::pair<float, int16_t>> published_records_;
   bool published_capped_ = false;
+  uint32_t published_last_ = 0;  // when capped: the smallest published feature
+  uint64_t published_last_size_ = 0;  // and its size then
   std::vector<uint64_t> changed_;
   const AddinState* published_to_ = nullptr;
   uint64_t published_table_version_ = 0;
