@@ -441,6 +441,11 @@ void Learner::Publish(AddinState& s) {
   const size_t cap = static_cast<size_t>(kLearnedRecordCap);
   std::vector<uint32_t> now;  // the features that make records now
   std::vector<LearnedRecordChange> changes;
+  std::vector<uint32_t> handed;  // the features whose records changes hand over
+  auto hand = [&](uint32_t at, bool removes, uint32_t f) {
+    changes.push_back({at, removes, RecordOf(f)});
+    handed.push_back(f);
+  };
   auto changed = [&](uint32_t f) { return (changed_[f / 64] >> (f % 64) & 1) != 0; };
   auto differs = [&](uint32_t f) {
     return published_records_[f] != std::pair<float, int16_t>(scores_[f], CategoryOf(f));
@@ -460,9 +465,9 @@ void Learner::Publish(AddinState& s) {
         const bool was = r < published_.size() && published_[r] == f;
         const bool is = scores_[f] != 0.0f;
         const auto at = static_cast<uint32_t>(r);
-        if (was && is && differs(f)) changes.push_back({at, true, RecordOf(f)});
+        if (was && is && differs(f)) hand(at, true, f);
         if (was && !is) changes.push_back({at, true, std::nullopt});
-        if (!was && is) changes.push_back({at, false, RecordOf(f)});
+        if (!was && is) hand(at, false, f);
         if (is) now.push_back(f);
         if (was) ++r;
       }
@@ -478,24 +483,31 @@ void Learner::Publish(AddinState& s) {
       }
       const bool was = r < published_.size() && published_[r] == f;
       const auto at = static_cast<uint32_t>(r);
-      if (!was) changes.push_back({at, false, RecordOf(f)});
-      if (was && changed(f) && differs(f)) changes.push_back({at, true, RecordOf(f)});
+      if (!was) hand(at, false, f);
+      if (was && changed(f) && differs(f)) hand(at, true, f);
       if (was) ++r;
     }
     for (; r < published_.size(); ++r) {
       changes.push_back({static_cast<uint32_t>(r), true, std::nullopt});
     }
   }
-  if (whole) {
-    std::vector<PhraseRecord> records;
-    records.reserve(now.size());
-    for (uint32_t f : now) records.push_back(RecordOf(f));
-    SetLearnedPhrases(s, std::move(records));
-  } else {
-    ChangeLearnedPhrases(s, std::move(changes));
+  try {
+    if (whole) {
+      std::vector<PhraseRecord> records;
+      records.reserve(now.size());
+      for (uint32_t f : now) records.push_back(RecordOf(f));
+      SetLearnedPhrases(s, std::move(records));
+      handed = now;
+    } else {
+      ChangeLearnedPhrases(s, std::move(changes));
+    }
+  } catch (...) {
+    published_to_ = nullptr;  // s's records are not known: the next Publish hands them whole
+    throw;
   }
-  // Only the records of features in published_ are ever compared.
-  for (uint32_t f : now) published_records_[f] = {scores_[f], CategoryOf(f)};
+  // Only the records of features in published_ are ever compared, and
+  // those not handed over now are as they were.
+  for (uint32_t f : handed) published_records_[f] = {scores_[f], CategoryOf(f)};
   published_ = std::move(now);
   published_capped_ = scored_ > published_.size();
   if (published_capped_) {
