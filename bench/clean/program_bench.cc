@@ -13,11 +13,8 @@
 //   taskset -c 3 build/default/bench/clean/clean_program_bench [CORPUS_MAILDIRS] [ROUNDS]
 // CORPUS_MAILDIRS defaults to the source tree's bench/corpus/maildir (only
 // read), ROUNDS to 7.
-#include <fcntl.h>
 #include <gmime/gmime.h>
-#include <sched.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,36 +57,13 @@ void FillInbox(const std::string& maildir, const std::vector<std::string>& files
   }
 }
 
-double CpuMs(const rusage& usage) {
-  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
+using qz::bench::CpuMs;
 
 // Runs `quenzil clean --yes` in a home of its own; its exit status. Adds the
 // CPU time it used to `cpu_ms`.
 int RunClean(const std::string& home, double* cpu_ms = nullptr) {
-  const pid_t child = fork();
-  if (child == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::vector<std::string> env = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
-                                    "XDG_DATA_HOME=" + home + "/data",
-                                    "XDG_STATE_HOME=" + home + "/state", "PATH=/usr/bin:/bin"};
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    char name[] = "quenzil", clean[] = "clean", yes[] = "--yes";
-    char* argv[] = {name, clean, yes, nullptr};
-    execve(kProgram.c_str(), argv, envp.data());
-    _exit(127);
-  }
-  int raw = 0;
-  rusage usage{};
-  wait4(child, &raw, 0, &usage);
-  if (cpu_ms) *cpu_ms += CpuMs(usage);
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return qz::bench::RunProgram(kProgram, {"quenzil", "clean", "--yes"},
+                               qz::bench::HomeEnvironment(home), "", cpu_ms);
 }
 
 // Reads and parses every file; the number of messages GMime made.

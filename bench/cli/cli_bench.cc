@@ -17,11 +17,6 @@
 //   build/default/bench/cli/cli_bench [CORPUS_MAILDIRS] [benchmark flags]
 // CORPUS_MAILDIRS defaults to the source tree's bench/corpus/maildir.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/program_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -39,74 +36,9 @@ std::string corpus = std::string(QZ_SOURCE_DIR) + "/bench/corpus/maildir";
 const std::string kProgram = std::string(QZ_BINARY_DIR) + "/src/cli/quenzil";
 
 // A home of its own for the program, removed at the end.
-class Home {
- public:
-  Home() {
-    std::string pattern = (fs::temp_directory_path() / "quenzil-bench-XXXXXX").string();
-    root_ = mkdtemp(pattern.data()) ? pattern : "";
-  }
-  ~Home() {
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
-  }
-  const std::string& root() const { return root_; }
-  std::vector<std::string> Environment() const {
-    return {"HOME=" + root_, "XDG_CONFIG_HOME=" + root_ + "/config",
-            "XDG_DATA_HOME=" + root_ + "/data", "XDG_STATE_HOME=" + root_ + "/state",
-            "PATH=/usr/bin:/bin"};
-  }
-
- private:
-  std::string root_;
-};
-
-// Pins the calling process to the first CPU of its own affinity, so that
-// `taskset -c N cli_bench` times the program on CPU N and two benches run
-// side by side do not share a core.
-void PinToOneCpu() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (!CPU_ISSET(cpu, &allowed)) continue;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    sched_setaffinity(0, sizeof one, &one);
-    return;
-  }
-}
-
-// Runs `program` (argv[0] `args[0]`) on the CPU the bench is pinned to,
-// standard input from `input` ("" for /dev/null), output thrown away, in
-// the environment `env`. Returns its exit status, -1 when it did not exit
-// normally; adds the CPU time it used (user and system) to `cpu_ms`.
-int RunProgram(const std::string& program, std::vector<std::string> args,
-               std::vector<std::string> env, const std::string& input, double* cpu_ms) {
-  const pid_t child = fork();
-  if (child == 0) {
-    const int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(in, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::vector<char*> argv, envp;
-    for (std::string& a : args) argv.push_back(a.data());
-    for (std::string& e : env) envp.push_back(e.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
-  int raw = 0;
-  rusage usage{};
-  wait4(child, &raw, 0, &usage);
-  if (cpu_ms) {
-    *cpu_ms += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-  }
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
+using qz::bench::Home;
+using qz::bench::PinToOneCpu;
+using qz::bench::RunProgram;
 
 int Run(const Home& home, std::vector<std::string> args, const std::string& input = "",
         double* cpu_ms = nullptr) {

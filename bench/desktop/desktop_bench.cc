@@ -338,6 +338,17 @@ void BM_LargeFolder(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeFolder)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
+int CleanCommand(const bench::Home& home, const std::string& root, double* cpu_ms) {
+  return bench::RunProgram(kCommandLine, {"quenzil", "clean", "--yes", "--maildir", root},
+                           home.Environment(), "", cpu_ms);
+}
+
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 // The window's Clean Folder, from the click to the progress window closed,
 // against the whole `quenzil clean --yes` run, on fresh copies of one
 // folder, alternately, pinned to one core.
@@ -352,17 +363,18 @@ void BM_CleanWindowAgainstCommandLine(benchmark::State& state) {
     return;
   }
   // The first run installs the data files and writes the first-run settings.
-  if (bench::RunProgram(kCommandLine, home, {"clean", "--yes", "--maildir", root}) != 0) {
+  if (CleanCommand(home, root, nullptr) != 0) {
     state.SkipWithError("quenzil clean failed");
     return;
   }
-  std::vector<double> window_times, program_times, ratios;
+  std::vector<double> window_times, program_times, ratios, cpu_ratios;
   int32_t left_window = -1;
   int32_t left_program = -1;
   for (auto _ : state) {
     FillFromCorpus(root, messages);
+    double program_cpu_ms = 0;
     Clock::time_point start = Clock::now();
-    if (bench::RunProgram(kCommandLine, home, {"clean", "--yes", "--maildir", root}) != 0) {
+    if (CleanCommand(home, root, &program_cpu_ms) != 0) {
       state.SkipWithError("quenzil clean failed");
       break;
     }
@@ -393,9 +405,11 @@ void BM_CleanWindowAgainstCommandLine(benchmark::State& state) {
         break;
       }
       start = Clock::now();
+      const double cpu_before = ProcessCpuMs();
       clean->trigger();  // returns when the progress window has closed
       QApplication::processEvents();
       window_times.push_back(Seconds(Clock::now() - start));
+      cpu_ratios.push_back((ProcessCpuMs() - cpu_before) / program_cpu_ms);
       left_window = session.window().item_model()->count();
       session.window().close();
     }
@@ -408,9 +422,10 @@ void BM_CleanWindowAgainstCommandLine(benchmark::State& state) {
   state.counters["messages"] = messages;
   state.counters["left_in_inbox"] = left_window;
   std::printf("clean of %d: window median %.2f s, quenzil clean median %.2f s; ratio min %.2f "
-              "median %.2f (target: at most 1.3)\n",
+              "median %.2f (target: at most 1.3); CPU time ratio min %.2f median %.2f\n",
               messages, Median(window_times), Median(program_times),
-              *std::min_element(ratios.begin(), ratios.end()), Median(ratios));
+              *std::min_element(ratios.begin(), ratios.end()), Median(ratios),
+              *std::min_element(cpu_ratios.begin(), cpu_ratios.end()), Median(cpu_ratios));
 }
 BENCHMARK(BM_CleanWindowAgainstCommandLine)
     ->Arg(10000)

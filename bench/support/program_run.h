@@ -1,11 +1,12 @@
 #ifndef QUENZIL_BENCH_SUPPORT_PROGRAM_RUN_H_
 #define QUENZIL_BENCH_SUPPORT_PROGRAM_RUN_H_
 
-// Pieces the whole-program benchmarks share: a home folder of their own and
-// running the command-line program in it, pinned to one core.
+// Pieces the whole-program benchmarks share: a home folder of their own,
+// pinning to one CPU, and running a program in that home.
 #include <fcntl.h>
 #include <sched.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,10 +16,18 @@
 
 namespace qz::bench {
 
+// The environment of a program run with its home folder at `root`: HOME
+// and the XDG folders there, and the system's PATH.
+inline std::vector<std::string> HomeEnvironment(const std::string& root) {
+  return {"HOME=" + root, "XDG_CONFIG_HOME=" + root + "/config",
+          "XDG_DATA_HOME=" + root + "/data", "XDG_STATE_HOME=" + root + "/state",
+          "PATH=/usr/bin:/bin"};
+}
+
 // A home of its own for the programs, removed at the end. Environment()
 // points HOME and the XDG folders into it; Apply() sets them in this
-// process too, so an in-process window reads the same settings and data
-// files as the program run beside it.
+// process too, so that an in-process window reads the same settings and
+// data files as the program run beside it.
 class Home {
  public:
   Home() {
@@ -34,11 +43,7 @@ class Home {
   Home& operator=(const Home&) = delete;
 
   const std::string& root() const { return root_; }
-  std::vector<std::string> Environment() const {
-    return {"HOME=" + root_, "XDG_CONFIG_HOME=" + root_ + "/config",
-            "XDG_DATA_HOME=" + root_ + "/data", "XDG_STATE_HOME=" + root_ + "/state",
-            "PATH=/usr/bin:/bin"};
-  }
+  std::vector<std::string> Environment() const { return HomeEnvironment(root_); }
   void Apply() const {
     for (const std::string& e : Environment()) {
       const size_t eq = e.find('=');
@@ -69,16 +74,21 @@ inline int PinToOneCpu() {
   return -1;
 }
 
-// Runs `program` with `args` in `home` on one CPU of the caller's
-// (PinToOneCpu), standard input from `input` ("" for /dev/null), output
-// thrown away. Returns its exit status, -1 when it did not exit normally.
-inline int RunProgram(const std::string& program, const Home& home, std::vector<std::string> args,
-                      const std::string& input = "") {
-  std::vector<std::string> env = home.Environment();
-  args.insert(args.begin(), std::filesystem::path(program).filename().string());
+// The CPU time (user and system) in `usage`, in milliseconds.
+inline double CpuMs(const rusage& usage) {
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Runs `program` (argv[0] `args[0]`) on the CPU the bench is pinned to,
+// standard input from `input` ("" for /dev/null), output thrown away, in
+// the environment `env`. Returns its exit status, -1 when it did not exit
+// normally; adds the CPU time it used (user and system) to `cpu_ms`.
+inline int RunProgram(const std::string& program, std::vector<std::string> args,
+                      std::vector<std::string> env, const std::string& input = "",
+                      double* cpu_ms = nullptr) {
   const pid_t child = fork();
   if (child == 0) {
-    PinToOneCpu();
     const int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
     const int null = open("/dev/null", O_WRONLY);
     dup2(in, 0);
@@ -93,7 +103,9 @@ inline int RunProgram(const std::string& program, const Home& home, std::vector<
     _exit(127);
   }
   int raw = 0;
-  waitpid(child, &raw, 0);
+  rusage usage{};
+  wait4(child, &raw, 0, &usage);
+  if (cpu_ms) *cpu_ms += CpuMs(usage);
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 

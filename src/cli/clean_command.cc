@@ -110,6 +110,7 @@ static int CleanIn(Session& session, const Arguments& parsed, std::ostream& out,
     moved_items.push_back(item);
   });
   const size_t boxes_before = session.ui().boxes().size();
+  const int failures_before = session.ui().failure_boxes();
   session.host().Click(button);
   arrivals.Reset();
 
@@ -123,10 +124,13 @@ static int CleanIn(Session& session, const Arguments& parsed, std::ostream& out,
   std::ostream& summary = paths ? err : out;
   if (WantsJson(parsed)) {
     out << CleanJson({name, junk->Name(), count, cancelled, moved});
-  } else if (cancelled) {
-    summary << "Cleaning \"" << name << "\" was cancelled; " << moved.size() << " of " << count
-            << (count == 1 ? " message" : " messages") << " had been moved to \"" << junk->Name()
-            << "\"" << (moved.empty() ? ".\n" : ":\n");
+  } else if (cancelled || session.ui().failure_boxes() > failures_before) {
+    // The scan ended early, by Cancel or on a failure it reported (another
+    // clean of the folder under way, a message that could not be moved).
+    summary << "Cleaning \"" << name << "\" "
+            << (cancelled ? "was cancelled" : "stopped on an error") << "; " << moved.size()
+            << " of " << count << (count == 1 ? " message" : " messages")
+            << " had been moved to \"" << junk->Name() << "\"" << (moved.empty() ? ".\n" : ":\n");
   } else {
     summary << "Cleaned \"" << name << "\": " << moved.size() << " of " << count
             << (count == 1 ? " message" : " messages") << " moved to \"" << junk->Name() << "\""

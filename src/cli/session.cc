@@ -187,7 +187,9 @@ bool Session::Start(std::string_view folder) {
     return false;
   }
   // What a button's operation teaches is undone with it.
-  state().taught_observer = [host](const std::string& key) { host->JournalTaught(key); };
+  state().taught_observer = [host](const std::string& key, const std::string& before) {
+    host->JournalTaught(key, before);
+  };
   return true;
 }
 

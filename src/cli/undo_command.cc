@@ -39,7 +39,8 @@ static int UndoIn(Session& session, std::ostream& out, std::ostream& err) {
       << (undone.restored == 1 ? " message" : " messages") << " put back.\n";
   if (!undone.taught.empty()) {
     try {
-      const int forgotten = learning::Forget(session.state(), undone.taught);
+      const int forgotten = learning::TakeBack(session.state(), undone.taught,
+                                               undone.taught_before, undone.restored_items);
       if (forgotten > 0) {
         out << "Forgot what " << forgotten << (forgotten == 1 ? " message" : " messages")
             << " had taught.\n";

@@ -42,12 +42,7 @@ CommandBarsView::~CommandBarsView() = default;
 
 std::vector<CommandBarsView::Bar> CommandBarsView::Read(const host::Ref<host::CommandBars>& bars) {
   std::vector<Bar> result;
-  int32_t count = 0;
-  try {
-    count = bars->Count();
-  } catch (const Failure&) {
-    return result;
-  }
+  const int32_t count = OrNothing([&] { return bars->Count(); });
   for (int32_t i = 1; i <= count; ++i) {
     Bar bar;
     host::Ref<host::CommandBarControls> controls;
@@ -62,12 +57,7 @@ std::vector<CommandBarsView::Bar> CommandBarsView::Read(const host::Ref<host::Co
       result.push_back(std::move(bar));
       continue;
     }
-    int32_t n = 0;
-    try {
-      n = controls->Count();
-    } catch (const Failure&) {
-      n = 0;
-    }
+    const int32_t n = OrNothing([&] { return controls->Count(); });
     for (int32_t j = 1; j <= n; ++j) {
       Control c;
       try {

@@ -144,7 +144,11 @@ CorrectionsView::CorrectionsView(ExplorerWindow& window, ExplorerModel& model,
   connect(status_, &QLabel::linkActivated, this, [this] { ShowSummarized(); });
   window_.statusBar()->insertWidget(0, status_);
 
-  if (host_ == nullptr) return;
+  if (host_ == nullptr) return;  // Junk and Not Junk stay greyed out
+  window_.set_mark([this](bool junk, const std::vector<host::Ref<host::Item>>& items) {
+    Mark(junk, items);
+    return std::string();  // said in status()
+  });
   list_viewport_ = window_.item_view()->viewport();
   tree_viewport_ = window_.folder_view()->viewport();
   list_viewport_->installEventFilter(this);
@@ -162,55 +166,24 @@ CorrectionsView::CorrectionsView(ExplorerWindow& window, ExplorerModel& model,
 CorrectionsView::~CorrectionsView() = default;
 
 void CorrectionsView::BuildActions() {
-  QStyle* style = window_.style();
-  junk_ = new QAction(QStringLiteral("&Junk"), &window_);
-  junk_->setObjectName("Junk");
-  junk_->setShortcut(QKeySequence(Qt::Key_J));
-  junk_->setIcon(style->standardIcon(QStyle::SP_MessageBoxCritical));
-  junk_->setToolTip(
-      QStringLiteral("Move the selected messages to the junk folder and learn they are junk (J)"));
-  connect(junk_, &QAction::triggered, this, [this] { MarkSelected(true); });
-  not_junk_ = new QAction(QStringLiteral("&Not Junk"), &window_);
-  not_junk_->setObjectName("NotJunk");
-  not_junk_->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_J));
-  not_junk_->setIcon(style->standardIcon(QStyle::SP_DialogApplyButton));
-  not_junk_->setToolTip(
-      QStringLiteral("Learn the selected messages are not junk and move them out of the junk "
-                     "folder (Shift+J)"));
-  connect(not_junk_, &QAction::triggered, this, [this] { MarkSelected(false); });
+  // Junk and Not Junk are the window's own commands (toolbar, Message menu,
+  // the list's right click, J and Shift+J); the view does what they say
+  // (set_mark). Undo is the view's.
   undo_ = new QAction(QStringLiteral("&Undo"), &window_);
   undo_->setObjectName("Undo");
   undo_->setShortcut(QKeySequence::Undo);
-  undo_->setIcon(style->standardIcon(QStyle::SP_ArrowBack));
+  undo_->setIcon(window_.style()->standardIcon(QStyle::SP_ArrowBack));
   undo_->setToolTip(
       QStringLiteral("Put back the messages the last operation moved and forget what it taught "
                      "(Ctrl+Z)"));
+  undo_->setEnabled(host_ != nullptr);
+  if (host_ == nullptr) undo_->setToolTip(QStringLiteral("Only for mail kept in Maildir folders"));
   connect(undo_, &QAction::triggered, this, [this] { Undo(); });
-  for (QAction* action : {junk_, not_junk_, undo_}) {
-    action->setEnabled(host_ != nullptr);
-    if (host_ == nullptr)
-      action->setToolTip(QStringLiteral("Only for mail kept in Maildir folders"));
-    window_.addAction(action);  // the keys work wherever the focus is
-  }
-
-  window_.mail_toolbar()->addAction(junk_);
-  window_.mail_toolbar()->addAction(not_junk_);
+  window_.addAction(undo_);  // the key works wherever the focus is
   QMenu* message = window_.message_menu();
-  message->addSeparator();
-  message->addAction(junk_);
-  message->addAction(not_junk_);
   QMenu* edit = new QMenu(QStringLiteral("&Edit"), window_.menuBar());
   edit->addAction(undo_);
   window_.menuBar()->insertMenu(message->menuAction(), edit);
-
-  QTableView* list = window_.item_view();
-  list->setContextMenuPolicy(Qt::ActionsContextMenu);
-  list->addAction(junk_);
-  list->addAction(not_junk_);
-  auto* separator = new QAction(list);
-  separator->setSeparator(true);
-  list->addAction(separator);
-  list->addAction(window_.delete_action());
 }
 
 host::AddInRegistration CorrectionsView::Track(host::AddInRegistration registration) {
@@ -221,8 +194,9 @@ host::AddInRegistration CorrectionsView::Track(host::AddInRegistration registrat
     *slot = filter;
     if (host_ != nullptr) {
       host::maildir::MaildirHost* host = host_;
-      filter->state().taught_observer = [host](const std::string& key) {
-        host->JournalTaught(key);
+      filter->state().taught_observer = [host](const std::string& key,
+                                               const std::string& before) {
+        host->JournalTaught(key, before);
       };
       // Moves made while nothing of ours ran, once the start-up is done.
       QTimer::singleShot(0, this, [this] { LearnAtStart(); });
@@ -267,16 +241,9 @@ std::vector<host::Ref<host::Item>> CorrectionsView::SelectedItems() {
   return items;
 }
 
-void CorrectionsView::MarkSelected(bool junk) {
-  if (!Ready()) return;
-  std::vector<host::Ref<host::Item>> items = SelectedItems();
+void CorrectionsView::Mark(bool junk, const std::vector<host::Ref<host::Item>>& items) {
+  if (!Ready() || items.empty()) return;
   const QString what = junk ? QStringLiteral("Junk") : QStringLiteral("Not junk");
-  if (items.empty()) {
-    // A message that left the folder since it was chosen is selected no more.
-    Say(what + QStringLiteral(": no message is selected."));
-    window_.Refresh();
-    return;
-  }
   AddinState& s = *filter_state();
   host::maildir::MaildirHost& host = *host_;
   const learning::MessagePlaces places{
@@ -300,7 +267,6 @@ void CorrectionsView::MarkSelected(bool junk) {
   text += QStringLiteral(", moved ") + Messages(outcome.moved) + QStringLiteral(".");
   if (!learning::LearningEnabled(s)) text += QStringLiteral(" Learning is off.");
   Say(text + problem + Lines(outcome.taught.failed) + Lines(outcome.failed));
-  window_.Refresh();
 }
 
 void CorrectionsView::Undo() {
@@ -319,7 +285,8 @@ void CorrectionsView::Undo() {
   }
   try {
     if (!undone.taught.empty()) {
-      const int forgotten = learning::Forget(s, undone.taught);
+      const int forgotten =
+          learning::TakeBack(s, undone.taught, undone.taught_before, undone.restored_items);
       if (forgotten > 0) {
         problem = QStringLiteral(" Forgot what %1 had taught.").arg(Messages(forgotten));
       }
@@ -379,11 +346,8 @@ std::vector<host::Ref<host::Item>> CorrectionsView::ItemsOf(const QMimeData& dat
 
 bool CorrectionsView::SameFolder(const host::Ref<host::MAPIFolder>& a,
                                  const host::Ref<host::MAPIFolder>& b) {
-  try {
-    return !a.IsNothing() && !b.IsNothing() && a->EntryID() == b->EntryID();
-  } catch (const Failure&) {
-    return false;
-  }
+  return OrNothing(
+      [&] { return !a.IsNothing() && !b.IsNothing() && a->EntryID() == b->EntryID(); });
 }
 
 bool CorrectionsView::CanDrop(const QMimeData& data, const host::Ref<host::MAPIFolder>& target) {
@@ -401,13 +365,10 @@ bool CorrectionsView::Drop(const QMimeData& data, const host::Ref<host::MAPIFold
   const bool into_junk = SameFolder(target, s.JunkMailFolder);
   // Out of the junk folder into a mail folder says "not junk"; into the
   // trash it says nothing.
-  bool corrects_normal = false;
-  try {
-    corrects_normal = !into_junk && target->DefaultItemType() == host::kMailItemType &&
-                      !host::maildir::IsTrashFolderName(target->Name());
-  } catch (const Failure&) {
-    corrects_normal = false;
-  }
+  const bool corrects_normal = OrNothing([&] {
+    return !into_junk && target->DefaultItemType() == host::kMailItemType &&
+           !host::maildir::IsTrashFolderName(target->Name());
+  });
   int moved = 0;
   learning::TeachOutcome taught;
   std::vector<std::string> failed;
@@ -456,12 +417,7 @@ bool CorrectionsView::Drop(const QMimeData& data, const host::Ref<host::MAPIFold
     problem = QStringLiteral(" ") + QString::fromUtf8(failure.what()).toHtmlEscaped();
   }
   acting_ = false;
-  std::string name;
-  try {
-    name = target->Name();
-  } catch (const Failure&) {
-    name.clear();
-  }
+  const std::string name = OrNothing([&] { return target->Name(); });
   QString text = QStringLiteral("Moved %1 to %2").arg(Messages(moved), Quoted(name));
   if (taught.learned > 0) {
     text += QStringLiteral(", learned %1 as %2")
@@ -542,12 +498,8 @@ void CorrectionsView::SummarizeClick(const std::string& caption,
     click();
     return;
   }
-  host::Ref<host::MAPIFolder> source;
-  try {
-    source = model_.explorer()->CurrentFolder();
-  } catch (const Failure&) {
-    source = nullptr;
-  }
+  const host::Ref<host::MAPIFolder> source =
+      OrNothing([&] { return model_.explorer()->CurrentFolder(); });
   // Where the messages go: every folder of the tree but the one shown.
   struct Arrivals {
     host::Ref<host::MAPIFolder> folder;
@@ -589,12 +541,7 @@ void CorrectionsView::SummarizeClick(const std::string& caption,
     summarized_folder_ = nullptr;
     summarized_items_.clear();
   } else {
-    std::string name;
-    try {
-      name = most->folder->Name();
-    } catch (const Failure&) {
-      name.clear();
-    }
+    const std::string name = OrNothing([&] { return most->folder->Name(); });
     text += QStringLiteral("%1 moved to %2. <a href=\"show\">Show them</a>")
                 .arg(clean ? QString::number(moved) : Messages(moved), Quoted(name));
     summarized_folder_ = most->folder;
@@ -627,8 +574,8 @@ void CorrectionsView::ShowSummarized() {
 }
 
 bool CorrectionsView::eventFilter(QObject* watched, QEvent* event) {
-  // Compared by address alone: while the window is destroyed its parts
-  // still send events here, and the window must not be asked for them then.
+  // Compared, never used: the window may be going (its parts get events
+  // while it destroys them).
   if (watched == list_viewport_) return DragFilter(event);
   if (watched == tree_viewport_) return DropFilter(event);
   return false;
@@ -640,14 +587,9 @@ bool CorrectionsView::eventFilter(QObject* watched, QEvent* event) {
 // the button is released without a drag, so that all of them can be
 // dragged.
 bool CorrectionsView::DragFilter(QEvent* event) {
-  const QEvent::Type type = event->type();
-  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
-      type != QEvent::MouseButtonRelease) {
-    return false;
-  }
-  QTableView* list = window_.item_view();
-  switch (type) {
+  switch (event->type()) {
     case QEvent::MouseButtonPress: {
+      QTableView* list = window_.item_view();
       auto* mouse = static_cast<QMouseEvent*>(event);
       press_armed_ = false;
       press_deferred_ = false;
@@ -681,6 +623,7 @@ bool CorrectionsView::DragFilter(QEvent* event) {
       if (!press_deferred_) return false;
       press_deferred_ = false;
       // A click without a drag: that line alone, as the list does.
+      QTableView* list = window_.item_view();
       auto* mouse = static_cast<QMouseEvent*>(event);
       const QModelIndex index = list->indexAt(mouse->position().toPoint());
       if (index.isValid()) {

@@ -31,9 +31,10 @@ class ExplorerWindow;
 // The user's corrections of the filter in the mail window, over the Maildir
 // host and its journal of moves:
 //
-//   - Junk and Not Junk on the selected messages (the window's toolbar, the
-//     Message menu, the keys J and Shift+J, the message list's context
-//     menu): taught to the learner and moved, each one operation;
+//   - Junk and Not Junk on the selected messages (the window's commands of
+//     that name: its toolbar, the Message menu, the keys J and Shift+J, the
+//     message list's context menu): taught to the learner and moved, each
+//     one operation;
 //   - Undo (Ctrl+Z, Edit menu): the last operation's moves put back and
 //     what it taught forgotten;
 //   - messages dragged from the list onto a folder of the tree move there
@@ -46,8 +47,10 @@ class ExplorerWindow;
 //     buttons), the status bar says how many messages were judged and
 //     moved, with a link that shows them.
 //
-// Each says what it did in status(). Without a Maildir host (the in-memory
-// demo) there is no journal: the actions are there but disabled. Nothing
+// The messages a correction moves into the Inbox are the user's, not new
+// mail: the add-in does not judge them again. Each says what it did in
+// status(). Without a Maildir host (the in-memory
+// demo) there is no journal: the commands are there but disabled. Nothing
 // runs while the add-in is not loaded, while one of its handlers waits in a
 // yield (the window is busy) or while a modal window is open.
 class CorrectionsView : public QObject {
@@ -68,14 +71,17 @@ class CorrectionsView : public QObject {
   // teaches during an operation is journalled with that operation.
   host::AddInRegistration Track(host::AddInRegistration registration);
 
-  // Junk / Not Junk on the messages selected in the window.
-  void MarkSelected(bool junk);
+  // Junk (`junk`) or Not Junk on `items`, as the window's commands of that
+  // name run it (ExplorerWindow::set_mark): taught and moved as one
+  // operation.
+  void Mark(bool junk, const std::vector<host::Ref<host::Item>>& items);
   // Undoes the last operation not undone yet.
   void Undo();
   // The drag data of the messages selected in the window; null when none.
   std::unique_ptr<QMimeData> SelectedMimeData();
-  // Whether `data` may be dropped on `target` (a mail folder, not a store,
-  // not the folder the messages are in).
+  // Whether `data` may be dropped on `target`: it names messages of the
+  // stores, not all of them in `target` already. (The tree takes drops only
+  // on mail folders, never on a store's own line.)
   bool CanDrop(const QMimeData& data, const host::Ref<host::MAPIFolder>& target);
   // Moves the messages `data` names into `target`; false when nothing could
   // be dropped there.
@@ -93,8 +99,6 @@ class CorrectionsView : public QObject {
   // otherwise.
   AddinState* filter_state();
 
-  QAction* junk_action() const { return junk_; }
-  QAction* not_junk_action() const { return not_junk_; }
   QAction* undo_action() const { return undo_; }
   QLabel* status() const { return status_; }
 
@@ -121,8 +125,6 @@ class CorrectionsView : public QObject {
   host::maildir::MaildirHost* host_;
   // The loaded add-in, cleared when the host releases it.
   std::shared_ptr<Connect*> connect_;
-  QAction* junk_ = nullptr;
-  QAction* not_junk_ = nullptr;
   QAction* undo_ = nullptr;
   QLabel* status_ = nullptr;
   QTimer* learn_ = nullptr;
@@ -130,9 +132,10 @@ class CorrectionsView : public QObject {
   // The last summary's folder and messages, for its "Show" link.
   host::Ref<host::MAPIFolder> summarized_folder_;
   std::vector<host::Ref<host::Item>> summarized_items_;
-  // A press on the message list that may start a drag.
-  QObject* list_viewport_ = nullptr;  // the viewports whose events are filtered
+  // The widgets whose events the view watches.
+  QObject* list_viewport_ = nullptr;
   QObject* tree_viewport_ = nullptr;
+  // A press on the message list that may start a drag.
   bool press_armed_ = false;
   bool press_deferred_ = false;  // on a selected line: the selection stays for the drag
   QPoint press_pos_;

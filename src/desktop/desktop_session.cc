@@ -1,6 +1,5 @@
 #include "desktop/desktop_session.h"
 
-#include <exception>
 #include <iostream>
 
 #include "desktop/verdict_explainer.h"
@@ -14,6 +13,12 @@ namespace qz::desktop {
 
 DesktopSession::DesktopSession(std::unique_ptr<DesktopHost> host, Options options)
     : host_(std::move(host)), settings_(options.settings) {
+  OpenSettings();
+  BindServices(options);
+  BuildWindow(options);
+}
+
+void DesktopSession::OpenSettings() {
   if (settings_ == nullptr) {
     own_settings_ = OpenIniSettingsStore(DefaultSettingsFolder(), [](const std::string& message) {
       std::cerr << "quenzil-desktop: settings: " << message << "\n";
@@ -23,6 +28,9 @@ DesktopSession::DesktopSession(std::unique_ptr<DesktopHost> host, Options option
   if (std::string problem = ApplyCodePageSetting(*settings_); !problem.empty()) {
     std::cerr << "quenzil-desktop: settings: " << problem << "\n";
   }
+}
+
+void DesktopSession::BindServices(const Options& options) {
   Shell* shell = options.shell;
   if (shell == nullptr) {
     own_shell_ = std::make_unique<DesktopShell>();
@@ -39,6 +47,9 @@ DesktopSession::DesktopSession(std::unique_ptr<DesktopHost> host, Options option
       .addin_folder = options.addin_folder.empty() ? AddinFolder() : options.addin_folder,
       .shipped_data_folder = options.shipped_data_folder,
   });
+}
+
+void DesktopSession::BuildWindow(const Options& options) {
   window_ = std::make_unique<ExplorerWindow>(host_->explorer_model(), ui_);
   ui_.set_main_window(window_.get());
   window_->set_explainer(
@@ -65,14 +76,7 @@ void DesktopSession::Start() {
   if (started_) return;
   started_ = true;
   window_->show();
-  try {
-    host_->StartUp();
-  } catch (const Failure& f) {
-    ReportFailure(ui_, ErrorText("StartUp", f, 0), f);
-  } catch (const std::exception& e) {
-    ui_.MsgBox(ErrorText("StartUp", Failure(err::kInternal, e.what()), 0), MsgBoxButtons::kOkOnly,
-               kProductName);
-  }
+  Steps{ReportAndContinue(ui_, "StartUp")}(0, [this] { host_->StartUp(); });
   host_->WatchNewMail();
   window_->Refresh();
 }
@@ -80,11 +84,8 @@ void DesktopSession::Start() {
 void DesktopSession::ShutDown() {
   if (shut_down_ || !started_) return;
   shut_down_ = true;
-  try {
-    host_->ShutDown();
-  } catch (const std::exception&) {
-    // The program is ending; an add-in failing to say goodbye changes nothing.
-  }
+  // The program is ending; an add-in failing to say goodbye changes nothing.
+  Steps{IgnoreFailures()}(0, [this] { host_->ShutDown(); });
 }
 
 }  // namespace qz::desktop

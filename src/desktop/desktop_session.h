@@ -75,6 +75,11 @@ class DesktopSession {
   SettingsStore& settings() { return *settings_; }
 
  private:
+  // The settings store given, or the user's INI file; its code page applied.
+  void OpenSettings();
+  void BindServices(const Options& options);
+  void BuildWindow(const Options& options);
+
   std::unique_ptr<DesktopHost> host_;
   std::unique_ptr<SettingsStore> own_settings_;
   SettingsStore* settings_;

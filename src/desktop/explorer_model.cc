@@ -70,9 +70,7 @@ std::vector<FolderNode> ExplorerModel::FolderTree() {
 }
 
 int32_t ExplorerModel::ItemCount(const host::Ref<host::MAPIFolder>& folder) {
-  int32_t count = 0;
-  TryRead(count, [&] { return folder->Items()->Count(); });
-  return count;
+  return OrNothing([&] { return folder->Items()->Count(); });
 }
 
 int32_t ExplorerModel::UnreadCount(const host::Ref<host::MAPIFolder>&) { return -1; }

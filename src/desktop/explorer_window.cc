@@ -193,15 +193,32 @@ void ExplorerWindow::BuildCommands() {
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   connect(quit, &QAction::triggered, this, [this] { close(); });
 
+  junk_ = new QAction(QStringLiteral("&Junk"), this);
+  junk_->setObjectName("Junk");
+  junk_->setShortcut(QKeySequence(Qt::Key_J));
+  junk_->setIcon(style()->standardIcon(QStyle::SP_DialogNoButton));
+  junk_->setToolTip(QStringLiteral("The selected messages are junk: learn it and move them (J)"));
+  connect(junk_, &QAction::triggered, this, [this] { MarkSelected(true); });
+  not_junk_ = new QAction(QStringLiteral("&Not Junk"), this);
+  not_junk_->setObjectName("NotJunk");
+  not_junk_->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_J));
+  not_junk_->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
+  not_junk_->setToolTip(
+      QStringLiteral("The selected messages are not junk: learn it and move them back (Shift+J)"));
+  connect(not_junk_, &QAction::triggered, this, [this] { MarkSelected(false); });
+  junk_->setEnabled(false);
+  not_junk_->setEnabled(false);
+
   // The window's own bar: the add-ins' bars (command_bars_view.h) stay
-  // apart and as the add-ins made them. Commands that correct the filter
-  // (Junk, Not Junk) belong after the separator.
+  // apart and as the add-ins made them.
   mail_bar_ = new QToolBar(QStringLiteral("Mail"), this);
   mail_bar_->setObjectName("MailToolbar");
   mail_bar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   mail_bar_->addAction(check_mail_);
   mail_bar_->addAction(delete_);
   mail_bar_->addSeparator();
+  mail_bar_->addAction(junk_);
+  mail_bar_->addAction(not_junk_);
   addToolBar(Qt::TopToolBarArea, mail_bar_);
   insertToolBarBreak(mail_bar_);
 
@@ -211,6 +228,35 @@ void ExplorerWindow::BuildCommands() {
   file->addAction(quit);
   message_menu_ = menuBar()->addMenu(QStringLiteral("&Message"));
   message_menu_->addAction(delete_);
+  message_menu_->addSeparator();
+  message_menu_->addAction(junk_);
+  message_menu_->addAction(not_junk_);
+  // The same commands on a right click in the list.
+  items_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  items_->addAction(delete_);
+  items_->addAction(junk_);
+  items_->addAction(not_junk_);
+}
+
+void ExplorerWindow::set_mark(Mark mark) {
+  mark_ = std::move(mark);
+  junk_->setEnabled(mark_ != nullptr);
+  not_junk_->setEnabled(mark_ != nullptr);
+}
+
+void ExplorerWindow::MarkSelected(bool junk) {
+  host::Ref<host::MAPIFolder> folder = CurrentFolder();
+  std::vector<int32_t> positions = model_.SelectedPositions();
+  if (!mark_ || !folder || positions.empty()) return;
+  std::string said;
+  Guarded(junk ? "Junk" : "Not Junk", [&] {
+    host::Ref<host::Items> items = folder->Items();
+    std::vector<host::Ref<host::Item>> chosen;
+    for (int32_t p : positions) chosen.push_back(items->Item(p));
+    said = mark_(junk, chosen);
+  });
+  Refresh();
+  if (!said.empty()) statusBar()->showMessage(Q(said), 10000);
 }
 
 void ExplorerWindow::FitToScreen() {
@@ -343,11 +389,7 @@ const FolderNode* ExplorerWindow::FolderNodeOf(const QTreeWidgetItem* item) cons
 }
 
 host::Ref<host::MAPIFolder> ExplorerWindow::CurrentFolder() {
-  try {
-    return model_.explorer()->CurrentFolder();
-  } catch (const Failure&) {
-    return nullptr;
-  }
+  return OrNothing([&] { return model_.explorer()->CurrentFolder(); });
 }
 
 void ExplorerWindow::RefreshSoon() {
@@ -369,13 +411,7 @@ void ExplorerWindow::RefreshSoon() {
 void ExplorerWindow::Refresh() {
   if (closed_) return;
   last_refresh_.start();
-  host::Ref<host::CommandBars> bars;
-  try {
-    bars = model_.explorer()->CommandBars();
-  } catch (const Failure&) {
-    bars = nullptr;
-  }
-  bars_->Sync(bars);
+  bars_->Sync(OrNothing([&] { return model_.explorer()->CommandBars(); }));
   RefreshFolders();
   RefreshList();
 }
@@ -388,12 +424,8 @@ void ExplorerWindow::RefreshFolders() {
   for (size_t i = 0; i < flat.size(); ++i) {
     signature.push_back(std::to_string(depths[i]) + "|" + flat[i].entry_id + "|" + flat[i].name);
   }
-  std::string current_id;
-  try {
-    if (host::Ref<host::MAPIFolder> f = CurrentFolder()) current_id = f->EntryID();
-  } catch (const Failure&) {
-    current_id.clear();
-  }
+  const host::Ref<host::MAPIFolder> current = CurrentFolder();
+  const std::string current_id = OrNothing([&] { return current ? current->EntryID() : ""; });
 
   updating_ = true;
   if (signature != folder_signature_) {
@@ -590,12 +622,7 @@ void ExplorerWindow::SelectionChanged() {
 }
 
 void ExplorerWindow::ClickControl(const host::Ref<host::CommandBarControl>& control) {
-  std::string caption;
-  try {
-    caption = control->Caption();
-  } catch (const Failure&) {
-    caption = "Click";
-  }
+  const std::string caption = OrNothing([&] { return control->Caption(); }, "Click");
   auto click = [&] { Guarded(caption, [&] { model_.Click(control); }); };
   if (around_click) {
     around_click(caption, click);
@@ -606,14 +633,7 @@ void ExplorerWindow::ClickControl(const host::Ref<host::CommandBarControl>& cont
 }
 
 void ExplorerWindow::Guarded(std::string_view operation, const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& f) {
-    ReportFailure(ui_, ErrorText(operation, f, 0), f);
-  } catch (const std::exception& e) {
-    ui_.MsgBox(ErrorText(operation, Failure(err::kInternal, e.what()), 0), MsgBoxButtons::kOkOnly,
-               kProductName);
-  }
+  Steps{ReportAndContinue(ui_, std::string(operation))}(0, action);
 }
 
 void ExplorerWindow::closeEvent(QCloseEvent* event) {

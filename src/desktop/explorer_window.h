@@ -95,6 +95,15 @@ class ExplorerWindow : public QMainWindow {
   void DeleteSelected();
   // Checks for new mail and reads the host again.
   void CheckMail();
+  // Junk (`junk`) or Not Junk on the selected messages, through `mark`;
+  // its account of what was done goes to the status line.
+  void MarkSelected(bool junk);
+
+  // Teaches the filter that `items` are junk or not and moves them where
+  // that says; returns a line for the user. Unset (no filter loaded), the
+  // Junk and Not Junk commands are greyed out.
+  using Mark = std::function<std::string(bool junk, const std::vector<host::Ref<host::Item>>& items)>;
+  void set_mark(Mark mark);
 
   // The parts, for tests and screenshots.
   QTreeWidget* folder_view() const { return folders_; }
@@ -109,6 +118,8 @@ class ExplorerWindow : public QMainWindow {
   QToolBar* mail_toolbar() const { return mail_bar_; }
   QAction* delete_action() const { return delete_; }
   QAction* check_mail_action() const { return check_mail_; }
+  QAction* junk_action() const { return junk_; }
+  QAction* not_junk_action() const { return not_junk_; }
   // The toolbar action of the first button captioned `caption`, or null.
   QAction* ButtonCaptioned(std::string_view caption) const;
   // The tree line of the folder with this entry id, or null.
@@ -156,6 +167,9 @@ class ExplorerWindow : public QMainWindow {
   QAction* delete_ = nullptr;
   QAction* check_mail_ = nullptr;
   QMenu* message_menu_ = nullptr;
+  QAction* junk_ = nullptr;
+  QAction* not_junk_ = nullptr;
+  Mark mark_;
   QSplitter* main_split_ = nullptr;
   QSplitter* reading_split_ = nullptr;
   std::string state_file_;

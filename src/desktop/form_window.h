@@ -2,6 +2,7 @@
 #define QUENZIL_DESKTOP_FORM_WINDOW_H_
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,9 +12,9 @@
 #include "platform/form.h"
 #include "platform/ui.h"
 
-class QTreeWidgetItem;
-
 namespace qz::desktop {
+
+class ControlBinding;  // form_bindings.h
 
 // Draws one loaded form (qz::ui::Form) as a Qt dialog and keeps its widgets
 // and its control models in step both ways:
@@ -30,7 +31,8 @@ namespace qz::desktop {
 // or a bare QFrame, check box QCheckBox, option button QRadioButton, text box
 // QLineEdit, drop-down list QComboBox, list box QListWidget, tree view
 // QTreeWidget, slider QSlider, progress bar QProgressBar, tab strip
-// QTabWidget with empty pages under the page frames, timer QTimer).
+// QTabWidget with empty pages under the page frames, timer QTimer); each
+// kind's widget, drawing and wiring live together in form_bindings.cc.
 //
 // Geometry is the form's pixels times `scale` (1 at the standard font size;
 // larger when the desktop font is larger, so captions still fit). A control
@@ -70,26 +72,21 @@ class FormWindow : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  struct Binding;
+  friend class ControlBinding;
 
   void Build();
-  QWidget* CreateWidget(Binding& b, QWidget* parent);
-  void Wire(Binding& b);
+  // Makes the binding and the widget of `control`.
+  void Bind(ui::Control& control);
+  // Moves the control's widget into the widget of its container frame.
+  void PutInFrame(ControlBinding& b);
   // Model -> widget for one control.
   void Sync(const ui::Control& control);
-  void SyncCommon(Binding& b);
-  void SyncKind(Binding& b);
-  void SyncTimer(Binding& b);
-  void SyncTree(Binding& b);
-  void RebuildTree(Binding& b);
-  QTreeWidgetItem* AddNodeItem(Binding& b, ui::TreeNode* node);
   // Widget -> model: runs `action` unless a model change is being drawn or
   // the form has unloaded, reports an escaping failure, then draws the
   // control again (the model may have refused or cut what the widget shows).
-  template <typename F>
-  void Act(Binding& b, F&& action);
+  void Act(ControlBinding& b, const std::function<void()>& action);
   QRect Scaled(const ui::Rect& r) const;
-  Binding* Find(const ui::Control* control) const;
+  ControlBinding* Find(const ui::Control* control) const;
 
   ui::Form& form_;
   Ui& ui_;
@@ -100,9 +97,9 @@ class FormWindow : public QDialog {
   // Listeners on the models outlive this window; they hold a weak view of
   // this token and do nothing once it is gone.
   std::shared_ptr<int> alive_;
-  std::vector<std::unique_ptr<Binding>> bindings_;
-  std::unordered_map<const ui::Control*, Binding*> by_control_;
-  std::unordered_map<const QObject*, Binding*> by_widget_;
+  std::vector<std::unique_ptr<ControlBinding>> bindings_;
+  std::unordered_map<const ui::Control*, ControlBinding*> by_control_;
+  std::unordered_map<const QObject*, ControlBinding*> by_widget_;
 };
 
 }  // namespace qz::desktop

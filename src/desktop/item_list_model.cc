@@ -15,12 +15,15 @@ namespace qz::desktop {
 namespace {
 
 // A folder this small is read whole when shown: the list is sorted at once.
+// A larger one is read for as long as this when shown (all of it, when its
+// lines come from the host's cache), the rest in slices.
 constexpr int kReadAtOnce = 2000;
+constexpr int kFirstReadMs = 60;
 // How long one slice of reading may keep the event loop, and the pause
 // after it (milliseconds): the window paints and answers between slices,
 // also inside the add-in's yields while it starts.
 constexpr int kSliceMs = 20;
-constexpr int kPauseMs = 10;
+constexpr int kPauseMs = 5;
 // Past this many separate row ranges a change resets the model instead
 // (each range costs the view a pass over its rows).
 constexpr size_t kMaxRanges = 1000;
@@ -78,10 +81,14 @@ void ItemListModel::FullReset(const std::vector<std::string>& keys) {
     if (!lines[i].read) ++unread_lines_;
   }
   lines_ = std::move(lines);
-  if (lines_.size() <= static_cast<size_t>(kReadAtOnce)) {
-    for (size_t i = 0; i < lines_.size(); ++i) {
-      if (!lines_[i].read) LineAt(static_cast<int>(i));
-    }
+  QElapsedTimer clock;
+  clock.start();
+  // Unsorted, a large folder needs only the lines on screen.
+  const bool whole = lines_.size() <= static_cast<size_t>(kReadAtOnce);
+  const bool ahead = !whole && sort_column_ >= 0;
+  for (size_t i = 0; i < lines_.size() && (whole || (ahead && clock.elapsed() < kFirstReadMs));
+       ++i) {
+    if (!lines_[i].read) LineAt(static_cast<int>(i));
   }
   order_ = Order();
   RebuildRowOf();

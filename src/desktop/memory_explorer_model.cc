@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "host/memory/mailbox.h"
+#include "platform/failure.h"
 
 namespace qz::desktop {
 
@@ -53,12 +54,8 @@ void MemoryExplorerModel::CloseWindow() {
 }
 
 int32_t MemoryExplorerModel::UnreadCount(const host::Ref<host::MAPIFolder>& folder) {
-  std::shared_ptr<MemoryFolder> own;
-  try {
-    own = host::memory::ResolveFolder(folder);
-  } catch (const Failure&) {
-    return -1;
-  }
+  std::shared_ptr<MemoryFolder> own =
+      OrNothing([&] { return host::memory::ResolveFolder(folder); });
   if (!own || own->deleted()) return -1;
   int32_t unread = 0;
   for (const host::Ref<MemoryItem>& item : own->items()) {

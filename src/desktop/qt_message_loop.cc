@@ -15,12 +15,23 @@ QtMessageLoop::QtMessageLoop() : start_(std::chrono::steady_clock::now()) {}
 
 void QtMessageLoop::DoEvents() {
   // Posted events, input, expired timers and ready socket notifiers (new
-  // mail): one round, never waiting for more.
+  // mail): one round, never waiting for more. A scan yields after every
+  // phrase hit, hundreds of thousands of times in a large folder, and each
+  // look at the system's events costs a poll, each repaint of the progress
+  // window more: within kRoundSpacing of the last full round only the calls
+  // posted since are delivered (queued handlers, zero timers), and the
+  // window paints at the next full round, which no one can tell apart.
   ++depth_;
   struct Leave {
     int& depth;
     ~Leave() { --depth; }
   } leave{depth_};
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_round_ < kRoundSpacing) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    return;
+  }
+  last_round_ = now;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

@@ -9,7 +9,8 @@
 namespace qz::desktop {
 
 // The message loop of the Qt program. DoEvents processes the Qt events that
-// are pending (input, timers, socket notifiers such as new mail), so the
+// are pending (input, timers, socket notifiers such as new mail, paints;
+// all of them at most every 5 ms, queued calls every time), so the
 // handlers they trigger run nested inside the caller. TickCount counts
 // milliseconds on a steady clock from the loop's creation (plus a fixed
 // offset, so that it is never near zero) and wraps at 2^32.
@@ -24,7 +25,9 @@ class QtMessageLoop : public MessageLoop {
   int depth() const { return depth_; }
 
  private:
+  static constexpr std::chrono::microseconds kRoundSpacing{5000};
   std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point last_round_{};
   int depth_ = 0;
 };
 

@@ -36,6 +36,21 @@ TeachOutcome TeachItems(AddinState& s, const std::vector<host::Ref<host::Item>>&
   return taught;
 }
 
+// Moves made by a correction are the user's: the add-in's new-mail handler
+// must not judge a message put back into the Inbox (nor wait for a delivery
+// that never comes). Restored rather than cleared, as Allow Sender does.
+class UsersMoves {
+ public:
+  explicit UsersMoves(AddinState& s) : s_(s), was_(s.MoveInProgress) { s_.MoveInProgress = true; }
+  ~UsersMoves() { s_.MoveInProgress = was_; }
+  UsersMoves(const UsersMoves&) = delete;
+  UsersMoves& operator=(const UsersMoves&) = delete;
+
+ private:
+  AddinState& s_;
+  const bool was_;
+};
+
 }  // namespace
 
 MarkOutcome MarkAsJunk(AddinState& s, const std::vector<host::Ref<host::Item>>& items,
@@ -43,6 +58,7 @@ MarkOutcome MarkAsJunk(AddinState& s, const std::vector<host::Ref<host::Item>>& 
   MarkOutcome outcome;
   outcome.taught = TeachItems(s, items, Label::kJunk);
   const bool mark_unread = GetQzFlag(s.env.settings, keys::kMarkUnread) != 0;
+  UsersMoves moving(s);
   for (const host::Ref<host::Item>& item : items) {
     try {
       if (s.JunkMailFolder.IsNothing()) Raise(err::kObjectRequired);
@@ -61,6 +77,7 @@ MarkOutcome MarkAsNormal(AddinState& s, const std::vector<host::Ref<host::Item>>
                          const MessagePlaces& places) {
   MarkOutcome outcome;
   outcome.taught = TeachItems(s, items, Label::kNormal);
+  UsersMoves moving(s);
   for (const host::Ref<host::Item>& item : items) {
     try {
       if (!IsIn(item, s.JunkMailFolder, places)) continue;

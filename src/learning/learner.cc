@@ -22,11 +22,13 @@ namespace {
 // and every hit on a learned record.
 class LearningObserver : public VerdictObserver {
  public:
-  explicit LearningObserver(int first_learned) : first_learned_(first_learned) {}
+  // With `table_phrases`, the hits on the table's other records count too.
+  LearningObserver(int first_learned, bool table_phrases)
+      : first_learned_(first_learned), table_phrases_(table_phrases) {}
 
   void OnSenderResult(int16_t result) override { sender = result; }
   void OnPhraseHit(const PhraseHit& hit) override {
-    if (hit.record < first_learned_) return;
+    if (hit.record < first_learned_ && !table_phrases_) return;
     learned_hits.push_back({LowerCase(hit.phrase), hit.where == TextPart::kSubject ? 2 : 1});
   }
   void OnPhraseScore(int16_t /*category*/, float /*sum*/, const Failure* failure) override {
@@ -42,6 +44,7 @@ class LearningObserver : public VerdictObserver {
 
  private:
   int first_learned_;
+  bool table_phrases_;
 };
 
 double Sigmoid(double z) { return 1.0 / (1.0 + std::exp(-z)); }
@@ -77,7 +80,8 @@ struct MessageFeatures {
   std::vector<std::pair<std::string_view, int>> values;  // views into the texts or the hits
 };
 
-void FeatureValues(host::MailItem& item, const CandidateLimits& limits, const PhraseSet& common,
+void FeatureValues(host::MailItem& item, const CandidateLimits& limits, PhraseForm form,
+                   size_t short_words, const PhraseSet& common,
                    const std::vector<std::pair<std::string, int>>& learned_hits,
                    MessageFeatures& out) {
   MessageTexts texts = TextsOf(item);
@@ -99,9 +103,24 @@ void FeatureValues(host::MailItem& item, const CandidateLimits& limits, const Ph
   const FragmentGuard& guard = BuiltInFragmentGuard();
   auto candidates = [&](std::string_view text, std::string_view other, int part, int other_part) {
     ForEachCandidate(text, limits, [&](std::string_view c) {
-      if (seen.Find(c, phrase_of) >= 0 || guard.FiresInsideWords(c) || common.Contains(c)) return;
-      seen.Add(static_cast<uint32_t>(values.size()), c);
-      values.push_back({c, part | (Holds(other, c) ? other_part : 0)});
+      if (common.Contains(c)) return;
+      std::string_view phrase = c;
+      const bool short_word = c.size() < short_words && c.find(' ') == std::string_view::npos;
+      if (form == PhraseForm::kWholeWords || short_word ||
+          (form == PhraseForm::kGuarded && guard.FiresInsideWords(c))) {
+        // This occurrence between blanks, or none.
+        const size_t begin = static_cast<size_t>(c.data() - text.data());
+        const size_t end = begin + c.size();
+        if (begin == 0 || text[begin - 1] != ' ' || end >= text.size() || text[end] != ' ') {
+          return;
+        }
+        phrase = text.substr(begin - 1, c.size() + 2);
+      } else if (guard.FiresInsideWords(c)) {
+        return;
+      }
+      if (seen.Find(phrase, phrase_of) >= 0) return;
+      seen.Add(static_cast<uint32_t>(values.size()), phrase);
+      values.push_back({phrase, part | (Holds(other, phrase) ? other_part : 0)});
     });
   };
   candidates(out.body, out.subject, 1, 2);
@@ -274,10 +293,14 @@ LearnOutcome Learner::Learn(AddinState& s, host::Ref<host::MailItem> item, Label
   }
 
   Verdict verdict;
-  LearningObserver observer(0);
+  LearningObserver observer(0, false);
   try {
     if (taken_back) Publish(s);
-    observer = LearningObserver(static_cast<int>(s.PhraseTable.size()) - s.LearnedCount + 1);
+    observer = LearningObserver(static_cast<int>(s.PhraseTable.size()) - s.LearnedCount + 1,
+                                options_.table_phrases == LearnerOptions::TablePhrases::kAlways ||
+                                    (options_.table_phrases ==
+                                         LearnerOptions::TablePhrases::kNormalMail &&
+                                     label == Label::kNormal));
     verdict = JudgeMail(s, item, &observer);
   } catch (...) {
     // A verdict that fails loses no correction: the old label stays.
@@ -299,19 +322,37 @@ LearnOutcome Learner::Learn(AddinState& s, host::Ref<host::MailItem> item, Label
     MessageFeatures features;
     const PhraseSet& common =
         options_.common_phrases ? *options_.common_phrases : BuiltInCommonPhraseSet();
-    FeatureValues(*item, options_.candidates, common, observer.learned_hits, features);
+    PhraseForm form = options_.form;
+    if (form == PhraseForm::kJunkWholeWords) {
+      form = label == Label::kJunk ? PhraseForm::kWholeWords : PhraseForm::kSubstring;
+    }
+    FeatureValues(*item, options_.candidates, form,
+                  static_cast<size_t>(std::max(0, options_.short_words)), common, observer.learned_hits, features);
     const auto& values = features.values;
     if (!values.empty()) {
       const double g =
-          options_.step * Sigmoid(-y * logit) / std::sqrt(static_cast<double>(values.size()));
+          options_.step * Sigmoid(-y * logit) / std::pow(static_cast<double>(values.size()), options_.spread);
       correction.deltas.reserve(values.size());
       for (const auto& [phrase, value] : values) {
         const int64_t known = Known(phrase);
-        // A change too small to count makes no new feature.
-        if (known < 0 && Quantised(0.0, g * y * value) == 0.0) continue;
-        const uint32_t i = known >= 0 ? static_cast<uint32_t>(known) : FeatureOf(phrase);
+        const Feature* before =
+            known >= 0 ? &state_.features[static_cast<size_t>(known)] : nullptr;
+        const uint32_t learned_in =
+            before != nullptr ? before->junk_messages + before->normal_messages : 0;
+        const uint32_t junk_in = before != nullptr ? before->junk_messages : 0;
+        double change = g * y * value;
+        if (options_.count_decay > 0.0) {
+          change /= std::pow(1.0 + learned_in, options_.count_decay);
+        }
+        const bool unborn =
+            label == Label::kJunk && junk_in + 1 < static_cast<uint32_t>(options_.birth_messages);
+        if (unborn) change = 0.0;
+        // A change too small to count makes no new feature (but one still
+        // being born is counted).
+        if (before == nullptr && !unborn && Quantised(0.0, change) == 0.0) continue;
+        const uint32_t i = before != nullptr ? static_cast<uint32_t>(known) : FeatureOf(phrase);
         Feature& f = state_.features[i];
-        const double delta = Quantised(f.weight, g * y * value);
+        const double delta = Quantised(f.weight, change);
         Change(i, f.weight + delta);
         correction.deltas.push_back({i, delta});
         (label == Label::kJunk ? f.junk_messages : f.normal_messages)++;

@@ -54,6 +54,17 @@ struct LearnerState {
   uint64_t updates = 0;                           // weight updates made so far
 };
 
+// How a candidate of a text becomes a learned phrase. The verdict finds a
+// phrase anywhere in a text, also inside a longer word; a phrase written
+// with a blank on each side (" cheap pills ") only fires on whole words
+// between blanks.
+enum class PhraseForm {
+  kSubstring,   // as it stands, when it passes the fragment guard
+  kWholeWords,  // between blanks, where the text has it so
+  kGuarded,     // as it stands when it passes the guard, else between blanks
+  kJunkWholeWords,  // between blanks when learning junk, as it stands when normal mail
+};
+
 // How the learner learns. Margins are in points of the verdict: the total
 // without the sender lists' points, minus 3.0; the logit is the margin over
 // `temperature`. The defaults were chosen on the training mail streamed in
@@ -68,7 +79,18 @@ struct LearnerState {
 // is). Fewer or more words per phrase, a minimum length, a minimum number
 // of messages a feature was learned from before it makes a record, and
 // phrases that may not begin or end with digits or marks made no difference
-// beyond a message or two.
+// beyond a message or two. Phrases between blanks (PhraseForm::kWholeWords)
+// junk twice the normal mail: the signs of normal mail learned so fire on
+// fewer messages. Between blanks only where the guard would refuse the
+// phrase, or only when learning junk, steps that shrink with a feature's
+// use or with the message's size, made no difference or did worse; a
+// feature born in its second junk message keeps 4 or 5 normal messages out
+// of the junk folder when only mistakes are corrected, for 4 % of the spam.
+// Short words between blanks changed a message or two either way. The
+// table's own phrases as features junk more normal mail (twice as much when
+// only mistakes are corrected); learned anew only from normal mail, they
+// catch 1 to 2 % more spam when only mistakes are corrected, for 1 to 3
+// more normal messages junked.
 struct LearnerOptions {
   // The step: a feature of an updated message changes by
   // step * sigma(-y * logit) * value / sqrt(features) points (y is +1 for
@@ -85,6 +107,24 @@ struct LearnerOptions {
   double min_record_weight = 0.01;
   // The candidates of a message's texts.
   CandidateLimits candidates = {3, 40, 2, 4, 4};
+  // How a candidate becomes a phrase.
+  PhraseForm form = PhraseForm::kSubstring;
+  // A single word shorter than this many bytes is learned between blanks
+  // whatever the form.
+  int short_words = 0;
+  // The phrases of the table's other records that the verdict found are
+  // features as well, so that learning can weigh the built-in phrases anew:
+  // never, when learning either label, or only when learning normal mail.
+  enum class TablePhrases { kNever, kAlways, kNormalMail };
+  TablePhrases table_phrases = TablePhrases::kNever;
+  // A feature's step shrinks with the messages it was learned from before:
+  // divided by (1 + n)^count_decay.
+  double count_decay = 0.0;
+  // A feature gets weight only from the birth_messages-th learned message
+  // it occurs in on.
+  int birth_messages = 1;
+  // A message's change is spread over its n features as 1 / n^spread.
+  double spread = 0.5;
   // Candidates that are never learned (too common in normal mail); null:
   // the built-in list.
   std::shared_ptr<const PhraseSet> common_phrases;

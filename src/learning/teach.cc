@@ -140,7 +140,10 @@ void Lesson::Learn(const std::vector<host::Ref<host::MailItem>>& items, Label la
       changed_ = true;
       ++outcome.learned;
       if (learned.relabelled) ++outcome.relabelled;
-      if (s_.taught_observer) s_.taught_observer(key);
+      if (s_.taught_observer) {
+        const char* before = label == Label::kJunk ? "normal" : "junk";
+        s_.taught_observer(key, learned.relabelled ? before : "");
+      }
     } catch (const Failure& failure) {
       outcome.failed.push_back(NameOf(items[i], i) +
                                " could not be learned: " + failure.description());
@@ -207,6 +210,26 @@ int Forget(AddinState& s, const std::vector<std::string>& keys) {
   const int known = lesson.Forget(keys);
   lesson.Finish();
   return known;
+}
+
+int TakeBack(AddinState& s, const std::vector<std::string>& keys,
+             const std::vector<std::pair<std::string, std::string>>& relearn,
+             const std::vector<host::Ref<host::Item>>& messages) {
+  const int forgotten = Forget(s, keys);
+  for (const auto& [key, before] : relearn) {
+    for (const host::Ref<host::Item>& item : messages) {
+      host::Ref<host::MailItem> mail;
+      try {
+        mail = item->AsMailItem();
+        if (KeyOf(*mail) != key) continue;
+      } catch (const Failure&) {
+        continue;  // not mail, or gone again: nothing to learn from
+      }
+      Teach(s, {mail}, before == "junk" ? Label::kJunk : Label::kNormal);
+      break;
+    }
+  }
+  return forgotten;
 }
 
 }  // namespace qz::learning

@@ -2,6 +2,7 @@
 #define QUENZIL_LEARNING_TEACH_H_
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/object_model.h"
@@ -55,6 +56,15 @@ TeachOutcome Teach(AddinState& s, const std::vector<host::Ref<host::MailItem>>& 
 // does, with the files rewritten and s updated; returns how many of the keys
 // were known. Nothing (0) when learning is off.
 int Forget(AddinState& s, const std::vector<std::string>& keys);
+
+// What undoing an operation does to what it taught: forgets the lessons of
+// `keys`, and learns again, as it had been learned before the operation,
+// each message of `relearn` (its key and the label it had, "junk" or
+// "normal") found among `messages` (those the undo put back); one that is
+// not among them stays forgotten. Returns how many keys were forgotten.
+int TakeBack(AddinState& s, const std::vector<std::string>& keys,
+             const std::vector<std::pair<std::string, std::string>>& relearn,
+             const std::vector<host::Ref<host::Item>>& messages);
 
 }  // namespace qz::learning
 

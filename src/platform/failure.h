@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace qz {
 
@@ -81,6 +82,20 @@ class Failure : public std::exception {
 // the rest err::kDeviceIo. Its detail names the path and the cause in words
 // ("permission denied for PATH", "PATH: the disk is full").
 Failure FileFailure(int error, std::string_view path);
+
+// What `read` returns, or `fallback` (by default an empty value: Nothing,
+// "", 0, false) when it raises a Failure. For reads whose failure only
+// means "there is none", so that no caller writes the handler out:
+//
+//   host::Ref<host::MAPIFolder> shown = OrNothing([&] { return explorer->CurrentFolder(); });
+template <typename Read, typename Value = std::decay_t<std::invoke_result_t<Read&>>>
+Value OrNothing(Read&& read, std::type_identity_t<Value> fallback = Value()) {
+  try {
+    return read();
+  } catch (const Failure&) {
+    return fallback;
+  }
+}
 
 // Line break used inside message box texts.
 inline constexpr std::string_view kCrLf = "\r\n";

@@ -129,10 +129,11 @@ struct AddinState {
   bool MoveInProgress = false;
   bool CancelRequested = false;
 
-  // Told the key of every message a correction newly taught the learner,
-  // when set: the host's journal of moves notes it in the operation under
-  // way, so that undoing the operation forgets it too.
-  std::function<void(const std::string& key)> taught_observer;
+  // Told the key of every message a correction taught the learner, when
+  // set, with the label it had been learned as before ("junk", "normal";
+  // "" when it was new): the host's journal of moves notes it in the
+  // operation under way, so that undoing the operation takes it back.
+  std::function<void(const std::string& key, const std::string& before)> taught_observer;
 
   // Import/export choices.
   bool GblInExForFilters = false;

@@ -1,8 +1,12 @@
 // The mailbox commands run in process on a Maildir in a temporary home.
 #include <gmock/gmock.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "cli_test_env.h"
+#include "host/maildir/maildir_host.h"
 #include "store/data_files.h"
 
 namespace qz::test {
@@ -111,6 +115,27 @@ TEST(CleanCommand, RefusalsAndErrors) {
   r = RunCommand({"clean", "--maildir", home.home() + "/nowhere"});
   EXPECT_EQ(r.status, 2);
   EXPECT_THAT(r.err, HasSubstr("there is no Maildir at"));
+}
+
+TEST(CleanCommand, ACleanOfAFolderAnotherProgramIsCleaningSaysSoAndMovesNothing) {
+  CliHome home;
+  home.Put("", "1.a", Junk("Pills one"));
+  home.Put("", "2.a", Good("Agenda"));
+  // Another clean holds the folder's lock, as a running one does.
+  const std::string lock = home.maildir() + "/" + std::string(host::maildir::kPassLockName);
+  int fd = open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  Outcome r = RunCommand({"clean"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr("The folder Inbox is being cleaned by another program."));
+  EXPECT_EQ(r.out, "Cleaning \"Inbox\" stopped on an error; 0 of 2 messages had been moved to "
+                   "\"Junk Mail\".\n");
+  EXPECT_EQ(home.Count(""), 2);
+  close(fd);  // the other clean has ended
+  r = RunCommand({"clean"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, StartsWith("Cleaned \"Inbox\": 1 of 2 messages moved"));
 }
 
 // --maildir M is found from the working folder, not from the home folder;
@@ -281,6 +306,22 @@ TEST(MarkCommands, JunkAndNotJunkTeachMoveAndUndoTakesBothBack) {
   r = RunCommand({"junk", "<nowhere@example>"});
   EXPECT_EQ(r.status, 2);
   EXPECT_THAT(r.err, HasSubstr("<nowhere@example>: no such message"));
+}
+
+// Undoing a Junk that relabelled a message learned as normal mail puts the
+// message back and its old lesson with it.
+TEST(MarkCommands, UndoingARelabellingCorrectionRestoresTheLessonBefore) {
+  CliHome home;
+  const std::string message =
+      home.Put("", "1.a", Good("Quarterly figures", "Ann <ann@work.example>", "q@work.example"));
+  ASSERT_EQ(RunCommand({"learn", "--normal", message}).status, 0);
+  ASSERT_EQ(RunCommand({"junk", message}).status, 0);
+  Outcome r = RunCommand({"undo"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(message));
+  r = RunCommand({"learn", "--normal", message});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("learned already")) << r.out;
 }
 
 TEST(SenderCommands, Refusals) {

@@ -209,11 +209,13 @@ TEST_F(CorrectionsViewTest, GoneMessagesAreReportedAndChangeNothing) {
   fs::remove(agenda);
   QTest::keyClick(window().item_view(), Qt::Key_J);
   ASSERT_EQ(CountIn("Inbox"), 11);
-  EXPECT_EQ(Status(), "Junk: no message is selected.");
+  EXPECT_EQ(Status(), "");
   EXPECT_EQ(state().LearnedCount, 0);
   EXPECT_EQ(FilesIn(Junk() + "/cur") + FilesIn(Junk() + "/new"), 0);
 
-  // Deleted after it was junked: undo names it.
+  // Deleted after it was junked: undo names it. (The window reads the
+  // folder again first, as it does every few seconds.)
+  window().Refresh();
   SelectMessage("Inbox", "Sunday lunch");
   QTest::keyClick(window().item_view(), Qt::Key_J);
   const std::string junked = FileOf(state().JunkMailFolder, "Sunday lunch");
@@ -423,12 +425,13 @@ TEST(CorrectionsViewMemoryTest, WithoutMailOnDiskTheCorrectionsAreDisabledAndHar
   CorrectionsView* view = AddFilterAddIn(session, nullptr);
   session.Start();
   Pump(50);
-  for (QAction* action : {view->junk_action(), view->not_junk_action(), view->undo_action()}) {
+  for (QAction* action :
+       {session.window().junk_action(), session.window().not_junk_action(), view->undo_action()}) {
     EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
   }
   session.window().item_view()->selectRow(0);
   QTest::keyClick(session.window().item_view(), Qt::Key_J);
-  view->MarkSelected(true);
+  session.window().MarkSelected(true);
   view->Undo();
   EXPECT_EQ(view->LearnMovesOfOtherPrograms(), 0);
   EXPECT_EQ(view->SelectedMimeData(), nullptr);

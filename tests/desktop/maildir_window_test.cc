@@ -25,6 +25,7 @@
 #include <string>
 
 #include "addin/connect.h"
+#include "desktop/corrections_view.h"
 #include "desktop/desktop_session.h"
 #include "desktop/item_list_model.h"
 #include "desktop/maildir_desktop_host.h"
@@ -72,7 +73,8 @@ class MaildirWindowTest : public ::testing::Test {
     options.addin_folder = temp_.File("quenzil") + "/";
     options.shipped_data_folder = data_.folder();
     session_ = std::make_unique<DesktopSession>(std::move(host), options);
-    session_->AddAddIn([](Services& services) { return ConnectRegistration(services); });
+    // As the program does: the filter with the window's corrections.
+    AddFilterAddIn(*session_, &host_->maildir_host());
     session_->Start();
     Pump(100);
   }
@@ -338,6 +340,33 @@ TEST_F(MaildirWindowTest, DeleteMovesTheSelectionToTheTrashMadeWhenMissing) {
   EXPECT_TRUE(fs::is_directory(fs::path(root_) / ".Trash" / "cur"));
   EXPECT_EQ(maildir().FindFolder("Trash")->Items()->Item(1)->AsMailItem()->Subject(), subject);
   EXPECT_EQ(window().item_model()->count(), before - 1);
+}
+
+TEST_F(MaildirWindowTest, JAndShiftJTeachTheFilterAndMoveTheMessageThereAndBack) {
+  Open();
+  const int32_t inbox = CountIn("Inbox");
+  const int32_t junk = CountIn("Inbox/Junk Mail");
+  ClickRow(0);
+  const std::string subject = window().item_model()->RowAt(0).subject;
+  QTest::keyClick(window().item_view(), Qt::Key_J);
+  EXPECT_EQ(CountIn("Inbox"), inbox - 1);
+  ASSERT_EQ(CountIn("Inbox/Junk Mail"), junk + 1);
+  EXPECT_EQ(window().findChild<QLabel*>("CorrectionsStatus")->text().toStdString(),
+            "Junk: learned 1 message, moved 1 message.");
+  // In the junk folder, Shift+J sends it back where it was judged.
+  maildir().ShowFolder(maildir().FindFolder("Inbox/Junk Mail"));
+  window().Refresh();
+  int row = -1;
+  for (int r = 0; r < window().item_model()->count(); ++r) {
+    if (window().item_model()->RowAt(r).subject == subject) row = r;
+  }
+  ASSERT_GE(row, 0);
+  ClickRow(row);
+  QTest::keyClick(window().item_view(), Qt::Key_J, Qt::ShiftModifier);
+  EXPECT_EQ(CountIn("Inbox"), inbox);
+  EXPECT_EQ(CountIn("Inbox/Junk Mail"), junk);
+  EXPECT_EQ(window().findChild<QLabel*>("CorrectionsStatus")->text().toStdString(),
+            "Not junk: learned 1 message, moved 1 message.");
 }
 
 TEST_F(MaildirWindowTest, TheWindowFitsTheScreenAndKeepsItsSizeAndSplitters) {

@@ -48,6 +48,15 @@ const std::vector<Sample>& Samples() {
   return samples;
 }
 
+void ExpectSameRecords(const std::vector<PhraseRecord>& a, const std::vector<PhraseRecord>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].Phrase, b[i].Phrase);
+    EXPECT_EQ(a[i].Category, b[i].Category) << a[i].Phrase;
+    EXPECT_EQ(std::memcmp(&a[i].Score, &b[i].Score, sizeof(float)), 0) << a[i].Phrase;
+  }
+}
+
 class LearnerTest : public ::testing::Test {
  protected:
   LearnerTest() {
@@ -87,6 +96,34 @@ class LearnerTest : public ::testing::Test {
     return total;
   }
 
+  // Learns every sample three times over, a new run of the program after
+  // each pass; after every step, for every message: the records in the
+  // table are the learner's, and the verdict is the learner's decision
+  // function.
+  void LearnThreePasses(Learner& learner) {
+    const LearnerOptions options = learner.options();
+    for (int pass = 0; pass < 3; ++pass) {
+      for (size_t i = 0; i < items.size(); ++i) {
+        LearnSample(learner, i);
+        ExpectSameRecords(learner.Records(), std::vector<PhraseRecord>(
+                                                 s.PhraseTable.end() - s.LearnedCount,
+                                                 s.PhraseTable.end()));
+        for (size_t k = 0; k < items.size(); ++k) {
+          const double own = OwnTotal(learner.Records(), k);
+          const Verdict verdict = JudgeMail(s, items[k]);
+          EXPECT_NEAR(verdict.total, own, 1e-4) << "sample " << k;
+          EXPECT_EQ(verdict.junk, own >= 3.0) << "sample " << k;
+        }
+      }
+      learner = Learner(learner.state(), options);
+    }
+  }
+
+  static double WeightOf(const Learner& learner, std::string_view phrase) {
+    auto it = learner.state().index.find(phrase);
+    return it == learner.state().index.end() ? 0.0 : learner.state().features[it->second].weight;
+  }
+
   LearnOutcome LearnSample(Learner& learner, size_t i) {
     return learner.Learn(s, items[i], Samples()[i].label, "key" + std::to_string(i));
   }
@@ -96,15 +133,6 @@ class LearnerTest : public ::testing::Test {
   std::vector<PhraseRecord> base;
   std::vector<host::Ref<host::MailItem>> items;
 };
-
-void ExpectSameRecords(const std::vector<PhraseRecord>& a, const std::vector<PhraseRecord>& b) {
-  ASSERT_EQ(a.size(), b.size());
-  for (size_t i = 0; i < a.size(); ++i) {
-    EXPECT_EQ(a[i].Phrase, b[i].Phrase);
-    EXPECT_EQ(a[i].Category, b[i].Category) << a[i].Phrase;
-    EXPECT_EQ(std::memcmp(&a[i].Score, &b[i].Score, sizeof(float)), 0) << a[i].Phrase;
-  }
-}
 
 void ExpectSameWeights(const LearnerState& a, const LearnerState& b) {
   for (const Feature& f : a.features) {
@@ -128,23 +156,7 @@ TEST_F(LearnerTest, TheVerdictWithTheLearnedRecordsIsTheLearnersOwnDecision) {
       << "the samples should hold mistakes of the built-in table";
 
   Learner learner({}, Options());
-  for (int pass = 0; pass < 3; ++pass) {
-    for (size_t i = 0; i < items.size(); ++i) {
-      LearnSample(learner, i);
-      // After every step, for every message: the records in the table are
-      // the learner's, and the verdict is the learner's decision function.
-      ExpectSameRecords(
-          learner.Records(),
-          std::vector<PhraseRecord>(s.PhraseTable.end() - s.LearnedCount, s.PhraseTable.end()));
-      for (size_t k = 0; k < items.size(); ++k) {
-        const double own = OwnTotal(learner.Records(), k);
-        const Verdict verdict = JudgeMail(s, items[k]);
-        EXPECT_NEAR(verdict.total, own, 1e-4) << "sample " << k;
-        EXPECT_EQ(verdict.junk, own >= 3.0) << "sample " << k;
-      }
-    }
-    learner = Learner(learner.state(), Options());  // a new run of the program
-  }
+  LearnThreePasses(learner);
   for (size_t i = 0; i < items.size(); ++i) {
     EXPECT_EQ(JudgeMail(s, items[i]).junk, Samples()[i].label == Label::kJunk) << "sample " << i;
   }
@@ -161,6 +173,106 @@ TEST_F(LearnerTest, TheVerdictWithTheLearnedRecordsIsTheLearnersOwnDecision) {
     const float b = JudgeMail(fresh, items[i]).total;
     EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "sample " << i;
   }
+}
+
+// The other ways of choosing and weighting phrases keep the verdict the
+// learner's decision: whole words between blanks (the samples hold words
+// at the start and end of texts and before commas, where such a phrase does
+// not fire), a feature born late, steps that shrink.
+TEST_F(LearnerTest, EveryWayOfLearningKeepsTheVerdictTheLearnersDecision) {
+  using TablePhrases = LearnerOptions::TablePhrases;
+  struct Case {
+    const char* name;
+    PhraseForm form;
+    int short_words;
+    TablePhrases table_phrases;
+    int birth;
+    double count_decay;
+    double spread;
+  };
+  const Case cases[] = {
+      {"whole words", PhraseForm::kWholeWords, 0, TablePhrases::kNever, 1, 0.0, 0.5},
+      {"guarded", PhraseForm::kGuarded, 0, TablePhrases::kNever, 1, 0.0, 0.5},
+      {"junk in whole words", PhraseForm::kJunkWholeWords, 0, TablePhrases::kNever, 1, 0.0, 0.5},
+      {"short words whole", PhraseForm::kSubstring, 6, TablePhrases::kNever, 1, 0.0, 0.5},
+      {"table phrases", PhraseForm::kSubstring, 0, TablePhrases::kAlways, 1, 0.0, 0.5},
+      {"table phrases from normal mail", PhraseForm::kSubstring, 0, TablePhrases::kNormalMail, 1,
+       0.0, 0.5},
+      {"born in the second junk message", PhraseForm::kSubstring, 0, TablePhrases::kNever, 2, 0.0,
+       0.5},
+      {"shrinking steps", PhraseForm::kSubstring, 0, TablePhrases::kNever, 1, 0.5, 0.75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetPhraseTable(s, base);  // no learned records
+    LearnerOptions options = Options();
+    options.form = c.form;
+    options.short_words = c.short_words;
+    options.table_phrases = c.table_phrases;
+    options.birth_messages = c.birth;
+    options.count_decay = c.count_decay;
+    options.spread = c.spread;
+    Learner learner({}, options);
+    LearnThreePasses(learner);
+    EXPECT_FALSE(learner.Records().empty());
+    for (const PhraseRecord& r : learner.Records()) {
+      const bool whole = r.Phrase.size() >= 5 && r.Phrase.front() == ' ' && r.Phrase.back() == ' ';
+      if (c.form == PhraseForm::kWholeWords) {
+        EXPECT_TRUE(whole) << "\"" << r.Phrase << "\"";
+      }
+      if (c.short_words > 0 && r.Phrase.find(' ') == std::string::npos) {
+        EXPECT_GE(r.Phrase.size(), static_cast<size_t>(c.short_words)) << r.Phrase;
+      }
+    }
+    // The table's phrases, learned anew: "free" (a sign of junk to the table)
+    // in the normal samples.
+    const std::vector<PhraseRecord> records = learner.Records();
+    const bool has_free = std::any_of(records.begin(), records.end(),
+                                      [](const PhraseRecord& r) { return r.Phrase == "free"; });
+    EXPECT_EQ(has_free, c.table_phrases != TablePhrases::kNever);
+  }
+}
+
+TEST_F(LearnerTest, AWholeWordPhraseDoesNotFireInsideALongerWord) {
+  LearnerOptions options = Options();
+  options.form = PhraseForm::kWholeWords;
+  Learner learner({}, options);
+  const auto junk = test::AddMail(env.inbox, "offer", "get cheap pills here now", "a@example.com",
+                                  "A", "");
+  learner.Learn(s, junk, Label::kJunk, "junk");
+  auto weight = [&](std::string_view phrase) { return WeightOf(learner, phrase); };
+  EXPECT_GT(weight(" cheap pills "), 0.0);
+  EXPECT_GT(weight(" pills "), 0.0);
+  EXPECT_EQ(weight("pills"), 0.0);  // never as it stands
+  EXPECT_EQ(weight(" get "), 0.0);  // the start of the body has no blank before it
+  EXPECT_EQ(weight(" now "), 0.0);  // nor its end one after it
+
+  // "pills" inside "spillsover", "cheap" inside "cheapest": no learned hit.
+  AddinState prior(env.services);
+  SetPhraseTable(prior, base);
+  for (const char* body : {"the spillsover cheapest pillsbury", "a cheap, pills."}) {
+    const auto item = test::AddMail(env.inbox, "x", body, "b@example.com", "B", "");
+    const float with = JudgeMail(s, item).total;
+    const float without = JudgeMail(prior, item).total;
+    EXPECT_EQ(std::memcmp(&with, &without, sizeof with), 0) << body;
+  }
+  const auto whole = test::AddMail(env.inbox, "x", "a cheap pills offer", "b@example.com", "B", "");
+  EXPECT_GT(JudgeMail(s, whole).total, JudgeMail(prior, whole).total);
+}
+
+TEST_F(LearnerTest, ThePhraseBornLateHasNoWeightUntilItsSecondJunkMessage) {
+  LearnerOptions options = Options();
+  options.birth_messages = 2;
+  Learner learner({}, options);
+  auto weight = [&](std::string_view phrase) { return WeightOf(learner, phrase); };
+  const auto first = test::AddMail(env.inbox, "", "replica watches", "a@example.com", "A", "");
+  const auto second = test::AddMail(env.inbox, "", "replica bags", "a@example.com", "A", "");
+  learner.Learn(s, first, Label::kJunk, "first");
+  EXPECT_EQ(weight("replica"), 0.0);
+  EXPECT_TRUE(learner.Records().empty());
+  learner.Learn(s, second, Label::kJunk, "second");
+  EXPECT_GT(weight("replica"), 0.0);
+  EXPECT_EQ(weight("bags"), 0.0);
 }
 
 TEST_F(LearnerTest, TheSameMessageTwiceCountsOnceAndRelabellingMovesIt) {

@@ -61,10 +61,12 @@ constexpr const char* kUsage =
     "                   [--trace] [--spam-first] [--records PREFIX]\n"
     "                   [--step X] [--thick X] [--temperature X] [--min-weight X]\n"
     "                   [--max-words N] [--min-bytes N] [--max-mark-run N]\n"
+    "                   [--form 0|1|2|3] [--count-decay X] [--spread X]\n"
+    "                   [--short-words N] [--table-phrases 0|1|2] [--birth N]\n"
     "                   [--common-phrases-file FILE] SPLIT...\n"
     "       qz_evaluate [--corpus MAILDIRS] --stream-order SPLIT...\n"
     "       qz_evaluate [--corpus MAILDIRS] --common-phrases PERCENT [--max-words N]\n"
-    "                   [--min-bytes N] [--max-mark-run N] SPLIT...\n";
+    "                   [--min-bytes N] [--max-mark-run N] [--form 0|1|2|3] SPLIT...\n";
 
 // Sets the learner option `name` ("--step", ...) to `value`;
 // false when there is no such option.
@@ -84,6 +86,21 @@ bool SetLearnerOption(qz::learning::LearnerOptions& options, const std::string& 
     options.candidates.min_bytes = static_cast<int>(value);
   } else if (name == "--max-mark-run") {
     options.candidates.max_mark_run = static_cast<int>(value);
+  } else if (name == "--form") {  // 0 as it stands, 1 whole words, 2 guarded
+    if (value != 0 && value != 1 && value != 2 && value != 3) return false;
+    options.form = static_cast<qz::learning::PhraseForm>(static_cast<int>(value));
+  } else if (name == "--count-decay") {
+    options.count_decay = value;
+  } else if (name == "--short-words") {
+    options.short_words = static_cast<int>(value);
+  } else if (name == "--table-phrases") {  // 0 never, 1 always, 2 normal mail
+    if (value != 0 && value != 1 && value != 2) return false;
+    options.table_phrases =
+        static_cast<qz::learning::LearnerOptions::TablePhrases>(static_cast<int>(value));
+  } else if (name == "--spread") {
+    options.spread = value;
+  } else if (name == "--birth") {
+    options.birth_messages = static_cast<int>(value);
   } else {
     return false;
   }
@@ -96,8 +113,14 @@ void PrintCommonPhrases(const std::vector<qz::learning::MessageTexts>& all,
                         const std::vector<qz::learning::MessageTexts>& normal, double share,
                         const qz::learning::LearnerOptions& learner,
                         const std::vector<std::string>& splits) {
+  // Learned between blanks, the candidates that fire inside words are
+  // learned too, so they are looked at as well.
+  const qz::learning::FragmentGuard none({}, {});
   const std::vector<std::string> common = qz::learning::CommonPhrases(
-      all, normal, share, learner.candidates, qz::learning::BuiltInFragmentGuard());
+      all, normal, share, learner.candidates,
+      learner.form == qz::learning::PhraseForm::kSubstring && learner.short_words == 0
+          ? qz::learning::BuiltInFragmentGuard()
+          : none);
   std::string names;
   for (const std::string& split : splits) names += " " + split;
   std::printf(

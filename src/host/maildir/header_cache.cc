@@ -19,7 +19,7 @@ namespace qz::host::maildir {
 namespace {
 
 constexpr char kFileName[] = ".quenzil-headers";
-constexpr char kFirstLine[] = "quenzil-headers 1";
+constexpr char kFirstLine[] = "quenzil-headers 2";
 
 }  // namespace
 
@@ -48,16 +48,18 @@ void HeaderCache::Load() {
     }
     // A line cut short (a crash while writing, an edit by hand) is passed.
     std::vector<std::string> fields = Fields(line);
-    if (fields.size() != 4 || fields[0].empty() || nl == std::string_view::npos) continue;
-    if (!IsValidUtf8(fields[2]) || !IsValidUtf8(fields[3])) continue;
+    if (fields.size() != 5 || fields[0].empty() || nl == std::string_view::npos) continue;
+    if (fields[2] != "mail" && fields[2] != "other") continue;
+    if (!IsValidUtf8(fields[3]) || !IsValidUtf8(fields[4])) continue;
     Entry entry;
     try {
       entry.summary.date = static_cast<int64_t>(Number(fields[1]));
     } catch (const Failure&) {
       continue;
     }
-    entry.summary.sender = std::move(fields[2]);
-    entry.summary.subject = std::move(fields[3]);
+    entry.summary.mail = fields[2] == "mail";
+    entry.summary.sender = std::move(fields[3]);
+    entry.summary.subject = std::move(fields[4]);
     entries_[std::move(fields[0])] = std::move(entry);
   }
 }
@@ -92,7 +94,7 @@ void HeaderCache::Save(bool prune) {
     out += Escape(unique);
     out += '\t';
     out += Decimal(entry.summary.date);
-    out += '\t';
+    out += entry.summary.mail ? "\tmail\t" : "\tother\t";
     out += Escape(entry.summary.sender);
     out += '\t';
     out += Escape(entry.summary.subject);

@@ -17,7 +17,9 @@ namespace qz::host::maildir {
 // message's unique name (its file name without the flags): the bytes of a
 // Maildir file never change, only the flags in its name do.
 //
-// The file is a cache: one that is missing, damaged or of another version
+// The file: a first line "quenzil-headers 2", then one line a message of
+// tab-separated fields (tab_fields.h): unique name, date, "mail" or "other",
+// sender, subject. It is a cache: one that is missing, damaged or of another version
 // is read as far as it is sound, and written anew; a folder that cannot be
 // written is read every time.
 class HeaderCache {

@@ -399,7 +399,9 @@ void MaildirHost::Click(Ref<CommandBarControl> control) {
 
 void MaildirHost::BeginOperation(std::string_view name) { core_->BeginOperation(name); }
 void MaildirHost::EndOperation() { core_->EndOperation(); }
-void MaildirHost::JournalTaught(std::string_view key) { core_->JournalTaught(key); }
+void MaildirHost::JournalTaught(std::string_view key, std::string_view before) {
+  core_->JournalTaught(key, before);
+}
 UndoResult MaildirHost::UndoLastOperation() { return Undo(*core_); }
 Ref<MAPIFolder> MaildirHost::CameFrom(const Ref<Item>& item) {
   auto* message = dynamic_cast<MaildirItem*>(item.shared().get());

@@ -125,7 +125,7 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
   // Before a move: journals it.
   void JournalMove(const FolderState& from, const FolderState& to, const std::string& old_unique,
                    const std::string& new_unique, const std::function<bool()>& unread_now);
-  void JournalTaught(std::string_view key);
+  void JournalTaught(std::string_view key, std::string_view before);
   std::unique_ptr<MoveJournal> journal;
   struct Operation {
     std::string id;  // "" when none is open or it could not be journalled

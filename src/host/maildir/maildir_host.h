@@ -112,6 +112,10 @@ struct UndoResult {
   int restored = 0;      // messages put back where they were
   std::vector<std::string> missing;  // moved messages no longer found
   std::vector<std::string> taught;   // keys of the messages it taught
+  // Of those, the ones it had relabelled, with the label they had before
+  // ("junk", "normal"), to be learned so again.
+  std::vector<std::pair<std::string, std::string>> taught_before;
+  std::vector<Ref<Item>> restored_items;  // the messages put back
 };
 
 // Messages another mail program moved into the junk folder, and out of it
@@ -159,7 +163,7 @@ class MaildirHost {
   // learner, so that undoing it forgets that too.
   void BeginOperation(std::string_view name);
   void EndOperation();
-  void JournalTaught(std::string_view key);
+  void JournalTaught(std::string_view key, std::string_view before = "");
   // Puts the messages the last operation (not yet undone, neither of the
   // host's own) moved back into the folders they came from, with their
   // unique names and read state, newest move first. A message no longer

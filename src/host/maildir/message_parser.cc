@@ -429,6 +429,12 @@ class HeaderFields {
     auto c = [](const std::string& v) { return v.empty() ? nullptr : v.c_str(); };
     return {c(subject_), c(from_), c(sender_), c(return_path_), c(date_)};
   }
+  // Whether Content-Type names `type` ("multipart/report"), in any case.
+  bool TypeIs(std::string_view type) const {
+    std::string_view value = Trim(content_type_);
+    value = Trim(value.substr(0, value.find(';')));
+    return EqualsIgnoreCase(value, type);
+  }
   // The charset parameter of Content-Type, "" when none.
   std::string Charset() const {
     std::string lower = AsciiLower(content_type_);
@@ -485,6 +491,7 @@ int ReadHeaderSummary(const std::string& path, HeaderSummary& out) {
   ParsedMessage texts;
   ReadHeaderTexts(raw, fields.Charset(), texts);
   out.subject = std::move(texts.subject);
+  out.mail = !fields.TypeIs("multipart/report") && !fields.TypeIs("message/delivery-status");
   out.sender = texts.sender_name.empty() ? std::move(texts.sender_address)
                                          : std::move(texts.sender_name);
   if (raw.date) {

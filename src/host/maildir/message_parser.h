@@ -59,6 +59,9 @@ struct HeaderSummary {
   int64_t date = 0;     // "Date:", seconds since 1970 (UTC); 0 when missing or unreadable
   std::string sender;   // the author (as ParsedMessage has it): display name, else address
   std::string subject;  // as ParsedMessage has it
+  // False for what the header alone shows is no mail item: delivery and
+  // read reports (multipart/report, message/delivery-status).
+  bool mail = true;
 };
 
 // Reads the header of the message file at `path` (its first 32 KB at

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -124,9 +125,11 @@ bool MoveJournal::Record(const std::string& id, const JournalMove& move, std::st
                 problem);
 }
 
-bool MoveJournal::Taught(const std::string& id, std::string_view key, std::string* problem) {
+bool MoveJournal::Taught(const std::string& id, std::string_view key, std::string_view before,
+                         std::string* problem) {
   if (id.empty()) return false;
-  return Append(Line({"taught", id, key}), problem);
+  return Append(before.empty() ? Line({"taught", id, key}) : Line({"taught", id, key, before}),
+                problem);
 }
 
 bool MoveJournal::TakenBack(const std::string& id, const std::string& unique,
@@ -157,8 +160,9 @@ std::vector<JournalOperation> MoveJournal::Read() const {
       JournalOperation& op = operations[it->second];
       if (f[0] == "mv" && f.size() == 7) {
         op.moves.push_back({f[2], f[3], f[4], f[5], f[6] == "u"});
-      } else if (f[0] == "taught" && f.size() == 3) {
+      } else if (f[0] == "taught" && (f.size() == 3 || f.size() == 4)) {
         op.taught.push_back(f[2]);
+        if (f.size() == 4) op.taught_before.push_back({f[2], f[3]});
       } else if (f[0] == "back" && f.size() == 3) {
         op.taken_back.push_back(f[2]);
       } else if (f[0] == "undone" && f.size() == 2) {
@@ -208,7 +212,12 @@ void MoveJournal::CompactIfLarge() {
         put(Line({"mv", op.id, m.from_folder, m.to_folder, m.was_unique, m.unique,
                   m.was_unread ? "u" : "r"}));
       }
-      for (const std::string& key : op.taught) put(Line({"taught", op.id, key}));
+      for (const std::string& key : op.taught) {
+        auto before = std::find_if(op.taught_before.begin(), op.taught_before.end(),
+                                   [&](const auto& kb) { return kb.first == key; });
+        put(before == op.taught_before.end() ? Line({"taught", op.id, key})
+                                              : Line({"taught", op.id, key, before->second}));
+      }
       for (const std::string& unique : op.taken_back) put(Line({"back", op.id, unique}));
       if (op.undone) put(Line({"undone", op.id}));
     }

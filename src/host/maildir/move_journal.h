@@ -21,7 +21,8 @@
 //                             a message moved: folder identities (the
 //                             folders' EntryID), its unique name in FROM and
 //                             in TO, U "u" when it was unread before, else "r"
-//   taught ID  KEY            the operation taught the learner that message
+//   taught ID  KEY [BEFORE]   the operation taught the learner that message;
+//                             BEFORE the label it had had ("junk", "normal")
 //   back   ID  UNIQUE         undo took that message back (written before it
 //                             does)
 //   undone ID                 the operation is undone
@@ -46,6 +47,7 @@ struct JournalOperation {
   std::string name;
   std::vector<JournalMove> moves;
   std::vector<std::string> taught;      // keys of the messages it taught
+  std::vector<std::pair<std::string, std::string>> taught_before;  // relabelled: key, label
   std::vector<std::string> taken_back;  // unique names undo took back so far
   bool undone = false;
 };
@@ -67,7 +69,8 @@ class MoveJournal {
   // and the operation goes on unjournalled.
   std::string Begin(std::string_view name, std::string* problem);
   bool Record(const std::string& id, const JournalMove& move, std::string* problem);
-  bool Taught(const std::string& id, std::string_view key, std::string* problem);
+  bool Taught(const std::string& id, std::string_view key, std::string_view before,
+              std::string* problem);
   bool TakenBack(const std::string& id, const std::string& unique, std::string* problem);
   bool MarkUndone(const std::string& id, std::string* problem);
 

@@ -50,11 +50,11 @@ void HostCore::JournalMove(const FolderState& from, const FolderState& to,
   if (alone) EndOperation();
 }
 
-void HostCore::JournalTaught(std::string_view key) {
+void HostCore::JournalTaught(std::string_view key, std::string_view before) {
   if (operation.depth == 0 || operation.suspended || !journal->enabled()) return;
   std::string problem;
   if (operation.id.empty()) operation.id = journal->Begin(operation.name, &problem);
-  journal->Taught(operation.id, key, &problem);
+  journal->Taught(operation.id, key, before, &problem);
   if (!problem.empty()) Warn("the journal of moves could not be written: " + problem);
 }
 
@@ -109,6 +109,7 @@ UndoResult Undo(HostCore& core) {
   result.found = true;
   result.name = op.name;
   result.taught = op.taught;
+  for (const auto& [key, before] : op.taught_before) result.taught_before.push_back({key, before});
   struct Suspend {
     bool& flag;
     explicit Suspend(bool& f) : flag(f) { flag = true; }
@@ -133,6 +134,7 @@ UndoResult Undo(HostCore& core) {
       message->MoveAs(core.MakeFolder(from), move->was_unique);
       message->SetUnRead(move->was_unread);
       ++result.restored;
+      result.restored_items.push_back(item);
     } catch (const Failure& failure) {
       result.missing.push_back(move->unique + ": " + failure.description());
     }

@@ -23,7 +23,8 @@ class HeaderCacheTest : public ::testing::Test {
 TEST_F(HeaderCacheTest, LinesAreReadOnceAndKeptForTheNextRun) {
   const std::string a = Message("a", "From: Ann <ann@example.org>\r\nSubject: Tab\there\r\n"
                                      "Date: Tue, 20 Aug 2002 10:12:13 +0100\r\n");
-  const std::string b = Message("b", "From: bob@example.org\r\nSubject: second\r\n");
+  const std::string b = Message("b", "From: bob@example.org\r\nSubject: second\r\n"
+                                     "Content-Type: Multipart/Report; report-type=x\r\n");
   {
     HeaderCache cache(dir_, SystemFileOps());
     HeaderSummary s;
@@ -34,6 +35,7 @@ TEST_F(HeaderCacheTest, LinesAreReadOnceAndKeptForTheNextRun) {
     ASSERT_TRUE(cache.Get("b", b, s));
     EXPECT_EQ(s.sender, "bob@example.org");
     EXPECT_EQ(s.date, 0);
+    EXPECT_FALSE(s.mail);  // a report
     EXPECT_FALSE(cache.Get("c", dir_ + "/c", s));  // no such file
     cache.Save(false);
   }
@@ -41,11 +43,18 @@ TEST_F(HeaderCacheTest, LinesAreReadOnceAndKeptForTheNextRun) {
   // The next run finds the lines without the files.
   WriteWhole(a, "Subject: rewritten\r\n\r\n");
   {
+    HeaderCache peek(dir_, SystemFileOps());  // not saved: nothing pruned
+    HeaderSummary s;
+    ASSERT_TRUE(peek.Get("b", b, s));
+    EXPECT_FALSE(s.mail);
+  }
+  {
     HeaderCache cache(dir_, SystemFileOps());
     HeaderSummary s;
     ASSERT_TRUE(cache.Get("a", a, s));
     EXPECT_EQ(s.subject, "Tab\there");
     EXPECT_EQ(s.date, 1029834733);
+    EXPECT_TRUE(s.mail);
     cache.Save(true);  // "b" was not asked for: it left the folder
   }
   HeaderCache cache(dir_, SystemFileOps());
@@ -60,12 +69,13 @@ TEST_F(HeaderCacheTest, ADamagedFileIsReadAsFarAsItIsSound) {
     std::string text;
     const char* subject;  // what Get gives: the cached line, or the file's
   } cases[] = {
-      {"quenzil-headers 1\na\t12\tx\n", "from the file"},            // a field short
-      {"quenzil-headers 1\na\tlater\tx\ty\n", "y"},                  // no number: date 0
-      {"quenzil-headers 1\na\t1\t\xff\xfe\ty\n", "from the file"},     // not UTF-8
-      {"quenzil-headers 1\na\t1e999999\tx\ty\n", "y"},               // no exponent: 1
-      {"quenzil-headers 1\na\t1\tx\ty", "from the file"},           // cut short
-      {"quenzil-headers 9\na\t1\tx\ty\n", "from the file"},        // another version
+      {"quenzil-headers 2\na\t12\tmail\tx\n", "from the file"},       // a field short
+      {"quenzil-headers 2\na\tlater\tmail\tx\ty\n", "y"},             // no number: date 0
+      {"quenzil-headers 2\na\t1\tmail\t\xff\xfe\ty\n", "from the file"},  // not UTF-8
+      {"quenzil-headers 2\na\t1e999999\tmail\tx\ty\n", "y"},          // no exponent: 1
+      {"quenzil-headers 2\na\t1\tjunk\tx\ty\n", "from the file"},    // no such kind
+      {"quenzil-headers 2\na\t1\tmail\tx\ty", "from the file"},      // cut short
+      {"quenzil-headers 1\na\t1\tx\ty\n", "from the file"},          // another version
       {std::string("\0\0\0\n\n\t\t\t\n", 9), "from the file"},
   };
   for (const Case& c : cases) {
