@@ -103,7 +103,7 @@ class Lesson {
       : s_(s), files_(FilesOf(s)), lock_(files_.lock), learner_(ReadState(s, files_.state)) {
     // Another writer may have learned since s's records were loaded: the
     // verdicts learned from must be the ones of the state just read.
-    SetLearnedPhrases(s, learner_.Records());
+    learner_.Publish(s);
     running = &deferred_;
   }
   ~Lesson() { running = nullptr; }

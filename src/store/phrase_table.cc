@@ -36,6 +36,57 @@ void SetLearnedPhrases(AddinState& s, std::vector<PhraseRecord> learned) {
   s.PhraseCount = static_cast<int16_t>(s.PhraseTable.size());
   s.LearnedCount = static_cast<int16_t>(learned.size());
   ++s.LearnedPhrasesVersion;  // the engine keeps what it prepared of the rest
+  s.LearnedChanges.clear();
+}
+
+void ChangeLearnedPhrases(AddinState& s, std::vector<LearnedRecordChange> changes) {
+  const size_t count =
+      std::min<size_t>(s.PhraseTable.size(), std::max<int16_t>(0, s.LearnedCount));
+  const size_t begin = s.PhraseTable.size() - count;
+  size_t size = s.PhraseTable.size();
+  bool moves = false;  // some record comes or goes: the ones after it move
+  for (size_t i = 0; i < changes.size(); ++i) {
+    const LearnedRecordChange& c = changes[i];
+    const bool in_order =
+        i == 0 || c.position > changes[i - 1].position ||
+        (c.position == changes[i - 1].position && !changes[i - 1].removes);
+    if (c.position > count || (c.removes && c.position == count) || !in_order) {
+      Raise(err::kInvalidProcedureCall);
+    }
+    if (c.removes != c.record.has_value()) {
+      moves = true;
+      size += c.record ? 1 : -1;
+    }
+  }
+  if (size > 32767) Raise(err::kOverflow);
+  if (!moves) {
+    for (LearnedRecordChange& c : changes) {
+      if (c.record) s.PhraseTable[begin + c.position] = std::move(*c.record);
+    }
+  } else {
+    // The records from the first change on, moved aside and back.
+    const size_t first = begin + (changes.empty() ? count : changes.front().position);
+    std::vector<PhraseRecord> rest(std::make_move_iterator(s.PhraseTable.begin() + first),
+                                   std::make_move_iterator(s.PhraseTable.end()));
+    s.PhraseTable.resize(first);
+    s.PhraseTable.reserve(size);
+    size_t next = first - begin;  // the old position of rest's next record
+    auto keep_until = [&](size_t position) {
+      for (; next < position; ++next) {
+        s.PhraseTable.push_back(std::move(rest[next - (first - begin)]));
+      }
+    };
+    for (LearnedRecordChange& c : changes) {
+      keep_until(c.position);
+      if (c.removes) ++next;
+      if (c.record) s.PhraseTable.push_back(std::move(*c.record));
+    }
+    keep_until(count);
+  }
+  s.PhraseCount = static_cast<int16_t>(s.PhraseTable.size());
+  s.LearnedCount = static_cast<int16_t>(s.PhraseTable.size() - begin);
+  s.LearnedChanges = std::move(changes);
+  s.LearnedChangesTo = ++s.LearnedPhrasesVersion;
 }
 
 namespace {

@@ -55,6 +55,17 @@ void SetPhraseTable(AddinState& s, std::vector<PhraseRecord> records);
 // a few learned records changed since the last call.
 void SetLearnedPhrases(AddinState& s, std::vector<PhraseRecord> learned);
 
+// Changes the learned records by `changes`, sorted by position (at one
+// position, the records that come before it first, then at most one change
+// that removes the record there); the table is then the one
+// SetLearnedPhrases with the changed records gives, and so is the verdict,
+// which takes only the changes into what it prepared. Costs about what the
+// changes and the records after the first of them take to move.
+// err::kOverflow when the table would exceed 32767 records,
+// err::kInvalidProcedureCall when a change lies outside the learned records
+// or out of order; nothing changed in either case.
+void ChangeLearnedPhrases(AddinState& s, std::vector<LearnedRecordChange> changes);
+
 }  // namespace qz
 
 #endif  // QUENZIL_STORE_PHRASE_TABLE_H_
