@@ -225,16 +225,17 @@ void LearnedTableAgainstNone(const std::vector<PhraseRecord>& records,
     none_total += t_none;
     learned_total += t_learned;
   }
-  std::printf("Verdict with %d learned records (%s) / with none (%d phrases before them),"
-              " on %zu messages not learned from:\n",
-              learned.s.LearnedCount, what, learned.s.PhraseCount - learned.s.LearnedCount,
-              stream.size());
+  std::printf(
+      "Verdict with %d learned records (%s) / with none (%d phrases before them),"
+      " on %zu messages not learned from:\n",
+      learned.s.LearnedCount, what, learned.s.PhraseCount - learned.s.LearnedCount, stream.size());
   Report("per message", ratios);
-  std::printf("  whole stream %.2f; phrase hits per message %.0f with the learned records, %.0f"
-              " without\n",
-              learned_total / none_total,
-              static_cast<double>(learned.loop.yields() - learned_yields) / stream.size(),
-              static_cast<double>(none.loop.yields() - none_yields) / stream.size());
+  std::printf(
+      "  whole stream %.2f; phrase hits per message %.0f with the learned records, %.0f"
+      " without\n",
+      learned_total / none_total,
+      static_cast<double>(learned.loop.yields() - learned_yields) / stream.size(),
+      static_cast<double>(none.loop.yields() - none_yields) / stream.size());
 }
 
 // Made-up phrases of two or three made-up words, as the engine's own verdict

@@ -20,7 +20,6 @@ bool DataFilesPresent(std::string_view folder) {
   return true;
 }
 
-
 std::string ShippedDataFolder() {
   const std::string program = ProgramFolder();
   if (!program.empty()) {
@@ -76,8 +75,8 @@ void ReportOtherSpellings(AddinState& s) {
       others += (i > 1 ? ", " : "") + spellings[i];
     }
     s.env.ui.MsgBox("The data folder holds " + std::to_string(spellings.size()) +
-                        " spellings of one file: " + spellings.front() +
-                        " is read and written, " + others + " is left alone.",
+                        " spellings of one file: " + spellings.front() + " is read and written, " +
+                        others + " is left alone.",
                     MsgBoxButtons::kOkOnly, kDialogTitle);
   }
 }

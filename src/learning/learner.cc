@@ -155,7 +155,7 @@ std::string Hex128(std::string_view text) {
 // A slot's place comes from its tag (the top 32 bits of the phrase's hash),
 // which the slot keeps, so that growing hashes no phrase again.
 uint64_t PhraseIndex::TagOf(std::string_view phrase) {
-  return (std::hash<std::string_view>{}(phrase) * 0x9e3779b97f4a7c15ULL) >> 32;
+  return (std::hash<std::string_view>{}(phrase)*0x9e3779b97f4a7c15ULL) >> 32;
 }
 
 void PhraseIndex::Add(uint32_t number, std::string_view phrase) {
@@ -296,11 +296,11 @@ LearnOutcome Learner::Learn(AddinState& s, host::Ref<host::MailItem> item, Label
   LearningObserver observer(0, false);
   try {
     if (taken_back) Publish(s);
-    observer = LearningObserver(static_cast<int>(s.PhraseTable.size()) - s.LearnedCount + 1,
-                                options_.table_phrases == LearnerOptions::TablePhrases::kAlways ||
-                                    (options_.table_phrases ==
-                                         LearnerOptions::TablePhrases::kNormalMail &&
-                                     label == Label::kNormal));
+    observer =
+        LearningObserver(static_cast<int>(s.PhraseTable.size()) - s.LearnedCount + 1,
+                         options_.table_phrases == LearnerOptions::TablePhrases::kAlways ||
+                             (options_.table_phrases == LearnerOptions::TablePhrases::kNormalMail &&
+                              label == Label::kNormal));
     verdict = JudgeMail(s, item, &observer);
   } catch (...) {
     // A verdict that fails loses no correction: the old label stays.
@@ -327,16 +327,16 @@ LearnOutcome Learner::Learn(AddinState& s, host::Ref<host::MailItem> item, Label
       form = label == Label::kJunk ? PhraseForm::kWholeWords : PhraseForm::kSubstring;
     }
     FeatureValues(*item, options_.candidates, form,
-                  static_cast<size_t>(std::max(0, options_.short_words)), common, observer.learned_hits, features);
+                  static_cast<size_t>(std::max(0, options_.short_words)), common,
+                  observer.learned_hits, features);
     const auto& values = features.values;
     if (!values.empty()) {
-      const double g =
-          options_.step * Sigmoid(-y * logit) / std::pow(static_cast<double>(values.size()), options_.spread);
+      const double g = options_.step * Sigmoid(-y * logit) /
+                       std::pow(static_cast<double>(values.size()), options_.spread);
       correction.deltas.reserve(values.size());
       for (const auto& [phrase, value] : values) {
         const int64_t known = Known(phrase);
-        const Feature* before =
-            known >= 0 ? &state_.features[static_cast<size_t>(known)] : nullptr;
+        const Feature* before = known >= 0 ? &state_.features[static_cast<size_t>(known)] : nullptr;
         const uint32_t learned_in =
             before != nullptr ? before->junk_messages + before->normal_messages : 0;
         const uint32_t junk_in = before != nullptr ? before->junk_messages : 0;

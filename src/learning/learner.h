@@ -59,9 +59,9 @@ struct LearnerState {
 // with a blank on each side (" cheap pills ") only fires on whole words
 // between blanks.
 enum class PhraseForm {
-  kSubstring,   // as it stands, when it passes the fragment guard
-  kWholeWords,  // between blanks, where the text has it so
-  kGuarded,     // as it stands when it passes the guard, else between blanks
+  kSubstring,       // as it stands, when it passes the fragment guard
+  kWholeWords,      // between blanks, where the text has it so
+  kGuarded,         // as it stands when it passes the guard, else between blanks
   kJunkWholeWords,  // between blanks when learning junk, as it stands when normal mail
 };
 
@@ -235,7 +235,7 @@ class Learner {
   std::vector<uint32_t> published_;
   std::vector<std::pair<float, int16_t>> published_records_;
   bool published_capped_ = false;
-  uint32_t published_last_ = 0;  // when capped: the smallest published feature
+  uint32_t published_last_ = 0;       // when capped: the smallest published feature
   uint64_t published_last_size_ = 0;  // and its size then
   std::vector<uint64_t> changed_;
   const AddinState* published_to_ = nullptr;

@@ -47,7 +47,8 @@ LearnerState ReadState(AddinState& s, const std::string& path) {
   } catch (const Failure& failure) {
     if (failure.number() != err::kInvalidFileFormat) throw;
     const Failure named(err::kInvalidFileFormat, "The learning state file \"" + ResolvePath(path) +
-                                                 "\" is damaged: " + failure.description() + ".");
+                                                     "\" is damaged: " + failure.description() +
+                                                     ".");
     ReportUnusableLearningFile(s, path, named, "Learning starts afresh from the built-in phrases.");
     return {};
   }

@@ -30,8 +30,7 @@ std::string EncodePhraseLine(std::string_view line) {
   return result;
 }
 
-PhraseFileReader::PhraseFileReader(std::string_view path)
-    : path_(ResolvePath(path)), file_(path_) {
+PhraseFileReader::PhraseFileReader(std::string_view path) : path_(ResolvePath(path)), file_(path_) {
   const std::string line = ReadDecodedLine();
   const std::string_view count(TrimBlanks(line));
   if (!IsDecimalText(count, false) || count.front() == '-') {
@@ -41,8 +40,7 @@ PhraseFileReader::PhraseFileReader(std::string_view path)
 }
 
 void PhraseFileReader::Damaged(const std::string& what) const {
-  RaiseWithDetail(err::kInvalidFileFormat,
-                  path_ + ", line " + std::to_string(line_) + ": " + what);
+  RaiseWithDetail(err::kInvalidFileFormat, path_ + ", line " + std::to_string(line_) + ": " + what);
 }
 
 std::string PhraseFileReader::ReadDecodedLine() {

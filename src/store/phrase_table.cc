@@ -40,16 +40,14 @@ void SetLearnedPhrases(AddinState& s, std::vector<PhraseRecord> learned) {
 }
 
 void ChangeLearnedPhrases(AddinState& s, std::vector<LearnedRecordChange> changes) {
-  const size_t count =
-      std::min<size_t>(s.PhraseTable.size(), std::max<int16_t>(0, s.LearnedCount));
+  const size_t count = std::min<size_t>(s.PhraseTable.size(), std::max<int16_t>(0, s.LearnedCount));
   const size_t begin = s.PhraseTable.size() - count;
   size_t size = s.PhraseTable.size();
   bool moves = false;  // some record comes or goes: the ones after it move
   for (size_t i = 0; i < changes.size(); ++i) {
     const LearnedRecordChange& c = changes[i];
-    const bool in_order =
-        i == 0 || c.position > changes[i - 1].position ||
-        (c.position == changes[i - 1].position && !changes[i - 1].removes);
+    const bool in_order = i == 0 || c.position > changes[i - 1].position ||
+                          (c.position == changes[i - 1].position && !changes[i - 1].removes);
     if (c.position > count || (c.removes && c.position == count) || !in_order) {
       Raise(err::kInvalidProcedureCall);
     }
@@ -95,9 +93,8 @@ namespace {
 // does meanwhile.
 std::string Remedy(const AddinState& s, std::string_view file_name, bool kept_old_table) {
   const std::string path = ResolvePath(DataFilePath(s.DataFolder, file_name));
-  std::string text = kept_old_table
-                         ? "The filter goes on with the phrase table it loaded before. "
-                         : "No mail is judged until the phrase table loads. ";
+  std::string text = kept_old_table ? "The filter goes on with the phrase table it loaded before. "
+                                    : "No mail is judged until the phrase table loads. ";
   if (file_name == kPhraseFileName) {
     text += "Restore " + path;
     if (!s.env.shipped_data_folder.empty()) {

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "store/state.h"
 #include "platform/number.h"
+#include "store/state.h"
 
 // modDB: building the phrase table from the data files.
 namespace qz {

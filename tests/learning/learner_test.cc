@@ -105,9 +105,9 @@ class LearnerTest : public ::testing::Test {
     for (int pass = 0; pass < 3; ++pass) {
       for (size_t i = 0; i < items.size(); ++i) {
         LearnSample(learner, i);
-        ExpectSameRecords(learner.Records(), std::vector<PhraseRecord>(
-                                                 s.PhraseTable.end() - s.LearnedCount,
-                                                 s.PhraseTable.end()));
+        ExpectSameRecords(
+            learner.Records(),
+            std::vector<PhraseRecord>(s.PhraseTable.end() - s.LearnedCount, s.PhraseTable.end()));
         for (size_t k = 0; k < items.size(); ++k) {
           const double own = OwnTotal(learner.Records(), k);
           const Verdict verdict = JudgeMail(s, items[k]);
@@ -237,8 +237,8 @@ TEST_F(LearnerTest, AWholeWordPhraseDoesNotFireInsideALongerWord) {
   LearnerOptions options = Options();
   options.form = PhraseForm::kWholeWords;
   Learner learner({}, options);
-  const auto junk = test::AddMail(env.inbox, "offer", "get cheap pills here now", "a@example.com",
-                                  "A", "");
+  const auto junk =
+      test::AddMail(env.inbox, "offer", "get cheap pills here now", "a@example.com", "A", "");
   learner.Learn(s, junk, Label::kJunk, "junk");
   auto weight = [&](std::string_view phrase) { return WeightOf(learner, phrase); };
   EXPECT_GT(weight(" cheap pills "), 0.0);
@@ -371,8 +371,8 @@ TEST_F(LearnerTest, TheTableHoldsTheLearnersRecordsAfterEveryCorrection) {
   for (int i = 0; i < 40; ++i) {
     std::string body;
     for (int k = 0; k < (i < 20 ? 150 : 2500); ++k) body += words[rng() % words.size()] + " ";
-    mail.push_back(test::AddMail(env.inbox, words[rng() % words.size()], body, "a@example.com",
-                                 "A"));
+    mail.push_back(
+        test::AddMail(env.inbox, words[rng() % words.size()], body, "a@example.com", "A"));
   }
   LearnerOptions options;
   options.step = 10.0;
