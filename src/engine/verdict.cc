@@ -28,7 +28,7 @@ namespace qz {
 struct LearnedPatterns {
   std::vector<std::string> phrases;               // as the table holds them
   std::unordered_map<std::string, uint32_t> ids;  // phrase -> position in phrases
-  std::unique_ptr<PhraseMatcher> matcher;         // over the lower-cased phrases
+  std::unique_ptr<LazyPhraseMatcher> matcher;     // over the lower-cased phrases
 
   explicit LearnedPatterns(std::vector<std::string> texts) : phrases(std::move(texts)) {
     std::vector<std::string> lower;
@@ -37,7 +37,7 @@ struct LearnedPatterns {
       ids.emplace(phrases[i], i);
       lower.push_back(LowerCase(phrases[i]));
     }
-    matcher = std::make_unique<PhraseMatcher>(lower);
+    matcher = std::make_unique<LazyPhraseMatcher>(std::move(lower));
   }
 };
 
@@ -145,7 +145,7 @@ struct PreparedBase {
   }
 
   std::map<int16_t, Category> categories;
-  std::unique_ptr<PhraseMatcher> matcher;
+  std::unique_ptr<LazyPhraseMatcher> matcher;
   std::vector<Hit> hit_of;  // of the matcher's pattern p
 
  private:
@@ -200,7 +200,7 @@ std::shared_ptr<const PreparedBase> PrepareBase(const AddinState& s, size_t coun
     category.records.push_back(static_cast<int>(i + 1));
     category.phrases.push_back(record.Phrase);
   }
-  prepared->matcher = std::make_unique<PhraseMatcher>(patterns);
+  prepared->matcher = std::make_unique<LazyPhraseMatcher>(std::move(patterns));
   return prepared;
 }
 
