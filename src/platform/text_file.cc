@@ -339,6 +339,7 @@ std::string KeepFileAside(std::string_view path, std::string_view label) {
 
 namespace {
 constexpr size_t kReadChunk = 64 * 1024;
+constexpr size_t kMinReadChunk = 4 * 1024;
 }  // namespace
 
 TextFileReader::TextFileReader(std::string_view path) : path_(ResolvePath(path)) {
@@ -350,6 +351,13 @@ TextFileReader::TextFileReader(std::string_view path) : path_(ResolvePath(path))
     throw FileFailure(error, path_);
   }
   if (S_ISDIR(st.st_mode)) throw FileFailure(EISDIR, path_);
+  // The buffer is cleared at each read, so it is no larger than the file
+  // needs: most data files are a few bytes or kilobytes, and a process that
+  // judges one message should not clear 64 KB for each. A file that grows
+  // after this still reads to its end, in more reads.
+  chunk_ = S_ISREG(st.st_mode)
+               ? std::clamp<size_t>(static_cast<size_t>(st.st_size), kMinReadChunk, kReadChunk)
+               : kReadChunk;
   file_ = std::fopen(path_.c_str(), "rbe");
   if (file_ == nullptr) throw FileFailure(errno, path_);
 }
@@ -357,8 +365,8 @@ TextFileReader::TextFileReader(std::string_view path) : path_(ResolvePath(path))
 TextFileReader::~TextFileReader() { Close(); }
 
 bool TextFileReader::Fill() {
-  buffer_.resize(kReadChunk);
-  size_t n = std::fread(buffer_.data(), 1, kReadChunk, file_);
+  buffer_.resize(chunk_);
+  size_t n = std::fread(buffer_.data(), 1, chunk_, file_);
   buffer_.resize(n);
   pos_ = 0;
   if (n == 0 && std::ferror(file_)) throw FileFailure(errno, path_);

@@ -98,6 +98,7 @@ class TextFileReader {
   std::string path_;
   std::string buffer_;  // bytes read ahead, from pos_ on not yet returned
   size_t pos_ = 0;
+  size_t chunk_ = 0;  // bytes asked of each read
 };
 
 // Writes a text file whole: lines go to a temporary file beside the target,
