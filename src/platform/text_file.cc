@@ -548,11 +548,26 @@ std::string ProgramFolder() {
   return ec ? std::string() : exe.parent_path().string();
 }
 
+namespace {
+
+std::filesystem::path FolderTarget(std::string_view target_folder) {
+  std::filesystem::path target =
+      std::filesystem::path(std::string(target_folder)).lexically_normal();
+  if (!target.has_filename()) target = target.parent_path();
+  return target;
+}
+
+}  // namespace
+
+bool FolderTargetExists(std::string_view target) {
+  std::error_code ec;
+  return std::filesystem::exists(FolderTarget(target), ec);
+}
+
 bool MakeFolderOfCopies(std::string_view target_folder, const std::vector<std::string>& from) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::path target = fs::path(std::string(target_folder)).lexically_normal();
-  if (!target.has_filename()) target = target.parent_path();
+  const fs::path target = FolderTarget(target_folder);
   if (fs::exists(target, ec)) return false;
   if (ec) throw FileFailure(ec.value(), target.string());
   fs::create_directories(target.parent_path(), ec);

@@ -163,6 +163,10 @@ std::string ProgramFolder();
 // the path.
 bool MakeFolderOfCopies(std::string_view target, const std::vector<std::string>& from);
 
+// True when `target` exists, as MakeFolderOfCopies sees it (a trailing
+// separator ignored); false when it does not or that cannot be told.
+bool FolderTargetExists(std::string_view target);
+
 }  // namespace qz
 
 #endif  // QUENZIL_PLATFORM_TEXT_FILE_H_
