@@ -191,6 +191,8 @@ TableParts PartsOf(const AddinState& s) {
 std::shared_ptr<const PreparedBase> PrepareBase(const AddinState& s, size_t count) {
   auto prepared = std::make_shared<PreparedBase>();
   std::vector<std::string> patterns;
+  patterns.reserve(count);
+  prepared->hit_of.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     const PhraseRecord& record = s.PhraseTable[i];
     PreparedBase::Category& category = prepared->categories[record.Category];

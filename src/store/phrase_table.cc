@@ -44,9 +44,8 @@ namespace {
 // does meanwhile.
 std::string Remedy(const AddinState& s, std::string_view file_name, bool kept_old_table) {
   const std::string path = ResolvePath(DataFilePath(s.DataFolder, file_name));
-  std::string text = kept_old_table
-                         ? "The filter goes on with the phrase table it loaded before. "
-                         : "No mail is judged until the phrase table loads. ";
+  std::string text = kept_old_table ? "The filter goes on with the phrase table it loaded before. "
+                                    : "No mail is judged until the phrase table loads. ";
   if (file_name == kPhraseFileName) {
     text += "Restore " + path;
     if (!s.env.shipped_data_folder.empty()) {
@@ -85,6 +84,7 @@ void LoadPhraseTable(AddinState& s) {
     {
       PhraseFileReader phrases(DataFilePath(s.DataFolder, kPhraseFileName));
       built_in = phrases.count();
+      table.reserve(static_cast<size_t>(phrases.count()));  // at most 32767
       for (int i = 0; i < phrases.count(); ++i) {
         s.env.loop.DoEvents();
         table.push_back(phrases.ReadRecord());
@@ -99,6 +99,7 @@ void LoadPhraseTable(AddinState& s) {
                                           Decimal(total) +
                                           " records together; a table holds at most 32767");
     }
+    table.reserve(static_cast<size_t>(std::max<int64_t>(total, 0)));
     for (int32_t i = 0; i < custom.count(); ++i) {
       s.env.loop.DoEvents();
       CustomFilterFileReader::Filter filter = custom.ReadFilter();
