@@ -15,7 +15,7 @@ namespace qz {
 
 bool DataFilesPresent(std::string_view folder) {
   for (std::string_view name : kRequiredDataFiles) {
-    if (!PlainFileExists(ResolvePath(DataFilePath(folder, name)))) return false;
+    if (!PlainFileExists(DataFilePath(folder, name))) return false;  // it resolves the name
   }
   return true;
 }
@@ -35,6 +35,8 @@ std::string ShippedDataFolder() {
 
 bool InstallAddinFolder(std::string_view addin_folder, std::string_view shipped_data_folder) {
   if (addin_folder.empty() || shipped_data_folder.empty()) return false;
+  // Nearly always so: the shipped files need not be looked at then.
+  if (FolderTargetExists(addin_folder)) return false;
   const std::string shipped = WithSeparator(std::string(shipped_data_folder));
   std::vector<std::string> files;
   for (std::string_view name : kRequiredDataFiles) {

@@ -28,7 +28,7 @@ namespace qz {
 struct LearnedPatterns {
   std::vector<std::string> phrases;               // as the table holds them
   std::unordered_map<std::string, uint32_t> ids;  // phrase -> position in phrases
-  std::unique_ptr<PhraseMatcher> matcher;         // over the lower-cased phrases
+  std::unique_ptr<LazyPhraseMatcher> matcher;     // over the lower-cased phrases
 
   explicit LearnedPatterns(std::vector<std::string> texts) : phrases(std::move(texts)) {
     std::vector<std::string> lower;
@@ -37,7 +37,7 @@ struct LearnedPatterns {
       ids.emplace(phrases[i], i);
       lower.push_back(LowerCase(phrases[i]));
     }
-    matcher = std::make_unique<PhraseMatcher>(lower);
+    matcher = std::make_unique<LazyPhraseMatcher>(std::move(lower));
   }
 };
 
@@ -146,7 +146,7 @@ struct PreparedBase {
   }
 
   std::map<int16_t, Category> categories;
-  std::unique_ptr<PhraseMatcher> matcher;
+  std::unique_ptr<LazyPhraseMatcher> matcher;
   std::vector<Hit> hit_of;  // of the matcher's pattern p
 
  private:
@@ -193,6 +193,8 @@ TableParts PartsOf(const AddinState& s) {
 std::shared_ptr<const PreparedBase> PrepareBase(const AddinState& s, size_t count) {
   auto prepared = std::make_shared<PreparedBase>();
   std::vector<std::string> patterns;
+  patterns.reserve(count);
+  prepared->hit_of.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     const PhraseRecord& record = s.PhraseTable[i];
     PreparedBase::Category& category = prepared->categories[record.Category];
@@ -202,7 +204,7 @@ std::shared_ptr<const PreparedBase> PrepareBase(const AddinState& s, size_t coun
     category.records.push_back(static_cast<int>(i + 1));
     category.phrases.push_back(record.Phrase);
   }
-  prepared->matcher = std::make_unique<PhraseMatcher>(patterns);
+  prepared->matcher = std::make_unique<LazyPhraseMatcher>(std::move(patterns));
   return prepared;
 }
 

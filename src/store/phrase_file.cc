@@ -9,12 +9,12 @@
 namespace qz {
 
 std::string DecodePhraseLine(std::string_view line) {
-  std::string result;
-  result.reserve(line.size());
-  for (char c : line) {
+  // In place, byte by byte: every phrase file line passes here.
+  std::string result(line);
+  for (char& c : result) {
     const int code = static_cast<unsigned char>(c);
     if (code < kPhraseLineOffset) Raise(err::kInvalidProcedureCall);
-    result += static_cast<char>(code - kPhraseLineOffset);
+    c = static_cast<char>(code - kPhraseLineOffset);
   }
   return result;
 }

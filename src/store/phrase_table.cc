@@ -133,6 +133,7 @@ void LoadPhraseTable(AddinState& s) {
     {
       PhraseFileReader phrases(DataFilePath(s.DataFolder, kPhraseFileName));
       built_in = phrases.count();
+      table.reserve(static_cast<size_t>(phrases.count()));  // at most 32767
       for (int i = 0; i < phrases.count(); ++i) {
         s.env.loop.DoEvents();
         table.push_back(phrases.ReadRecord());
@@ -147,6 +148,7 @@ void LoadPhraseTable(AddinState& s) {
                                           Decimal(total) +
                                           " records together; a table holds at most 32767");
     }
+    table.reserve(static_cast<size_t>(std::max<int64_t>(total, 0)));
     for (int32_t i = 0; i < custom.count(); ++i) {
       s.env.loop.DoEvents();
       CustomFilterFileReader::Filter filter = custom.ReadFilter();
