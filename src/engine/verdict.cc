@@ -164,7 +164,7 @@ struct PreparedPhraseTable {
   const PhraseRecord* source = nullptr;
   size_t source_size = 0;
   std::shared_ptr<const PreparedBase> base;
-  int first_learned = 0;  // record number of the learned tail's first record
+  int first_learned = 0;       // record number of the learned tail's first record
   bool learned_whole = false;  // the tail ends the table (none left beyond PhraseCount)
   LearnedTail learned;
 };
@@ -262,10 +262,9 @@ void FinishLearnedTail(std::span<const PhraseRecord> tail, TailPatterns& placed)
   LearnedTail& prepared = placed.prepared;
   const size_t count = tail.size();
   const size_t large = prepared.large_size();
-  const bool merge =
-      prepared.recent_size() + placed.added.size() >
-          std::max(kRecentMinimum, large / kRecentShare) ||
-      (large > kRecentMinimum && 2 * placed.live_large < large);
+  const bool merge = prepared.recent_size() + placed.added.size() >
+                         std::max(kRecentMinimum, large / kRecentShare) ||
+                     (large > kRecentMinimum && 2 * placed.live_large < large);
   if (merge) {
     // One large matcher of the texts the tail holds now, in table order.
     std::vector<std::string> texts;

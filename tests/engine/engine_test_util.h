@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "support/environment.h"
 #include "platform/failure.h"
-#include "support/failure_number.h"
 #include "store/settings_keys.h"
+#include "support/environment.h"
+#include "support/failure_number.h"
 
 namespace qz::test {
 

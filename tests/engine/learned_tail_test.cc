@@ -218,8 +218,11 @@ TEST_F(LearnedTailTest, ChangesOutsideTheTailOrOutOfOrderChangeNothing) {
   };
   const std::vector<Case> cases = {
       {"removed past the end", {{2, true, std::nullopt}}, err::kInvalidProcedureCall},
-      {"put past the end", {{3, false, PhraseRecord{"gamma", 1.0f, 8}}}, err::kInvalidProcedureCall},
-      {"out of order", {{1, true, std::nullopt}, {0, true, std::nullopt}},
+      {"put past the end",
+       {{3, false, PhraseRecord{"gamma", 1.0f, 8}}},
+       err::kInvalidProcedureCall},
+      {"out of order",
+       {{1, true, std::nullopt}, {0, true, std::nullopt}},
        err::kInvalidProcedureCall},
       {"a record put after the one removed there",
        {{0, true, std::nullopt}, {0, false, PhraseRecord{"gamma", 1.0f, 8}}},
@@ -240,8 +243,8 @@ TEST_F(LearnedTailTest, ChangesOutsideTheTailOrOutOfOrderChangeNothing) {
     EXPECT_EQ(s.PhraseTable.back().Phrase, "beta") << c.what;
   }
   // Put at the end, and in front of the first.
-  ChangeLearnedPhrases(s, {{0, false, PhraseRecord{"zero", 0.5f, 0}},
-                           {2, false, PhraseRecord{"gamma", 3.0f, 8}}});
+  ChangeLearnedPhrases(
+      s, {{0, false, PhraseRecord{"zero", 0.5f, 0}}, {2, false, PhraseRecord{"gamma", 3.0f, 8}}});
   ASSERT_EQ(s.LearnedCount, 4);
   EXPECT_EQ(s.PhraseTable[base.size()].Phrase, "zero");
   EXPECT_EQ(s.PhraseTable.back().Phrase, "gamma");

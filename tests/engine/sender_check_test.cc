@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine_test_util.h"
-#include "support/environment.h"
 #include "platform/failure.h"
 #include "store/sender_lists.h"
+#include "support/environment.h"
 #include "support/temp_folder.h"
 
 namespace qz {
@@ -49,8 +49,12 @@ TEST_F(SenderCheckTest, ListsDecideByFragmentsOfAddressOrName) {
       {"empty entry bans everyone", {""}, {}, "x@y.example", "", 1000},
       {"empty entry matches no empty sender", {""}, {}, "", "", 0},
       {"empty address, name still matches", {"ann"}, {}, "", "Ann Smith", 1000},
-      {"on both lists: allowed", {"bad.example"}, {"friend@bad.example"}, "friend@bad.example",
-       "", -1000},
+      {"on both lists: allowed",
+       {"bad.example"},
+       {"friend@bad.example"},
+       "friend@bad.example",
+       "",
+       -1000},
       {"allowed by the name", {"x@y.example"}, {"boss"}, "x@y.example", "The Boss", -1000},
       {"blanks are kept", {"ann "}, {}, "ann@x.example", "", 0},
       {"blanks are kept, matching", {"ann "}, {}, "", "ann smith", 1000},

@@ -114,8 +114,8 @@ TEST_F(VerdictExplanationTest, MarksLearnedPhrasesAndStillAddsUp) {
                      {"meds online", 0.84f, 8},
                      {"agenda", -0.3125f, 0}});
   s.LearnedCount = 2;
-  auto item = test::AddMail(env.inbox, "Agenda", "pills, meds online", "x@example.com")
-                  ->AsMailItem();
+  auto item =
+      test::AddMail(env.inbox, "Agenda", "pills, meds online", "x@example.com")->AsMailItem();
   const Explanation explained = Explain(s, item);
   EXPECT_EQ(explained.text,
             "Sender check: 0 (on neither list)\n"

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "engine_test_util.h"
-#include "support/environment.h"
 #include "platform/failure.h"
 #include "store/categories.h"
 #include "store/phrase_table.h"
 #include "store/settings_keys.h"
+#include "support/environment.h"
 #include "support/failure_number.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
