@@ -16,11 +16,11 @@
 //     phrases; and, for the size alone, made-up phrases that hardly occur.
 //     Target: at most 2 times.
 //
-//   learning_cost_bench CORPUS [MESSAGES [update]]
+//   learning_cost_bench CORPUS [MESSAGES [defaults|update]]
 // CORPUS holds the Maildirs train-spam/ and train-ham/ (only read); MESSAGES
-// (default 2000) bounds the stream; "update" runs only the stream in which
-// every message changes the weights (for a profiler). Pin it to one core
-// with taskset.
+// (default 2000) bounds the stream; "defaults" runs only the stream with the
+// learner's defaults, "update" only the one in which every message changes
+// the weights (for a profiler). Pin it to one core with taskset.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -225,16 +225,17 @@ void LearnedTableAgainstNone(const std::vector<PhraseRecord>& records,
     none_total += t_none;
     learned_total += t_learned;
   }
-  std::printf("Verdict with %d learned records (%s) / with none (%d phrases before them),"
-              " on %zu messages not learned from:\n",
-              learned.s.LearnedCount, what, learned.s.PhraseCount - learned.s.LearnedCount,
-              stream.size());
+  std::printf(
+      "Verdict with %d learned records (%s) / with none (%d phrases before them),"
+      " on %zu messages not learned from:\n",
+      learned.s.LearnedCount, what, learned.s.PhraseCount - learned.s.LearnedCount, stream.size());
   Report("per message", ratios);
-  std::printf("  whole stream %.2f; phrase hits per message %.0f with the learned records, %.0f"
-              " without\n",
-              learned_total / none_total,
-              static_cast<double>(learned.loop.yields() - learned_yields) / stream.size(),
-              static_cast<double>(none.loop.yields() - none_yields) / stream.size());
+  std::printf(
+      "  whole stream %.2f; phrase hits per message %.0f with the learned records, %.0f"
+      " without\n",
+      learned_total / none_total,
+      static_cast<double>(learned.loop.yields() - learned_yields) / stream.size(),
+      static_cast<double>(none.loop.yields() - none_yields) / stream.size());
 }
 
 // Made-up phrases of two or three made-up words, as the engine's own verdict
@@ -261,7 +262,7 @@ std::vector<PhraseRecord> MadeUpRecords(size_t count) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: learning_cost_bench CORPUS [MESSAGES [update]]\n");
+    std::fprintf(stderr, "usage: learning_cost_bench CORPUS [MESSAGES [defaults|update]]\n");
     return 2;
   }
   const size_t limit = argc > 2 ? static_cast<size_t>(std::atol(argv[2])) : 2000;
@@ -277,8 +278,10 @@ int main(int argc, char** argv) {
   learning::LearnerOptions every;
   every.thick_threshold = std::numeric_limits<double>::infinity();
   every.step = 10.0;
-  if (part.empty()) LearningAgainstJudging(stream, {}, "full feedback, default options");
-  LearningAgainstJudging(stream, every, "full feedback, every message an update, step 10");
+  if (part != "update") LearningAgainstJudging(stream, {}, "full feedback, default options");
+  if (part != "defaults") {
+    LearningAgainstJudging(stream, every, "full feedback, every message an update, step 10");
+  }
   if (!part.empty()) return 0;
   // The learned table from one part of the training messages, judging the
   // others, which it has not seen.

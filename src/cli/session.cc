@@ -223,7 +223,7 @@ int Session::LearnMovesOfOtherPrograms() {
 }
 
 host::Ref<host::CommandBarControl> Session::Button(std::string_view caption) {
-  try {
+  return OrNothing([&]() -> host::Ref<host::CommandBarControl> {
     host::Ref<host::CommandBar> bar =
         host_->application()->ActiveExplorer()->CommandBars()->Item(kCommandBarName);
     host::Ref<host::CommandBarControls> controls = bar->Controls();
@@ -231,9 +231,8 @@ host::Ref<host::CommandBarControl> Session::Button(std::string_view caption) {
       host::Ref<host::CommandBarControl> control = controls->Item(i);
       if (control->Caption() == caption) return control;
     }
-  } catch (const Failure&) {
-  }
-  return nullptr;
+    return nullptr;
+  });
 }
 
 host::Ref<host::MAPIFolder> Session::CurrentFolder() {
@@ -284,14 +283,15 @@ int RunMailboxCommand(const CommandInfo& command, const Args& args, std::ostream
 std::string Describe(AddinState& s, host::Ref<host::Item> item) {
   std::string sender;
   std::string subject;
-  try {
-    host::Ref<host::MailItem> mail = item->AsMailItem();
-    std::string name = GetSenderText(s, mail);
-    std::string address = GetSenderAddress(s, mail);
-    if (name == address) name.clear();
-    sender = name.empty() ? address : (address.empty() ? name : name + " <" + address + ">");
-    subject = mail->Subject();
-  } catch (const Failure&) {
+  host::Ref<host::MailItem> mail = OrNothing([&] { return item->AsMailItem(); });
+  if (!mail.IsNothing()) {
+    sender = OrNothing([&] {
+      std::string name = GetSenderText(s, mail);
+      std::string address = GetSenderAddress(s, mail);
+      if (name == address) name.clear();
+      return name.empty() ? address : (address.empty() ? name : name + " <" + address + ">");
+    });
+    subject = OrNothing([&] { return mail->Subject(); });
   }
   if (sender.empty()) sender = "(unknown sender)";
   return sender + "  " + (subject.empty() ? "(no subject)" : subject);

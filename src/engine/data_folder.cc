@@ -15,11 +15,10 @@ namespace qz {
 
 bool DataFilesPresent(std::string_view folder) {
   for (std::string_view name : kRequiredDataFiles) {
-    if (!PlainFileExists(ResolvePath(DataFilePath(folder, name)))) return false;
+    if (!PlainFileExists(DataFilePath(folder, name))) return false;  // it resolves the name
   }
   return true;
 }
-
 
 std::string ShippedDataFolder() {
   const std::string program = ProgramFolder();
@@ -36,6 +35,8 @@ std::string ShippedDataFolder() {
 
 bool InstallAddinFolder(std::string_view addin_folder, std::string_view shipped_data_folder) {
   if (addin_folder.empty() || shipped_data_folder.empty()) return false;
+  // Nearly always so: the shipped files need not be looked at then.
+  if (FolderTargetExists(addin_folder)) return false;
   const std::string shipped = WithSeparator(std::string(shipped_data_folder));
   std::vector<std::string> files;
   for (std::string_view name : kRequiredDataFiles) {
@@ -76,8 +77,8 @@ void ReportOtherSpellings(AddinState& s) {
       others += (i > 1 ? ", " : "") + spellings[i];
     }
     s.env.ui.MsgBox("The data folder holds " + std::to_string(spellings.size()) +
-                        " spellings of one file: " + spellings.front() +
-                        " is read and written, " + others + " is left alone.",
+                        " spellings of one file: " + spellings.front() + " is read and written, " +
+                        others + " is left alone.",
                     MsgBoxButtons::kOkOnly, kDialogTitle);
   }
 }

@@ -34,7 +34,8 @@ void ReportOtherSpellings(AddinState& s);
 // holding a copy of the five data files of `shipped_data_folder` (names
 // matched without regard to case). Returns true when it created the folder;
 // false when the folder already existed (nothing is touched then, so a file
-// that later goes missing stays missing) or either argument is empty. The
+// that later goes missing stays missing, and the shipped files are not
+// looked at) or either argument is empty. The
 // folder appears whole or not at all: it is filled beside its final place
 // and renamed into it. A shipped file that is missing fails with
 // err::kFileNotFound, any other failure to create or copy with

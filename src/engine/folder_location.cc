@@ -3,9 +3,9 @@
 #include <string>
 
 #include "platform/failure.h"
+#include "platform/number.h"
 #include "platform/ui.h"
 #include "store/settings_keys.h"
-#include "platform/number.h"
 
 namespace qz {
 

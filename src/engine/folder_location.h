@@ -33,8 +33,7 @@ host::Ref<host::MAPIFolder> FindJunkMailFolder(AddinState& s, std::string_view e
 // The recursive part: searches the subfolders of `folder` and their
 // subtrees; on a match sets MatchedFolder and FolderFound and descends no
 // further. Does nothing once FolderFound is true.
-void SearchFolderTree(AddinState& s, host::Ref<host::MAPIFolder> folder,
-                      std::string_view entry_id);
+void SearchFolderTree(AddinState& s, host::Ref<host::MAPIFolder> folder, std::string_view entry_id);
 
 }  // namespace qz
 

@@ -38,8 +38,8 @@ void frmFilesBrowse::Command1_Click() {
     Unload();
     return;
   }
-  s_.env.ui.MsgBox("The path you entered did not contain the needed files",
-                   MsgBoxButtons::kOkOnly, kDialogTitle);
+  s_.env.ui.MsgBox("The path you entered did not contain the needed files", MsgBoxButtons::kOkOnly,
+                   kDialogTitle);
   Text1->set_text("");
 }
 

@@ -268,4 +268,64 @@ void PhraseMatcher::Find(std::string_view text, std::vector<uint32_t>& found) co
   }
 }
 
+void PhraseMatcher::FindOnce(const std::vector<std::string>& patterns, std::string_view text,
+                             std::vector<uint32_t>& found) {
+  if (text.empty()) return;
+  const size_t n = text.size();
+  if (n >= UINT32_MAX) {  // beyond the positions below
+    PhraseMatcher(patterns).Find(text, found);
+    return;
+  }
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  // Where each 4-byte gram of the text starts: chains through `next`, from
+  // the last position to the first, one head per hash value.
+  constexpr uint32_t kNone = UINT32_MAX;
+  const size_t grams = n >= 4 ? n - 3 : 0;
+  const size_t bits = std::max<size_t>(4, CeilLog2(grams + 1));
+  const uint64_t mask = (uint64_t{1} << bits) - 1;
+  std::vector<uint32_t> head(size_t{1} << bits, kNone);
+  std::vector<uint32_t> next(grams);
+  for (uint32_t at = 0; at < grams; ++at) {
+    uint32_t& first = head[Mix(Gram(bytes + at, 4)) & mask];
+    next[at] = first;
+    first = at;
+  }
+  for (uint32_t p = 0; p < patterns.size(); ++p) {
+    const std::string& pattern = patterns[p];
+    if (pattern.size() > n) continue;
+    if (pattern.size() < 4) {
+      if (text.find(pattern) != std::string_view::npos) found.push_back(p);
+      continue;
+    }
+    const auto* want = reinterpret_cast<const unsigned char*>(pattern.data());
+    const uint64_t gram = Gram(want, 4);
+    for (uint32_t at = head[Mix(gram) & mask]; at != kNone; at = next[at]) {
+      if (at + pattern.size() <= n && std::memcmp(bytes + at, want, pattern.size()) == 0) {
+        found.push_back(p);
+        break;
+      }
+    }
+  }
+}
+
+// Building the matcher costs about as much as searching this many texts
+// directly; a verdict searches two (the body and the subject).
+constexpr int kSearchesBeforeBuilding = 4;
+
+LazyPhraseMatcher::LazyPhraseMatcher(std::vector<std::string> patterns)
+    : patterns_(std::move(patterns)) {}
+
+void LazyPhraseMatcher::Find(std::string_view text, std::vector<uint32_t>& found) const {
+  if (matcher_ == nullptr && searches_ < kSearchesBeforeBuilding) {
+    ++searches_;
+    PhraseMatcher::FindOnce(patterns_, text, found);
+    return;
+  }
+  if (matcher_ == nullptr) {
+    matcher_ = std::make_unique<PhraseMatcher>(patterns_);
+    patterns_ = {};  // the matcher holds its own copy
+  }
+  matcher_->Find(text, found);
+}
+
 }  // namespace qz

@@ -2,6 +2,7 @@
 #define QUENZIL_ENGINE_PHRASE_MATCHER_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,13 @@ class PhraseMatcher {
   // Appends to `found` the index of every pattern that occurs in `text`,
   // each once, in no particular order.
   void Find(std::string_view text, std::vector<uint32_t>& found) const;
+
+  // What PhraseMatcher(patterns).Find(text, found) appends, without building
+  // a matcher: the text's 4-byte grams are indexed instead, so the cost
+  // follows the text and the number of patterns, not the patterns' bytes.
+  // Cheaper for a text or two, slower for many.
+  static void FindOnce(const std::vector<std::string>& patterns, std::string_view text,
+                       std::vector<uint32_t>& found);
 
  private:
   // One distinct non-empty pattern: its bytes, where its anchor gram starts
@@ -83,6 +91,23 @@ class PhraseMatcher {
   std::vector<uint32_t> indices_;
   std::vector<uint32_t> empty_patterns_;
   std::vector<GramIndex> indexes_;  // only those that hold patterns
+};
+
+// A PhraseMatcher built when it starts to pay: the first texts are searched
+// with FindOnce, so that a process that judges one message does not build an
+// index of the whole table for it. Finds what PhraseMatcher finds. Not for
+// use from two threads at once.
+class LazyPhraseMatcher {
+ public:
+  explicit LazyPhraseMatcher(std::vector<std::string> patterns);
+
+  // As PhraseMatcher::Find.
+  void Find(std::string_view text, std::vector<uint32_t>& found) const;
+
+ private:
+  mutable std::vector<std::string> patterns_;  // until matcher_ is built
+  mutable std::unique_ptr<PhraseMatcher> matcher_;
+  mutable int searches_ = 0;
 };
 
 }  // namespace qz

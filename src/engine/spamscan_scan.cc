@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "engine/folder_location.h"
 #include "engine/engine_state.h"
+#include "engine/folder_location.h"
 #include "engine/frm_progress.h"
 #include "engine/verdict.h"
 #include "platform/failure.h"

@@ -28,7 +28,7 @@ namespace qz {
 struct LearnedPatterns {
   std::vector<std::string> phrases;               // as the table holds them
   std::unordered_map<std::string, uint32_t> ids;  // phrase -> position in phrases
-  std::unique_ptr<PhraseMatcher> matcher;         // over the lower-cased phrases
+  std::unique_ptr<LazyPhraseMatcher> matcher;     // over the lower-cased phrases
 
   explicit LearnedPatterns(std::vector<std::string> texts) : phrases(std::move(texts)) {
     std::vector<std::string> lower;
@@ -37,7 +37,7 @@ struct LearnedPatterns {
       ids.emplace(phrases[i], i);
       lower.push_back(LowerCase(phrases[i]));
     }
-    matcher = std::make_unique<PhraseMatcher>(lower);
+    matcher = std::make_unique<LazyPhraseMatcher>(std::move(lower));
   }
 };
 
@@ -65,6 +65,7 @@ struct LearnedTail {
   std::vector<int16_t> categories;  // the k-th record's category, in table order
   std::vector<float> scores;        // its score
   std::vector<uint32_t> patterns;   // its text: into large, then recent
+  size_t live_large = 0;            // records whose text is in large
   // The records of pattern p: pattern_records[pattern_first[p], pattern_first[p + 1]),
   // ascending.
   std::vector<uint32_t> pattern_first;
@@ -145,7 +146,7 @@ struct PreparedBase {
   }
 
   std::map<int16_t, Category> categories;
-  std::unique_ptr<PhraseMatcher> matcher;
+  std::unique_ptr<LazyPhraseMatcher> matcher;
   std::vector<Hit> hit_of;  // of the matcher's pattern p
 
  private:
@@ -164,6 +165,7 @@ struct PreparedPhraseTable {
   size_t source_size = 0;
   std::shared_ptr<const PreparedBase> base;
   int first_learned = 0;  // record number of the learned tail's first record
+  bool learned_whole = false;  // the tail ends the table (none left beyond PhraseCount)
   LearnedTail learned;
 };
 
@@ -191,6 +193,8 @@ TableParts PartsOf(const AddinState& s) {
 std::shared_ptr<const PreparedBase> PrepareBase(const AddinState& s, size_t count) {
   auto prepared = std::make_shared<PreparedBase>();
   std::vector<std::string> patterns;
+  patterns.reserve(count);
+  prepared->hit_of.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     const PhraseRecord& record = s.PhraseTable[i];
     PreparedBase::Category& category = prepared->categories[record.Category];
@@ -200,7 +204,7 @@ std::shared_ptr<const PreparedBase> PrepareBase(const AddinState& s, size_t coun
     category.records.push_back(static_cast<int>(i + 1));
     category.phrases.push_back(record.Phrase);
   }
-  prepared->matcher = std::make_unique<PhraseMatcher>(patterns);
+  prepared->matcher = std::make_unique<LazyPhraseMatcher>(std::move(patterns));
   return prepared;
 }
 
@@ -210,93 +214,80 @@ std::shared_ptr<const PreparedBase> PrepareBase(const AddinState& s, size_t coun
 constexpr size_t kRecentMinimum = 512;
 constexpr size_t kRecentShare = 4;  // recent > large / kRecentShare: merge
 
-// The learned records `tail` (in table order), reusing the matchers of
-// `previous` (null: none).
-void PrepareLearnedTail(const std::vector<const PhraseRecord*>& tail, const LearnedTail* previous,
-                        LearnedTail& prepared) {
-  if (previous != nullptr) {
-    prepared.large = previous->large;
-    prepared.recent = previous->recent;
-  }
-  const size_t count = tail.size();
-  prepared.categories.resize(count);
-  prepared.scores.resize(count);
-  prepared.patterns.resize(count);
-  // Which pattern each record's text is; texts in neither matcher are new.
-  auto find = [&](const std::string& phrase, uint32_t& pattern) {
+// Gives each learned record the pattern of its text: one of the matchers'
+// (reused), or a new text numbered from 0 in `added` until the matchers
+// are made.
+struct TailPatterns {
+  explicit TailPatterns(LearnedTail& tail) : prepared(tail) {}
+
+  void Place(size_t k, const std::string& phrase) {
+    uint32_t& pattern = prepared.patterns[k];
     if (prepared.large) {
       auto it = prepared.large->ids.find(phrase);
       if (it != prepared.large->ids.end()) {
         pattern = it->second;
-        return true;
+        ++live_large;
+        return;
       }
     }
     if (prepared.recent) {
       auto it = prepared.recent->ids.find(phrase);
       if (it != prepared.recent->ids.end()) {
         pattern = static_cast<uint32_t>(prepared.large_size() + it->second);
-        return true;
+        return;
       }
     }
-    return false;
-  };
+    auto [it, fresh] = added_ids.try_emplace(phrase, static_cast<uint32_t>(added.size()));
+    if (fresh) added.push_back(phrase);
+    pattern = it->second;  // into `added` for now
+    pending.push_back(k);
+  }
+  // A record whose pattern is known.
+  void Keep(size_t k, uint32_t pattern) {
+    prepared.patterns[k] = pattern;
+    if (pattern < prepared.large_size()) ++live_large;
+  }
+
+  LearnedTail& prepared;
   std::vector<std::string> added;
   std::unordered_map<std::string_view, uint32_t> added_ids;
   std::vector<size_t> pending;  // records whose text is new
-  size_t live_large = 0;        // records found in the large matcher
-  // Most records are where they were, give or take a few that came or went:
-  // compared with the previous records near that place first, looked up
-  // only when that fails.
-  const size_t before = previous != nullptr ? previous->patterns.size() : 0;
-  size_t j = 0;  // the previous record to compare next
-  auto was_there = [&](const std::string& phrase, uint32_t& pattern) {
-    for (size_t d = 0; d < 3 && j + d < before; ++d) {
-      if (previous->pattern_phrase(previous->patterns[j + d]) == phrase) {
-        pattern = previous->patterns[j + d];
-        j += d + 1;
-        return true;
-      }
-    }
-    return false;
-  };
-  for (size_t k = 0; k < count; ++k) {
-    const PhraseRecord& record = *tail[k];
-    prepared.categories[k] = record.Category;
-    prepared.scores[k] = record.Score;
-    if (was_there(record.Phrase, prepared.patterns[k]) ||
-        find(record.Phrase, prepared.patterns[k])) {
-      if (prepared.patterns[k] < prepared.large_size()) ++live_large;
-      continue;
-    }
-    auto [it, fresh] = added_ids.try_emplace(record.Phrase, static_cast<uint32_t>(added.size()));
-    if (fresh) added.push_back(record.Phrase);
-    prepared.patterns[k] = it->second;  // into `added` for now
-    pending.push_back(k);
-  }
+  size_t live_large = 0;        // records whose text is in the large matcher
+};
+
+// Makes the matchers of the new texts (or, when the large matcher holds
+// too few live texts or the recent one too many, one large matcher of all
+// the texts of `tail`) and the index from patterns to records.
+void FinishLearnedTail(std::span<const PhraseRecord> tail, TailPatterns& placed) {
+  LearnedTail& prepared = placed.prepared;
+  const size_t count = tail.size();
   const size_t large = prepared.large_size();
   const bool merge =
-      prepared.recent_size() + added.size() > std::max(kRecentMinimum, large / kRecentShare) ||
-      (large > kRecentMinimum && 2 * live_large < large);
+      prepared.recent_size() + placed.added.size() >
+          std::max(kRecentMinimum, large / kRecentShare) ||
+      (large > kRecentMinimum && 2 * placed.live_large < large);
   if (merge) {
-    // One large matcher of the texts the category holds now, in table order.
+    // One large matcher of the texts the tail holds now, in table order.
     std::vector<std::string> texts;
     std::unordered_map<std::string_view, uint32_t> ids;
     for (size_t k = 0; k < count; ++k) {
-      const std::string& phrase = tail[k]->Phrase;
+      const std::string& phrase = tail[k].Phrase;
       auto [it, fresh] = ids.try_emplace(phrase, static_cast<uint32_t>(texts.size()));
       if (fresh) texts.push_back(phrase);
       prepared.patterns[k] = it->second;
     }
     prepared.large = count == 0 ? nullptr : std::make_shared<LearnedPatterns>(std::move(texts));
     prepared.recent = nullptr;
-  } else if (!added.empty()) {
+    placed.live_large = count;
+  } else if (!placed.added.empty()) {
     std::vector<std::string> texts;
     if (prepared.recent) texts = prepared.recent->phrases;
     const uint32_t offset = static_cast<uint32_t>(large + texts.size());
-    for (std::string& t : added) texts.push_back(std::move(t));
+    for (std::string& t : placed.added) texts.push_back(std::move(t));
     prepared.recent = std::make_shared<LearnedPatterns>(std::move(texts));
-    for (size_t k : pending) prepared.patterns[k] += offset;
+    for (size_t k : placed.pending) prepared.patterns[k] += offset;
   }
+  prepared.live_large = placed.live_large;
   // The records of each pattern, in table order.
   const size_t patterns = prepared.large_size() + prepared.recent_size();
   prepared.pattern_first.assign(patterns + 1, 0);
@@ -307,14 +298,115 @@ void PrepareLearnedTail(const std::vector<const PhraseRecord*>& tail, const Lear
   for (uint32_t k = 0; k < count; ++k) prepared.pattern_records[next[prepared.patterns[k]]++] = k;
 }
 
+// The learned records `tail` (in table order), reusing the matchers of
+// `previous` (null: none).
+void PrepareLearnedTail(std::span<const PhraseRecord> tail, const LearnedTail* previous,
+                        LearnedTail& prepared) {
+  if (previous != nullptr) {
+    prepared.large = previous->large;
+    prepared.recent = previous->recent;
+  }
+  const size_t count = tail.size();
+  prepared.categories.resize(count);
+  prepared.scores.resize(count);
+  prepared.patterns.resize(count);
+  TailPatterns placed(prepared);
+  // Most records are where they were, give or take a few that came or went:
+  // compared with the previous records near that place first, looked up
+  // only when that fails.
+  const size_t before = previous != nullptr ? previous->patterns.size() : 0;
+  size_t j = 0;  // the previous record to compare next
+  auto was_there = [&](size_t k, const std::string& phrase) {
+    for (size_t d = 0; d < 3 && j + d < before; ++d) {
+      if (previous->pattern_phrase(previous->patterns[j + d]) == phrase) {
+        placed.Keep(k, previous->patterns[j + d]);
+        j += d + 1;
+        return true;
+      }
+    }
+    return false;
+  };
+  for (size_t k = 0; k < count; ++k) {
+    const PhraseRecord& record = tail[k];
+    prepared.categories[k] = record.Category;
+    prepared.scores[k] = record.Score;
+    if (!was_there(k, record.Phrase)) placed.Place(k, record.Phrase);
+  }
+  FinishLearnedTail(tail, placed);
+}
+
+// The learned records `tail`, which `changes` made of those `previous` was
+// prepared for: the records between the changes are taken over as they are.
+void ChangeLearnedTail(std::span<const PhraseRecord> tail, const LearnedTail& previous,
+                       const std::vector<LearnedRecordChange>& changes, LearnedTail& prepared) {
+  prepared.large = previous.large;
+  prepared.recent = previous.recent;
+  const size_t count = tail.size();
+  const size_t before = previous.patterns.size();
+  prepared.categories.reserve(count);
+  prepared.scores.reserve(count);
+  prepared.patterns.reserve(count);
+  TailPatterns placed(prepared);
+  placed.live_large = previous.live_large;
+  size_t next = 0;  // the previous record to take over next
+  auto keep_until = [&](size_t position) {
+    auto take = [&](const auto& from, auto& to) {
+      to.insert(to.end(), from.begin() + next, from.begin() + position);
+    };
+    take(previous.categories, prepared.categories);
+    take(previous.scores, prepared.scores);
+    take(previous.patterns, prepared.patterns);
+    next = position;
+  };
+  for (const LearnedRecordChange& c : changes) {
+    keep_until(c.position);
+    std::optional<uint32_t> gone;  // the pattern of the record removed
+    if (c.removes) {
+      gone = previous.patterns[next++];
+      if (*gone < previous.large_size()) --placed.live_large;
+    }
+    if (!c.record) continue;
+    const size_t k = prepared.patterns.size();
+    const PhraseRecord& record = tail[k];
+    prepared.categories.push_back(record.Category);
+    prepared.scores.push_back(record.Score);
+    prepared.patterns.push_back(0);
+    if (gone && previous.pattern_phrase(*gone) == record.Phrase) {
+      placed.Keep(k, *gone);
+    } else {
+      placed.Place(k, record.Phrase);
+    }
+  }
+  keep_until(before);
+  FinishLearnedTail(tail, placed);
+}
+
+// Whether `changes` (valid for the table they were made on) turn a tail of
+// `before` records into one of `after`.
+bool ChangesFit(const std::vector<LearnedRecordChange>& changes, size_t before, size_t after) {
+  size_t size = before;
+  for (const LearnedRecordChange& c : changes) {
+    if (c.position > before || (c.removes && c.position >= before)) return false;
+    size = size - (c.removes ? 1 : 0) + (c.record ? 1 : 0);
+  }
+  return size == after;
+}
+
 // The learned part of `prepared` for the records [begin, end) of s's table,
-// reusing the matchers of `previous` (null: none).
+// reusing the matchers of `previous` (null: none), and taking only s's
+// last learned changes into it when they are what came since `previous`.
 void PrepareLearned(const AddinState& s, size_t begin, size_t end,
                     const PreparedPhraseTable* previous, PreparedPhraseTable& prepared) {
   prepared.first_learned = static_cast<int>(begin + 1);
-  std::vector<const PhraseRecord*> tail;
-  tail.reserve(end - begin);
-  for (size_t i = begin; i < end; ++i) tail.push_back(&s.PhraseTable[i]);
+  prepared.learned_whole = end == s.PhraseTable.size();
+  const std::span<const PhraseRecord> tail(s.PhraseTable.data() + begin, end - begin);
+  if (previous != nullptr && previous->learned_whole && prepared.learned_whole &&
+      s.LearnedChangesTo == s.LearnedPhrasesVersion &&
+      previous->learned_version + 1 == s.LearnedPhrasesVersion &&
+      ChangesFit(s.LearnedChanges, previous->learned.patterns.size(), tail.size())) {
+    ChangeLearnedTail(tail, previous->learned, s.LearnedChanges, prepared.learned);
+    return;
+  }
   PrepareLearnedTail(tail, previous != nullptr ? &previous->learned : nullptr, prepared.learned);
 }
 

@@ -59,9 +59,9 @@ struct LearnerState {
 // with a blank on each side (" cheap pills ") only fires on whole words
 // between blanks.
 enum class PhraseForm {
-  kSubstring,   // as it stands, when it passes the fragment guard
-  kWholeWords,  // between blanks, where the text has it so
-  kGuarded,     // as it stands when it passes the guard, else between blanks
+  kSubstring,       // as it stands, when it passes the fragment guard
+  kWholeWords,      // between blanks, where the text has it so
+  kGuarded,         // as it stands when it passes the guard, else between blanks
   kJunkWholeWords,  // between blanks when learning junk, as it stands when normal mail
 };
 
@@ -138,6 +138,39 @@ struct LearnOutcome {
   float total = 0.0f;       // the verdict's total before learning
 };
 
+// Phrases looked up in one flat table (open addressing, a slot per phrase
+// holding part of its hash and its number), for the features and a
+// message's candidates: a message has a few thousand candidates, the
+// learner a few hundred thousand features, and a map of strings spends
+// more time allocating and chasing its nodes than comparing.
+class PhraseIndex {
+ public:
+  // The number of `phrase`, whose numbers' phrases `phrase_of` gives; -1
+  // when it has none.
+  template <typename PhraseOf>
+  int64_t Find(std::string_view phrase, const PhraseOf& phrase_of) const {
+    if (slots_.empty()) return -1;
+    const uint64_t tag = TagOf(phrase);
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = tag & mask;; at = (at + 1) & mask) {
+      const uint64_t slot = slots_[at];
+      if (slot == 0) return -1;
+      const auto number = static_cast<uint32_t>(slot) - 1;
+      if ((slot >> 32) == tag && std::string_view(phrase_of(number)) == phrase) return number;
+    }
+  }
+  // Gives `phrase` (which has none) the number `number`.
+  void Add(uint32_t number, std::string_view phrase);
+  void Reserve(size_t phrases);
+
+ private:
+  static uint64_t TagOf(std::string_view phrase);
+  void Grow(size_t slots);
+
+  std::vector<uint64_t> slots_;  // tag << 32 | (number + 1); 0: free
+  size_t size_ = 0;
+};
+
 class Learner {
  public:
   explicit Learner(LearnerState state = {}, LearnerOptions options = {});
@@ -158,21 +191,56 @@ class Learner {
   // ScoreOfLearnedText(LearnedScoreText(weight)), in category 8 when its
   // weight is positive and 0 otherwise.
   std::vector<PhraseRecord> Records() const;
+  // Makes s's learned records Records(): when they are the ones this
+  // learner put there last, by the records that changed since
+  // (ChangeLearnedPhrases), otherwise whole (SetLearnedPhrases).
+  void Publish(AddinState& s);
   const LearnerState& state() const { return state_; }
   const LearnerOptions& options() const { return options_; }
 
  private:
   float ScoreOf(double weight) const;
   static uint64_t SizeOf(double weight);
+  int64_t Known(std::string_view phrase) const;  // the feature's index; -1: none
   uint32_t FeatureOf(std::string_view phrase);
   void Change(uint32_t feature, double weight);
   void Apply(const Correction& correction);
   void TakeBack(const Correction& correction);
 
+  // The features that make records, by index.
+  std::vector<uint32_t> Chosen() const;
+  // The cap largest of `chosen` (by index), in its order.
+  std::vector<uint32_t> Capped(std::vector<uint32_t> chosen) const;
+  // Chosen(), from the features published last and those changed since.
+  std::vector<uint32_t> ChosenSincePublished() const;
+  // Whether feature a's weight is larger than b's, the lower index first
+  // among equal ones: the order the cap keeps them in.
+  bool Larger(uint32_t a, uint32_t b) const;
+  PhraseRecord RecordOf(uint32_t feature) const;
+  int16_t CategoryOf(uint32_t feature) const;
+  bool Published(const AddinState& s) const;
+
   LearnerState state_;
   LearnerOptions options_;
+  PhraseIndex index_;            // state_.index, flat
   std::vector<float> scores_;    // each feature's record score; 0: no record
   std::vector<uint64_t> sizes_;  // each feature's SizeOf(weight)
+  size_t scored_ = 0;            // features whose score is not 0
+
+  // What the last Publish put into which state's table, so that the next
+  // one hands over only what changed: the features it made records of (by
+  // index), the score and category each feature's record had (0: none),
+  // whether the cap left some out, the features whose weight changed since
+  // (a bit each), and the versions of the table then.
+  std::vector<uint32_t> published_;
+  std::vector<std::pair<float, int16_t>> published_records_;
+  bool published_capped_ = false;
+  uint32_t published_last_ = 0;       // when capped: the smallest published feature
+  uint64_t published_last_size_ = 0;  // and its size then
+  std::vector<uint64_t> changed_;
+  const AddinState* published_to_ = nullptr;
+  uint64_t published_table_version_ = 0;
+  uint64_t published_learned_version_ = 0;
 };
 
 // The key a message is learned under: the same message always gives the same

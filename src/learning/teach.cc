@@ -47,7 +47,8 @@ LearnerState ReadState(AddinState& s, const std::string& path) {
   } catch (const Failure& failure) {
     if (failure.number() != err::kInvalidFileFormat) throw;
     const Failure named(err::kInvalidFileFormat, "The learning state file \"" + ResolvePath(path) +
-                                                 "\" is damaged: " + failure.description() + ".");
+                                                     "\" is damaged: " + failure.description() +
+                                                     ".");
     ReportUnusableLearningFile(s, path, named, "Learning starts afresh from the built-in phrases.");
     return {};
   }
@@ -103,7 +104,7 @@ class Lesson {
       : s_(s), files_(FilesOf(s)), lock_(files_.lock), learner_(ReadState(s, files_.state)) {
     // Another writer may have learned since s's records were loaded: the
     // verdicts learned from must be the ones of the state just read.
-    SetLearnedPhrases(s, learner_.Records());
+    learner_.Publish(s);
     running = &deferred_;
   }
   ~Lesson() { running = nullptr; }

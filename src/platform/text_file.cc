@@ -339,6 +339,7 @@ std::string KeepFileAside(std::string_view path, std::string_view label) {
 
 namespace {
 constexpr size_t kReadChunk = 64 * 1024;
+constexpr size_t kMinReadChunk = 4 * 1024;
 }  // namespace
 
 TextFileReader::TextFileReader(std::string_view path) : path_(ResolvePath(path)) {
@@ -350,6 +351,13 @@ TextFileReader::TextFileReader(std::string_view path) : path_(ResolvePath(path))
     throw FileFailure(error, path_);
   }
   if (S_ISDIR(st.st_mode)) throw FileFailure(EISDIR, path_);
+  // The buffer is cleared at each read, so it is no larger than the file
+  // needs: most data files are a few bytes or kilobytes, and a process that
+  // judges one message should not clear 64 KB for each. A file that grows
+  // after this still reads to its end, in more reads.
+  chunk_ = S_ISREG(st.st_mode)
+               ? std::clamp<size_t>(static_cast<size_t>(st.st_size), kMinReadChunk, kReadChunk)
+               : kReadChunk;
   file_ = std::fopen(path_.c_str(), "rbe");
   if (file_ == nullptr) throw FileFailure(errno, path_);
 }
@@ -357,8 +365,8 @@ TextFileReader::TextFileReader(std::string_view path) : path_(ResolvePath(path))
 TextFileReader::~TextFileReader() { Close(); }
 
 bool TextFileReader::Fill() {
-  buffer_.resize(kReadChunk);
-  size_t n = std::fread(buffer_.data(), 1, kReadChunk, file_);
+  buffer_.resize(chunk_);
+  size_t n = std::fread(buffer_.data(), 1, chunk_, file_);
   buffer_.resize(n);
   pos_ = 0;
   if (n == 0 && std::ferror(file_)) throw FileFailure(errno, path_);
@@ -540,11 +548,26 @@ std::string ProgramFolder() {
   return ec ? std::string() : exe.parent_path().string();
 }
 
+namespace {
+
+std::filesystem::path FolderTarget(std::string_view target_folder) {
+  std::filesystem::path target =
+      std::filesystem::path(std::string(target_folder)).lexically_normal();
+  if (!target.has_filename()) target = target.parent_path();
+  return target;
+}
+
+}  // namespace
+
+bool FolderTargetExists(std::string_view target) {
+  std::error_code ec;
+  return std::filesystem::exists(FolderTarget(target), ec);
+}
+
 bool MakeFolderOfCopies(std::string_view target_folder, const std::vector<std::string>& from) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::path target = fs::path(std::string(target_folder)).lexically_normal();
-  if (!target.has_filename()) target = target.parent_path();
+  const fs::path target = FolderTarget(target_folder);
   if (fs::exists(target, ec)) return false;
   if (ec) throw FileFailure(ec.value(), target.string());
   fs::create_directories(target.parent_path(), ec);

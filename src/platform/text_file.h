@@ -98,6 +98,7 @@ class TextFileReader {
   std::string path_;
   std::string buffer_;  // bytes read ahead, from pos_ on not yet returned
   size_t pos_ = 0;
+  size_t chunk_ = 0;  // bytes asked of each read
 };
 
 // Writes a text file whole: lines go to a temporary file beside the target,
@@ -161,6 +162,10 @@ std::string ProgramFolder();
 // meanwhile). Fails with FileFailure's reading of what went wrong, naming
 // the path.
 bool MakeFolderOfCopies(std::string_view target, const std::vector<std::string>& from);
+
+// True when `target` exists, as MakeFolderOfCopies sees it (a trailing
+// separator ignored); false when it does not or that cannot be told.
+bool FolderTargetExists(std::string_view target);
 
 }  // namespace qz
 

@@ -26,17 +26,17 @@ ListFileReader::ListFileReader(std::string_view path, CountLineForm form)
   try {
     count_ = ParseListCount(line, form);
   } catch (Failure& failure) {
-    failure.AddDetail(path_ + ": the count on its first line, \"" + line +
-                      "\", is beyond the " + Decimal(kMaxWhole16) + " entries a list can hold");
+    failure.AddDetail(path_ + ": the count on its first line, \"" + line + "\", is beyond the " +
+                      Decimal(kMaxWhole16) + " entries a list can hold");
     throw;
   }
 }
 
 std::string ListFileReader::ReadEntry() {
   if (file_.AtEnd()) {
-    RaiseWithDetail(err::kInputPastEndOfFile,
-                    path_ + " holds " + Decimal(read_) + " of the " + Decimal(count_) +
-                        " entries its first line announces");
+    RaiseWithDetail(err::kInputPastEndOfFile, path_ + " holds " + Decimal(read_) + " of the " +
+                                                  Decimal(count_) +
+                                                  " entries its first line announces");
   }
   ++read_;
   return file_.ReadLine();

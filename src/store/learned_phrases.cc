@@ -67,7 +67,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 [[noreturn]] void Damaged(const std::string& path, int line, std::string_view what) {
   Raise(err::kInvalidFileFormat, "The learned phrase file \"" + path + "\" is damaged: line " +
-                                 Decimal(line) + " " + std::string(what) + ".");
+                                     Decimal(line) + " " + std::string(what) + ".");
 }
 
 // A score as LearnedScoreText writes it and a person may: an optional sign,

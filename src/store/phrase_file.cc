@@ -9,12 +9,12 @@
 namespace qz {
 
 std::string DecodePhraseLine(std::string_view line) {
-  std::string result;
-  result.reserve(line.size());
-  for (char c : line) {
+  // In place, byte by byte: every phrase file line passes here.
+  std::string result(line);
+  for (char& c : result) {
     const int code = static_cast<unsigned char>(c);
     if (code < kPhraseLineOffset) Raise(err::kInvalidProcedureCall);
-    result += static_cast<char>(code - kPhraseLineOffset);
+    c = static_cast<char>(code - kPhraseLineOffset);
   }
   return result;
 }
@@ -30,8 +30,7 @@ std::string EncodePhraseLine(std::string_view line) {
   return result;
 }
 
-PhraseFileReader::PhraseFileReader(std::string_view path)
-    : path_(ResolvePath(path)), file_(path_) {
+PhraseFileReader::PhraseFileReader(std::string_view path) : path_(ResolvePath(path)), file_(path_) {
   const std::string line = ReadDecodedLine();
   const std::string_view count(TrimBlanks(line));
   if (!IsDecimalText(count, false) || count.front() == '-') {
@@ -41,8 +40,7 @@ PhraseFileReader::PhraseFileReader(std::string_view path)
 }
 
 void PhraseFileReader::Damaged(const std::string& what) const {
-  RaiseWithDetail(err::kInvalidFileFormat,
-                  path_ + ", line " + std::to_string(line_) + ": " + what);
+  RaiseWithDetail(err::kInvalidFileFormat, path_ + ", line " + std::to_string(line_) + ": " + what);
 }
 
 std::string PhraseFileReader::ReadDecodedLine() {

@@ -36,6 +36,55 @@ void SetLearnedPhrases(AddinState& s, std::vector<PhraseRecord> learned) {
   s.PhraseCount = static_cast<int16_t>(s.PhraseTable.size());
   s.LearnedCount = static_cast<int16_t>(learned.size());
   ++s.LearnedPhrasesVersion;  // the engine keeps what it prepared of the rest
+  s.LearnedChanges.clear();
+}
+
+void ChangeLearnedPhrases(AddinState& s, std::vector<LearnedRecordChange> changes) {
+  const size_t count = std::min<size_t>(s.PhraseTable.size(), std::max<int16_t>(0, s.LearnedCount));
+  const size_t begin = s.PhraseTable.size() - count;
+  size_t size = s.PhraseTable.size();
+  bool moves = false;  // some record comes or goes: the ones after it move
+  for (size_t i = 0; i < changes.size(); ++i) {
+    const LearnedRecordChange& c = changes[i];
+    const bool in_order = i == 0 || c.position > changes[i - 1].position ||
+                          (c.position == changes[i - 1].position && !changes[i - 1].removes);
+    if (c.position > count || (c.removes && c.position == count) || !in_order) {
+      Raise(err::kInvalidProcedureCall);
+    }
+    if (c.removes != c.record.has_value()) {
+      moves = true;
+      size += c.record ? 1 : -1;
+    }
+  }
+  if (size > 32767) Raise(err::kOverflow);
+  if (!moves) {
+    for (LearnedRecordChange& c : changes) {
+      if (c.record) s.PhraseTable[begin + c.position] = std::move(*c.record);
+    }
+  } else {
+    // The records from the first change on, moved aside and back.
+    const size_t first = begin + (changes.empty() ? count : changes.front().position);
+    std::vector<PhraseRecord> rest(std::make_move_iterator(s.PhraseTable.begin() + first),
+                                   std::make_move_iterator(s.PhraseTable.end()));
+    s.PhraseTable.resize(first);
+    s.PhraseTable.reserve(size);
+    size_t next = first - begin;  // the old position of rest's next record
+    auto keep_until = [&](size_t position) {
+      for (; next < position; ++next) {
+        s.PhraseTable.push_back(std::move(rest[next - (first - begin)]));
+      }
+    };
+    for (LearnedRecordChange& c : changes) {
+      keep_until(c.position);
+      if (c.removes) ++next;
+      if (c.record) s.PhraseTable.push_back(std::move(*c.record));
+    }
+    keep_until(count);
+  }
+  s.PhraseCount = static_cast<int16_t>(s.PhraseTable.size());
+  s.LearnedCount = static_cast<int16_t>(s.PhraseTable.size() - begin);
+  s.LearnedChanges = std::move(changes);
+  s.LearnedChangesTo = ++s.LearnedPhrasesVersion;
 }
 
 namespace {
@@ -44,9 +93,8 @@ namespace {
 // does meanwhile.
 std::string Remedy(const AddinState& s, std::string_view file_name, bool kept_old_table) {
   const std::string path = ResolvePath(DataFilePath(s.DataFolder, file_name));
-  std::string text = kept_old_table
-                         ? "The filter goes on with the phrase table it loaded before. "
-                         : "No mail is judged until the phrase table loads. ";
+  std::string text = kept_old_table ? "The filter goes on with the phrase table it loaded before. "
+                                    : "No mail is judged until the phrase table loads. ";
   if (file_name == kPhraseFileName) {
     text += "Restore " + path;
     if (!s.env.shipped_data_folder.empty()) {
@@ -85,6 +133,7 @@ void LoadPhraseTable(AddinState& s) {
     {
       PhraseFileReader phrases(DataFilePath(s.DataFolder, kPhraseFileName));
       built_in = phrases.count();
+      table.reserve(static_cast<size_t>(phrases.count()));  // at most 32767
       for (int i = 0; i < phrases.count(); ++i) {
         s.env.loop.DoEvents();
         table.push_back(phrases.ReadRecord());
@@ -99,6 +148,7 @@ void LoadPhraseTable(AddinState& s) {
                                           Decimal(total) +
                                           " records together; a table holds at most 32767");
     }
+    table.reserve(static_cast<size_t>(std::max<int64_t>(total, 0)));
     for (int32_t i = 0; i < custom.count(); ++i) {
       s.env.loop.DoEvents();
       CustomFilterFileReader::Filter filter = custom.ReadFilter();

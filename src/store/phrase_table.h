@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "store/state.h"
 #include "platform/number.h"
+#include "store/state.h"
 
 // modDB: building the phrase table from the data files.
 namespace qz {
@@ -54,6 +54,17 @@ void SetPhraseTable(AddinState& s, std::vector<PhraseRecord> records);
 // SetPhraseTable with the same records gives, and costs little more when only
 // a few learned records changed since the last call.
 void SetLearnedPhrases(AddinState& s, std::vector<PhraseRecord> learned);
+
+// Changes the learned records by `changes`, sorted by position (at one
+// position, the records that come before it first, then at most one change
+// that removes the record there); the table is then the one
+// SetLearnedPhrases with the changed records gives, and so is the verdict,
+// which takes only the changes into what it prepared. Costs about what the
+// changes and the records after the first of them take to move.
+// err::kOverflow when the table would exceed 32767 records,
+// err::kInvalidProcedureCall when a change lies outside the learned records
+// or out of order; nothing changed in either case.
+void ChangeLearnedPhrases(AddinState& s, std::vector<LearnedRecordChange> changes);
 
 }  // namespace qz
 

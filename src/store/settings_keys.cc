@@ -54,8 +54,8 @@ std::string ApplyCodePageSetting(SettingsStore& store) {
     SetAnsiCodePage(name);
   } catch (const Failure&) {
     return "Unknown code page \"" + name + "\" in setting " + std::string(keys::kCodePage) +
-           " (a code page must keep ASCII as it is); the data files are read as " +
-           AnsiCodePage() + ".";
+           " (a code page must keep ASCII as it is); the data files are read as " + AnsiCodePage() +
+           ".";
   }
   return "";
 }

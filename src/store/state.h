@@ -47,6 +47,17 @@ struct PhraseRecord {
   int16_t Category = 0;
 };
 
+// One change of the learned records at the end of the phrase table
+// (ChangeLearnedPhrases): at `position` of the learned records as they were
+// before the change, the record there goes when `removes`, and `record`,
+// when there is one, takes its place (or, when nothing goes, comes before
+// it; position LearnedCount: after the last).
+struct LearnedRecordChange {
+  uint32_t position = 0;
+  bool removes = false;
+  std::optional<PhraseRecord> record;
+};
+
 // The process-wide state of one loaded add-in, with the names the modules
 // share. Owned by Connect and passed by reference; a test builds the one it
 // needs.
@@ -81,6 +92,13 @@ struct AddinState {
   // Bumped whenever only the learned records are replaced
   // (SetLearnedPhrases): the prepared built-in and custom part is kept.
   uint64_t LearnedPhrasesVersion = 0;
+  // The changes that made the learned records of LearnedChangesTo from
+  // those of the version before it (ChangeLearnedPhrases), so that the
+  // engine brings its preparation up to date from them alone; they say
+  // nothing once LearnedPhrasesVersion has moved on. Their records were
+  // moved into the table: the engine reads them there.
+  std::vector<LearnedRecordChange> LearnedChanges;
+  uint64_t LearnedChangesTo = 0;
   // The engine's own state for this add-in (engine/engine_state.h: the
   // prepared phrase table, the scan's observer), held here for it without
   // its type.

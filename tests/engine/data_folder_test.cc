@@ -80,9 +80,9 @@ TEST_F(DataFolderTest, TwoSpellingsOfOneFileAreReportedOnceNamingTheOneUsed) {
   LocateDataFolder(s);
   ASSERT_EQ(env.ui.boxes.size(), 1u);
   EXPECT_EQ(env.ui.boxes[0].title, "Quenzil 1.5");
-  EXPECT_EQ(env.ui.boxes[0].text, "The data folder holds 2 spellings of one file: " +
-                                      addin.File("AddBan.Dat") + " is read and written, " +
-                                      addin.File("addban.dat") + " is left alone.");
+  EXPECT_EQ(env.ui.boxes[0].text,
+            "The data folder holds 2 spellings of one file: " + addin.File("AddBan.Dat") +
+                " is read and written, " + addin.File("addban.dat") + " is left alone.");
   // The engine's spelling and the dialog's reach the same file.
   EXPECT_EQ(ReadListFile(addin.File(std::string(kBanFileName)), CountLineForm::kField),
             std::vector<std::string>{"mixed@example.com"});
@@ -214,6 +214,10 @@ TEST_F(DataFolderTest, InstallNeedsAllFiveShippedFilesAndLeavesNothingHalfDone) 
   EXPECT_TRUE(DataFilesPresent(target));
   EXPECT_FALSE(InstallAddinFolder(target, other.folder()));
   EXPECT_FALSE(InstallAddinFolder(target, ""));
+  // Once the folder exists, a shipped file gone missing is no failure.
+  fs::remove(other.folder() + "AddContact.Dat");
+  EXPECT_FALSE(InstallAddinFolder(target, other.folder()));
+  EXPECT_FALSE(InstallAddinFolder(addin.folder() + "new", other.folder()));
 }
 
 // A program run from the build tree has no share/quenzil/ beside its folder,

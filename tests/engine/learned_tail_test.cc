@@ -149,6 +149,104 @@ TEST_F(LearnedTailTest, ATailChangedStepByStepJudgesAsATableBuiltWhole) {
   for (size_t i = 0; i < items.size(); ++i) ExpectSame(Judge(s, items[i]), whole[i], "emptied");
 }
 
+TEST_F(LearnedTailTest, ATailChangedByItsChangesJudgesAsATableBuiltWhole) {
+  SetPhraseTable(s, base);
+  std::vector<PhraseRecord> learned;
+  for (int step = 0; step < 150; ++step) {
+    // Records replaced (a new score, another category, another text), removed
+    // and put in anywhere, now and then two at one place; every so often the
+    // whole tail set at once, or two changes with no verdict between them.
+    std::vector<LearnedRecordChange> changes;
+    std::vector<PhraseRecord> next;
+    auto fresh = [&] {
+      std::string phrase = rng() % 20 == 0 ? base[rng() % base.size()].Phrase : Phrase();
+      const bool junk = rng() % 2 == 0;
+      return PhraseRecord{phrase, junk ? 0.25f : -0.25f, static_cast<int16_t>(junk ? 8 : 0)};
+    };
+    const size_t inserts = step < 100 ? 20 : 3;  // on average, each step
+    for (uint32_t k = 0; k <= learned.size(); ++k) {
+      while (rng() % (learned.size() + 1) < inserts && rng() % 4 != 0) {
+        changes.push_back({k, false, fresh()});
+        next.push_back(*changes.back().record);
+      }
+      if (k == learned.size()) break;
+      const unsigned roll = rng() % 100;
+      if (roll < (step > 100 ? 30u : 6u)) {
+        changes.push_back({k, true, std::nullopt});
+        continue;
+      }
+      PhraseRecord changed = learned[k];
+      if (roll < 20) changed.Score += 0.125f;
+      if (roll >= 95) changed.Category = changed.Category == 8 ? 0 : 8;
+      if (roll == 50) changed = fresh();
+      if (roll < 20 || roll >= 95 || roll == 50) changes.push_back({k, true, changed});
+      next.push_back(changed);
+    }
+    learned = next;
+    if (step % 25 == 24) {
+      SetLearnedPhrases(s, learned);
+    } else {
+      ChangeLearnedPhrases(s, changes);
+    }
+    ASSERT_EQ(s.LearnedCount, static_cast<int16_t>(learned.size()));
+    ASSERT_EQ(s.PhraseCount, static_cast<int16_t>(base.size() + learned.size()));
+    for (size_t k = 0; k < learned.size(); ++k) {
+      const PhraseRecord& r = s.PhraseTable[base.size() + k];
+      ASSERT_TRUE(r.Phrase == learned[k].Phrase && r.Score == learned[k].Score &&
+                  r.Category == learned[k].Category)
+          << "step " << step << ", record " << k;
+    }
+    if (step % 7 == 3) continue;
+    const std::vector<Outcome> whole = Whole(learned);
+    const size_t from = step % 10 == 9 ? 0 : static_cast<size_t>(step) % items.size();
+    const size_t to = step % 10 == 9 ? items.size() : from + 1;
+    for (size_t i = from; i < to; ++i) {
+      ExpectSame(Judge(s, items[i]), whole[i],
+                 "step " + std::to_string(step) + ", item " + std::to_string(i));
+    }
+  }
+}
+
+TEST_F(LearnedTailTest, ChangesOutsideTheTailOrOutOfOrderChangeNothing) {
+  SetPhraseTable(s, base);
+  SetLearnedPhrases(s, {{"alpha", 1.0f, 8}, {"beta", 2.0f, 8}});
+  const std::vector<PhraseRecord> table = s.PhraseTable;
+  struct Case {
+    const char* what;
+    std::vector<LearnedRecordChange> changes;
+    int32_t error;
+  };
+  const std::vector<Case> cases = {
+      {"removed past the end", {{2, true, std::nullopt}}, err::kInvalidProcedureCall},
+      {"put past the end", {{3, false, PhraseRecord{"gamma", 1.0f, 8}}}, err::kInvalidProcedureCall},
+      {"out of order", {{1, true, std::nullopt}, {0, true, std::nullopt}},
+       err::kInvalidProcedureCall},
+      {"a record put after the one removed there",
+       {{0, true, std::nullopt}, {0, false, PhraseRecord{"gamma", 1.0f, 8}}},
+       err::kInvalidProcedureCall},
+      {"beyond the table's limit",
+       std::vector<LearnedRecordChange>(32767, {0, false, PhraseRecord{"gamma", 1.0f, 8}}),
+       err::kOverflow},
+  };
+  for (const Case& c : cases) {
+    try {
+      ChangeLearnedPhrases(s, c.changes);
+      ADD_FAILURE() << c.what << ": no failure";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.number(), c.error) << c.what;
+    }
+    EXPECT_EQ(s.LearnedCount, 2) << c.what;
+    ASSERT_EQ(s.PhraseTable.size(), table.size()) << c.what;
+    EXPECT_EQ(s.PhraseTable.back().Phrase, "beta") << c.what;
+  }
+  // Put at the end, and in front of the first.
+  ChangeLearnedPhrases(s, {{0, false, PhraseRecord{"zero", 0.5f, 0}},
+                           {2, false, PhraseRecord{"gamma", 3.0f, 8}}});
+  ASSERT_EQ(s.LearnedCount, 4);
+  EXPECT_EQ(s.PhraseTable[base.size()].Phrase, "zero");
+  EXPECT_EQ(s.PhraseTable.back().Phrase, "gamma");
+}
+
 TEST_F(LearnedTailTest, AVerdictKeepsItsLearnedRecordsWhenTheyAreReplacedInAYield) {
   SetPhraseTable(s, {{"alpha", 1.0f, 8}});
   SetLearnedPhrases(s, {{"beta", 1.0f, 8}});

@@ -21,11 +21,22 @@ std::vector<uint32_t> Naive(const std::vector<std::string>& patterns, std::strin
   return found;
 }
 
+std::vector<uint32_t> Sorted(std::vector<uint32_t> found) {
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 std::vector<uint32_t> Found(const PhraseMatcher& m, std::string_view text) {
   std::vector<uint32_t> found;
   m.Find(text, found);
-  std::sort(found.begin(), found.end());
-  return found;
+  return Sorted(found);
+}
+
+// The search without a matcher.
+std::vector<uint32_t> FoundOnce(const std::vector<std::string>& patterns, std::string_view text) {
+  std::vector<uint32_t> found;
+  PhraseMatcher::FindOnce(patterns, text, found);
+  return Sorted(found);
 }
 
 TEST(PhraseMatcherTest, FindsEachOccurringPatternOnce) {
@@ -36,6 +47,9 @@ TEST(PhraseMatcherTest, FindsEachOccurringPatternOnce) {
   EXPECT_EQ(Found(m, "q"), (std::vector<uint32_t>{4}));  // the empty pattern
   EXPECT_EQ(Found(m, ""), (std::vector<uint32_t>{}));    // nothing in an empty text
   EXPECT_EQ(Found(PhraseMatcher({}), "abc"), (std::vector<uint32_t>{}));
+  for (std::string_view text : {"ushers", "hehehe", "q", ""}) {
+    EXPECT_EQ(FoundOnce(patterns, text), Found(m, text)) << text;
+  }
 }
 
 // Random tables against the one-by-one search: small alphabets (patterns
@@ -69,6 +83,22 @@ TEST(PhraseMatcherTest, AgreesWithSearchingOnePhraseAfterTheOther) {
       const std::string part = text.substr(0, rng() % text.size());
       ASSERT_EQ(Found(m, text), Naive(patterns, text)) << "alphabet " << shape.alphabet;
       ASSERT_EQ(Found(m, part), Naive(patterns, part)) << "alphabet " << shape.alphabet;
+      ASSERT_EQ(FoundOnce(patterns, text), Naive(patterns, text)) << "alphabet " << shape.alphabet;
+      ASSERT_EQ(FoundOnce(patterns, part), Naive(patterns, part)) << "alphabet " << shape.alphabet;
+    }
+  }
+}
+
+// Searched directly at first and through its matcher later, the lazy one
+// finds the same at every search.
+TEST(PhraseMatcherTest, LazyMatcherFindsTheSameBeforeAndAfterBuilding) {
+  const std::vector<std::string> patterns = {"he", "she", "", "hers", "ushers", "she", "x"};
+  const LazyPhraseMatcher lazy(patterns);
+  for (int round = 0; round < 10; ++round) {
+    for (std::string_view text : {"ushers", "hehehe", ""}) {
+      std::vector<uint32_t> found;
+      lazy.Find(text, found);
+      ASSERT_EQ(Sorted(found), Naive(patterns, text)) << "round " << round << ": " << text;
     }
   }
 }
@@ -78,6 +108,8 @@ TEST(PhraseMatcherTest, MatchesBytesOfMultiByteCharacters) {
   PhraseMatcher m(patterns);
   EXPECT_EQ(Found(m, "un café au lait"), (std::vector<uint32_t>{0, 1, 2}));
   EXPECT_EQ(Found(m, "x\xFF\xFEy"), (std::vector<uint32_t>{3}));
+  EXPECT_EQ(FoundOnce(patterns, "un café au lait"), (std::vector<uint32_t>{0, 1, 2}));
+  EXPECT_EQ(FoundOnce(patterns, "x\xFF\xFEy"), (std::vector<uint32_t>{3}));
 }
 
 }  // namespace

@@ -41,14 +41,11 @@ TEST(CommonPhrasesTest, CountsNormalMessagesTheVerdictWouldFindACandidateIn) {
     bool common;
   };
   const Case cases[] = {
-      {0.75, "meeting", true},   // in three bodies and one subject
-      {1.0, "meeting", true},
-      {0.5, "pro", true},        // inside "problem" and "programme"
-      {0.75, "pro", false},
-      {0.5, "cheap", false},     // spam only
-      {0.75, "the meeting", true},  // not in the fourth
-      {1.0, "the meeting", false},
-      {0.25, "no problem", false},
+      {0.75, "meeting", true},                             // in three bodies and one subject
+      {1.0, "meeting", true},      {0.5, "pro", true},     // inside "problem" and "programme"
+      {0.75, "pro", false},        {0.5, "cheap", false},  // spam only
+      {0.75, "the meeting", true},                         // not in the fourth
+      {1.0, "the meeting", false}, {0.25, "no problem", false},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> common = CommonPhrases(all, normal, c.share, limits, guard);

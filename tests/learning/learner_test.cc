@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -104,9 +105,9 @@ class LearnerTest : public ::testing::Test {
     for (int pass = 0; pass < 3; ++pass) {
       for (size_t i = 0; i < items.size(); ++i) {
         LearnSample(learner, i);
-        ExpectSameRecords(learner.Records(), std::vector<PhraseRecord>(
-                                                 s.PhraseTable.end() - s.LearnedCount,
-                                                 s.PhraseTable.end()));
+        ExpectSameRecords(
+            learner.Records(),
+            std::vector<PhraseRecord>(s.PhraseTable.end() - s.LearnedCount, s.PhraseTable.end()));
         for (size_t k = 0; k < items.size(); ++k) {
           const double own = OwnTotal(learner.Records(), k);
           const Verdict verdict = JudgeMail(s, items[k]);
@@ -236,8 +237,8 @@ TEST_F(LearnerTest, AWholeWordPhraseDoesNotFireInsideALongerWord) {
   LearnerOptions options = Options();
   options.form = PhraseForm::kWholeWords;
   Learner learner({}, options);
-  const auto junk = test::AddMail(env.inbox, "offer", "get cheap pills here now", "a@example.com",
-                                  "A", "");
+  const auto junk =
+      test::AddMail(env.inbox, "offer", "get cheap pills here now", "a@example.com", "A", "");
   learner.Learn(s, junk, Label::kJunk, "junk");
   auto weight = [&](std::string_view phrase) { return WeightOf(learner, phrase); };
   EXPECT_GT(weight(" cheap pills "), 0.0);
@@ -351,6 +352,63 @@ TEST_F(LearnerTest, ForgettingTakesBackExactlyWhatAMessageTaught) {
     EXPECT_EQ(f.junk_messages, junk) << f.phrase;
     EXPECT_EQ(f.normal_messages, 0u) << f.phrase;
   }
+}
+
+// The learned records in s's table, handed over change by change, must be
+// the learner's records exactly, and the verdict the one of a table built
+// whole: below the cap and at it (where records come and go that did not
+// change), through relabelling and forgetting, and after another writer
+// replaced the records.
+TEST_F(LearnerTest, TheTableHoldsTheLearnersRecordsAfterEveryCorrection) {
+  std::mt19937 rng(3);
+  std::vector<std::string> words;
+  for (int i = 0; i < 40000; ++i) {
+    std::string w = "q";
+    for (int k = 0; k < 5; ++k) w += static_cast<char>('a' + rng() % 26);
+    words.push_back(w);
+  }
+  std::vector<host::Ref<host::MailItem>> mail;
+  for (int i = 0; i < 40; ++i) {
+    std::string body;
+    for (int k = 0; k < (i < 20 ? 150 : 2500); ++k) body += words[rng() % words.size()] + " ";
+    mail.push_back(
+        test::AddMail(env.inbox, words[rng() % words.size()], body, "a@example.com", "A"));
+  }
+  LearnerOptions options;
+  options.step = 10.0;
+  options.thick_threshold = 1e9;  // every correction changes the weights
+  Learner learner({}, options);
+  auto tail = [&] {
+    return std::vector<PhraseRecord>(s.PhraseTable.end() - s.LearnedCount, s.PhraseTable.end());
+  };
+  bool capped = false;
+  for (int step = 0; step < 110; ++step) {
+    // Short messages first (far below the cap), then long ones.
+    const size_t i = step < 25 ? rng() % 20 : rng() % mail.size();
+    const std::string key = "key" + std::to_string(i);
+    if (step % 9 == 8) {
+      learner.Forget(s, key);
+    } else if (step == 20) {
+      // As Teach does when another writer may have changed the records.
+      SetLearnedPhrases(s, {{"another writer's", 1.0f, 8}});
+      learner.Publish(s);
+    } else {
+      learner.Learn(s, mail[i], rng() % 3 == 0 ? Label::kNormal : Label::kJunk, key);
+    }
+    const std::vector<PhraseRecord> records = learner.Records();
+    ASSERT_NO_FATAL_FAILURE(ExpectSameRecords(tail(), records)) << "step " << step;
+    capped = capped || records.size() == static_cast<size_t>(kLearnedRecordCap);
+    if (step % 10 == 0) {
+      AddinState whole(env.services);
+      std::vector<PhraseRecord> table = base;
+      table.insert(table.end(), records.begin(), records.end());
+      SetPhraseTable(whole, table);
+      const float expected = JudgeMail(whole, mail[i]).total;
+      const float got = JudgeMail(s, mail[i]).total;
+      EXPECT_EQ(std::memcmp(&expected, &got, sizeof(float)), 0) << "step " << step;
+    }
+  }
+  EXPECT_TRUE(capped) << "the records never reached the cap";
 }
 
 TEST(LearnerRecordsTest, TheCapKeepsTheLargestWeightsInFeatureOrder) {

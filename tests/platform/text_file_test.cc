@@ -96,6 +96,20 @@ TEST(TextFileReader, LongLineAndCrLfAcrossReadBuffers) {
     ASSERT_EQ(edge.size(), 2u) << pad;
     EXPECT_EQ(edge[1], "b");
   }
+
+  // A file that grows after it was opened is read to its end, a CR LF
+  // across the end it had then still one line end: the reads follow the
+  // size the file had when opened.
+  const std::string head(4 * 1024 + 99, 'h');
+  WriteBytes(dir / "growing.txt", head + "\r");
+  TextFileReader growing(dir / "growing.txt");
+  WriteBytes(dir / "growing.txt", head + "\r\n" + std::string(70 * 1024, 'g') + "\r\nend");
+  Lines grown;
+  while (!growing.AtEnd()) grown.push_back(growing.ReadLine());
+  ASSERT_EQ(grown.size(), 3u);
+  EXPECT_EQ(grown[0], head);
+  EXPECT_EQ(grown[1], std::string(70 * 1024, 'g'));
+  EXPECT_EQ(grown[2], "end");
 }
 
 TEST(TextFileReader, OpenErrors) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-
 #include <string>
 #include <vector>
 
@@ -178,11 +177,17 @@ TEST(DataFileWriters, ALineBreakInsideARecordIsRefusedAndTheFileLeftAsItWas) {
   const std::string path = dir.File("AddBan.Dat");
   const std::string before = " 1 \r\nkept@example.com\r\n";
   const std::function<void()> writes[] = {
-      [&] { WriteListFileCommandForm(path, {"kept@example.com", "a@x\nb@x"}); },
+      [&] {
+        WriteListFileCommandForm(path, {"kept@example.com", "a@x\nb@x"});
+      },
       [&] { WriteListFileDialogForm(path, {"\n"}); },
       [&] { WriteListFileDialogForm(path, {"a@x\r\nb@x"}); },
-      [&] { WriteCustomFilterFile(path, {"ab\ncd", "Category: Casino Ads", "Weight: 2"}); },
-      [&] { WriteCustomFilterFile(path, {"casino", "Category: Casino Ads", "Weight: 2\r"}); },
+      [&] {
+        WriteCustomFilterFile(path, {"ab\ncd", "Category: Casino Ads", "Weight: 2"});
+      },
+      [&] {
+        WriteCustomFilterFile(path, {"casino", "Category: Casino Ads", "Weight: 2\r"});
+      },
   };
   for (const auto& write : writes) {
     WriteBytes(path, before);

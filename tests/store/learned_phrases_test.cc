@@ -40,7 +40,8 @@ TEST(LearnedPhraseFileTest, WrittenAndReadBackBitForBit) {
   const std::string path = dir.File("OrvaneLearn.Dat");
   std::vector<PhraseRecord> records = {
       {"meds online", ScoreOfLearnedText(LearnedScoreText(0.84)), 8},
-      {"\xd0\xba\xd1\x83\xd0\xbf\xd0\xb8\xd1\x82\xd1\x8c \xd1\x81\xd0\xb5\xd0\xb9\xd1\x87\xd0\xb0\xd1\x81",
+      {"\xd0\xba\xd1\x83\xd0\xbf\xd0\xb8\xd1\x82\xd1\x8c "
+       "\xd1\x81\xd0\xb5\xd0\xb9\xd1\x87\xd0\xb0\xd1\x81",
        ScoreOfLearnedText(LearnedScoreText(1.0 / 3.0)), 8},
       {"the agenda", ScoreOfLearnedText(LearnedScoreText(-0.000012345678)), 0},
       {"  blanks kept  ", ScoreOfLearnedText(LearnedScoreText(-2.5)), 0},
@@ -81,9 +82,9 @@ TEST(LearnedPhraseFileTest, ADamagedFileNamesItselfAndTheLine) {
   };
   const Case cases[] = {
       {"# ok\r\n0.5 8 fine\r\n0.5 7 wrong category\r\n", 3},
-      {"0.5 8\r\n", 1},                   // no phrase
-      {"0.5 8 \r\n", 1},                  // an empty phrase
-      {"0.5\r\n", 1},                     // one field
+      {"0.5 8\r\n", 1},   // no phrase
+      {"0.5 8 \r\n", 1},  // an empty phrase
+      {"0.5\r\n", 1},     // one field
       {"0.5 8 ok\r\nabc 8 no score\r\n", 2},
       {"1.2.3 0 two stops\r\n", 1},
       {"1e 0 no exponent\r\n", 1},

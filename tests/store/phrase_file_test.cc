@@ -98,12 +98,18 @@ TEST(PlainPhraseFileTest, MistakesAreRefusedNamingTheLine) {
     const char* line;  // the start of the failure's description
   };
   const std::vector<Case> cases = {
-      {"1\t4 free gift\n", "Line 1:"},      {"# header\n\n1 4 free gift\n", "Line 3:"},
-      {"1\t4\tfree gift \n", "Line 1:"},    {"1\t4\tfree\tgift\n", "Line 1:"},
-      {"1e3\t4\tfree gift\n", "Line 1:"},   {"1\t4\tfine\n,5\t4\tfree gift\n", "Line 2:"},
-      {"1\t70000\tfree gift\n", "Line 1:"}, {"1\t4.0\tfree gift\n", "Line 1:"},
-      {"1\t4\tcaf\xE9\n", "Line 1:"},   {"# x\n1\t4\tf\xC3\xBCr\n", "Line 2: the character \"\xC3\xBC\""},
-      {"1\t4\tsnow \xE2\x98\x83\n", "Line 1: the character \"\xE2\x98\x83\" is not in the code page"},
+      {"1\t4 free gift\n", "Line 1:"},
+      {"# header\n\n1 4 free gift\n", "Line 3:"},
+      {"1\t4\tfree gift \n", "Line 1:"},
+      {"1\t4\tfree\tgift\n", "Line 1:"},
+      {"1e3\t4\tfree gift\n", "Line 1:"},
+      {"1\t4\tfine\n,5\t4\tfree gift\n", "Line 2:"},
+      {"1\t70000\tfree gift\n", "Line 1:"},
+      {"1\t4.0\tfree gift\n", "Line 1:"},
+      {"1\t4\tcaf\xE9\n", "Line 1:"},
+      {"# x\n1\t4\tf\xC3\xBCr\n", "Line 2: the character \"\xC3\xBC\""},
+      {"1\t4\tsnow \xE2\x98\x83\n",
+       "Line 1: the character \"\xE2\x98\x83\" is not in the code page"},
   };
   for (const Case& c : cases) {
     WriteBytes(dir.File("plain.txt"), c.text);

@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <random>
-
 #include <string>
 #include <vector>
 
@@ -20,9 +19,9 @@
 namespace qz {
 namespace {
 
-using ::testing::HasSubstr;
 using test::FailureNumber;
 using test::WriteBytes;
+using ::testing::HasSubstr;
 
 class LoadPhraseTableTest : public ::testing::Test {
  protected:
@@ -125,10 +124,10 @@ std::vector<DamagedCase> DamagedCases() {
        "Orvane.Dat"},
       {"count smaller than the records", Scrambled({"1", "a", "1", "7", "b", "1", "7"}), "0\r\n",
        err::kInvalidFileFormat, "Orvane.Dat"},
-      {"byte below the offset", Scrambled({"1"}) + "\x01\r\n", "0\r\n",
-       err::kInvalidProcedureCall, "Orvane.Dat"},
-      {"score not a number", Scrambled({"1", "a", "lots", "7"}), "0\r\n",
-       err::kInvalidFileFormat, "Orvane.Dat"},
+      {"byte below the offset", Scrambled({"1"}) + "\x01\r\n", "0\r\n", err::kInvalidProcedureCall,
+       "Orvane.Dat"},
+      {"score not a number", Scrambled({"1", "a", "lots", "7"}), "0\r\n", err::kInvalidFileFormat,
+       "Orvane.Dat"},
       {"category not a number", Scrambled({"1", "a", "1", "seven"}), "0\r\n",
        err::kInvalidFileFormat, "Orvane.Dat"},
       {"category beyond 16 bits", Scrambled({"1", "a", "1", "40000"}), "0\r\n", err::kOverflow,

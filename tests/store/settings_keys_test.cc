@@ -22,8 +22,8 @@ TEST(CodePageSetting, ChoosesTheCodePageOfTheDataFilesAndRefusesUnknownNames) {
   // Names that are unknown, or whose code page would read the count lines,
   // line ends and "*" as something else, get one and the same warning.
   const std::string chosen = AnsiCodePage();
-  for (const char* refused : {"no-such-code-page", "UTF-16", "UTF-16LE", "UTF-32", "UTF-7",
-                              "ibm-037", "ISO-2022-JP"}) {
+  for (const char* refused :
+       {"no-such-code-page", "UTF-16", "UTF-16LE", "UTF-32", "UTF-7", "ibm-037", "ISO-2022-JP"}) {
     SaveQzSetting(store, keys::kCodePage, refused);
     EXPECT_EQ(ApplyCodePageSetting(store),
               "Unknown code page \"" + std::string(refused) +

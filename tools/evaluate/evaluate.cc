@@ -270,7 +270,8 @@ int main(int argc, char** argv) {
       protocol.learner = online.learner;
       protocol.clean = online.clean;
       if (!records.empty()) {
-        protocol.records_file = records + "-" + split + "-" + qz::eval::ProtocolTag(protocol) + ".Dat";
+        protocol.records_file =
+            records + "-" + split + "-" + qz::eval::ProtocolTag(protocol) + ".Dat";
       }
       const std::string name = qz::eval::ProtocolName(protocol);
       qz::eval::VerdictTrace show;

@@ -40,20 +40,20 @@ struct OnlineOptions {
 };
 
 struct OnlineFigures {
-  int32_t spam = 0;                   // spam messages in the stream
-  int32_t ham = 0;                    // normal messages in the stream
-  int32_t spam_caught = 0;            // spam judged junk
-  int32_t ham_junked = 0;             // normal mail judged junk
-  int32_t not_judged = 0;             // items that are no mail (never judged, never junk)
-  int32_t learned = 0;                // messages handed to the learner
-  uint64_t updates = 0;               // weight updates the learner made
-  int32_t authors_allowed = 0;        // entries the Allow Sender list gained
-  size_t records = 0;                 // learned records in the table at the end
-  size_t features = 0;                // phrases the learner holds a weight for
-  std::vector<double> judge_seconds;  // each verdict
-  std::vector<double> learn_seconds;  // each call of the learner
-  std::vector<double> update_seconds; // each of those calls that changed weights
-  bool failed = false;                // the session did not start, or a failure was reported
+  int32_t spam = 0;                    // spam messages in the stream
+  int32_t ham = 0;                     // normal messages in the stream
+  int32_t spam_caught = 0;             // spam judged junk
+  int32_t ham_junked = 0;              // normal mail judged junk
+  int32_t not_judged = 0;              // items that are no mail (never judged, never junk)
+  int32_t learned = 0;                 // messages handed to the learner
+  uint64_t updates = 0;                // weight updates the learner made
+  int32_t authors_allowed = 0;         // entries the Allow Sender list gained
+  size_t records = 0;                  // learned records in the table at the end
+  size_t features = 0;                 // phrases the learner holds a weight for
+  std::vector<double> judge_seconds;   // each verdict
+  std::vector<double> learn_seconds;   // each call of the learner
+  std::vector<double> update_seconds;  // each of those calls that changed weights
+  bool failed = false;                 // the session did not start, or a failure was reported
   std::string problems;
 };
 

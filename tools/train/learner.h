@@ -11,14 +11,14 @@ namespace qz::train {
 struct FeatureColumn {
   std::vector<int32_t> messages;  // ascending
   std::vector<uint8_t> counts;
-  int8_t sign = 1;                // +1: may only push towards spam; -1: towards normal mail
-  double penalty = 1.0;           // scales the sparsity penalty of this feature
-  double prior = 0.0;             // the weight the penalties pull towards
+  int8_t sign = 1;       // +1: may only push towards spam; -1: towards normal mail
+  double penalty = 1.0;  // scales the sparsity penalty of this feature
+  double prior = 0.0;    // the weight the penalties pull towards
 };
 
 struct LearnerOptions {
-  double l1 = 1.0;         // sparsity: larger keeps fewer phrases
-  double l2 = 0.1;         // shares weight among phrases that occur together
+  double l1 = 1.0;          // sparsity: larger keeps fewer phrases
+  double l2 = 0.1;          // shares weight among phrases that occur together
   double ham_weight = 3.0;  // how much more a normal message's error costs
   // The bias is kept at or below this: a message without any of the
   // phrases must stay on the normal side, as the verdict has no bias.

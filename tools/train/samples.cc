@@ -14,7 +14,8 @@ namespace qz::train {
 std::optional<Sample> SampleFromMessage(std::string_view raw, bool spam) {
   // The Maildir host's own reading of a message file, so the texts are
   // exactly those its mail items hand to the verdict.
-  host::maildir::ParsedMessage m = host::maildir::ParseMessage(raw, host::maildir::FolderKind::kMail);
+  host::maildir::ParsedMessage m =
+      host::maildir::ParseMessage(raw, host::maildir::FolderKind::kMail);
   if (m.kind != host::ItemKind::kMail) return std::nullopt;
   Sample sample;
   sample.spam = spam;

@@ -106,15 +106,17 @@ void PrintTradeOff(const std::vector<Sample>& samples, const std::vector<float>&
     float limit = ham[k];  // a threshold just above it junks k normal messages
     int caught = 0;
     for (float t : spam) caught += t > limit;
-    std::snprintf(line, sizeof line, "  junking %d of %zu normal: threshold %.2f catches %d of %zu (%.1f %%)\n",
-                  k, ham.size(), limit, caught, spam.size(), 100.0 * caught / spam.size());
+    std::snprintf(line, sizeof line,
+                  "  junking %d of %zu normal: threshold %.2f catches %d of %zu (%.1f %%)\n", k,
+                  ham.size(), limit, caught, spam.size(), 100.0 * caught / spam.size());
     out << line;
   }
 }
 
 void Print(const std::string& name, const SplitFigures& f, std::ostream& out) {
   char line[200];
-  std::snprintf(line, sizeof line, "%-12s spam caught %4d of %4d (%5.1f %%)  ham junked %3d of %4d (%4.2f %%)\n",
+  std::snprintf(line, sizeof line,
+                "%-12s spam caught %4d of %4d (%5.1f %%)  ham junked %3d of %4d (%4.2f %%)\n",
                 name.c_str(), f.spam_caught, f.spam, f.spam ? 100.0 * f.spam_caught / f.spam : 0.0,
                 f.ham_junked, f.ham, f.ham ? 100.0 * f.ham_junked / f.ham : 0.0);
   out << line;

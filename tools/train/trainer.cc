@@ -62,7 +62,8 @@ bool HasYear(std::string_view s) {
     bool ends = i + 4 == s.size() || !std::isdigit(static_cast<unsigned char>(s[i + 4]));
     if (!starts || !ends) continue;
     std::string_view y = s.substr(i, 4);
-    if ((y.substr(0, 2) == "19" || y.substr(0, 2) == "20") && std::isdigit(static_cast<unsigned char>(y[2])) &&
+    if ((y.substr(0, 2) == "19" || y.substr(0, 2) == "20") &&
+        std::isdigit(static_cast<unsigned char>(y[2])) &&
         std::isdigit(static_cast<unsigned char>(y[3]))) {
       return true;
     }
@@ -155,11 +156,15 @@ std::vector<int32_t> Campaigns(const std::vector<Sample>& samples, double simila
       if (small < similarity * static_cast<double>(std::max(x.size(), y.size()))) continue;
       size_t common = 0;
       for (size_t i = 0, j = 0; i < x.size() && j < y.size();) {
-        if (x[i] == y[j]) ++common, ++i, ++j;
-        else if (x[i] < y[j]) ++i;
-        else ++j;
+        if (x[i] == y[j])
+          ++common, ++i, ++j;
+        else if (x[i] < y[j])
+          ++i;
+        else
+          ++j;
       }
-      double jaccard = static_cast<double>(common) / static_cast<double>(x.size() + y.size() - common);
+      double jaccard =
+          static_cast<double>(common) / static_cast<double>(x.size() + y.size() - common);
       if (jaccard >= similarity) parent[root(a)] = root(b);
     }
   }
@@ -245,8 +250,7 @@ std::vector<TrainedPhrase> Train(const std::vector<Sample>& samples, const Topic
   for (const std::string& seed : options.seed_phrases) {
     if (seed.size() < static_cast<size_t>(options.limits.min_bytes) || !IsPrintableAscii(seed) ||
         ContainsAny(seed, options.excluded_terms) || guard.FiresInsideWords(seed) ||
-        InsideAny(seed, options.ordinary_words) ||
-        !seeds.insert(seed).second) {
+        InsideAny(seed, options.ordinary_words) || !seeds.insert(seed).second) {
       continue;
     }
     ++seeds_kept;
@@ -343,8 +347,8 @@ std::vector<TrainedPhrase> Train(const std::vector<Sample>& samples, const Topic
     p.score = static_cast<float>(rounded);
     table.push_back(std::move(p));
   }
-  log << "model: bias " << model.bias << ", " << table.size() << " phrases, "
-      << points_per_logit << " points per logit\n";
+  log << "model: bias " << model.bias << ", " << table.size() << " phrases, " << points_per_logit
+      << " points per logit\n";
   SortForReading(table);
   return table;
 }

@@ -17,8 +17,8 @@
 //
 //     quenzil-command-bars	1
 //     bar	<name>	<visible 0|1>	<position>
-//     button	<caption>	<visible>	<enabled>	<tag>	<on action>	<style>	<face
-//     id>
+//     button	<caption>	<visible>	<enabled>	<tag>	<on action>	<style>
+//     <face id>
 //
 // Each button line belongs to the bar line above it. Bars and buttons added
 // as temporary are not written. The file is rewritten whole, atomically,

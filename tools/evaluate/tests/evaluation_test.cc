@@ -21,9 +21,11 @@ namespace fs = std::filesystem;
 // Fixture messages of every kind: the sample mailbox (junk and normal mail),
 // MIME structures, charsets, and items that are no mail.
 std::vector<std::string> FixtureMessages() {
-  std::vector<std::string> files = MaildirFiles(std::string(QZ_SOURCE_DIR) + "/data/sample-maildir");
+  std::vector<std::string> files =
+      MaildirFiles(std::string(QZ_SOURCE_DIR) + "/data/sample-maildir");
   for (const char* dir : {"normal", "encodings"}) {
-    for (const auto& e : fs::directory_iterator(std::string(QZ_SOURCE_DIR) + "/tests/fixtures/" + dir)) {
+    for (const auto& e :
+         fs::directory_iterator(std::string(QZ_SOURCE_DIR) + "/tests/fixtures/" + dir)) {
       if (e.path().extension() == ".eml") files.push_back(e.path().string());
     }
   }

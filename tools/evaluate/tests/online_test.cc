@@ -56,10 +56,11 @@ class OnlineTest : public ::testing::Test {
   // The verdicts of a run, "junk" or "normal" each.
   std::vector<std::string> Run(const std::vector<StreamMessage>& stream, OnlineFigures& figures) {
     std::vector<std::string> verdicts;
-    figures = RunOnline(stream, options_, [&](size_t position, const StreamMessage&, float, bool junk) {
-      EXPECT_EQ(position, verdicts.size());
-      verdicts.push_back(junk ? "junk" : "normal");
-    });
+    figures =
+        RunOnline(stream, options_, [&](size_t position, const StreamMessage&, float, bool junk) {
+          EXPECT_EQ(position, verdicts.size());
+          verdicts.push_back(junk ? "junk" : "normal");
+        });
     EXPECT_FALSE(figures.failed) << figures.problems;
     return verdicts;
   }
@@ -145,8 +146,9 @@ TEST_F(OnlineTest, TheStreamJudgesWithTheRecordsALoadedFileGives) {
   });
   options_.records_file = folder_.File("learned.Dat");
   std::vector<float> totals;
-  const OnlineFigures f = RunOnline(stream, options_, [&](size_t, const StreamMessage&, float total,
-                                                          bool) { totals.push_back(total); });
+  const OnlineFigures f =
+      RunOnline(stream, options_,
+                [&](size_t, const StreamMessage&, float total, bool) { totals.push_back(total); });
   ASSERT_FALSE(f.failed) << f.problems;
   ASSERT_EQ(f.learned, 1);  // a1 only: a2 was caught with a1's lesson
   ASSERT_EQ(totals.size(), 2u);

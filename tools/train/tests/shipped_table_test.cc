@@ -16,12 +16,12 @@ const std::string kSource = std::string(QZ_SOURCE_DIR) + "/data/phrases.txt";
 // one of them fires on mail about medicine, places, cooking or programming
 // ("cialis" in "specialist").
 const std::vector<std::string> kOrdinaryWords = {
-    "specialist", "therapist",  "analysis",    "assessment", "classic",       "passage",
-    "cocktail",   "scunthorpe", "essex",       "middlesex",  "shiitake",      "documentation",
-    "title",      "butterfly",  "hancock",     "sextant",    "pharmacology",  "therapeutic",
-    "cumulative", "arsenal",    "grapefruit",  "penistone",  "dickens",       "spermatology",
-    "winchester", "sussex",     "canalside",   "assume",     "circumstances", "homosapiens",
-    "freelancer", "creditable", "casinoesque", "prizewinning", "loaned",      "cashew"};
+    "specialist", "therapist",  "analysis",    "assessment",   "classic",       "passage",
+    "cocktail",   "scunthorpe", "essex",       "middlesex",    "shiitake",      "documentation",
+    "title",      "butterfly",  "hancock",     "sextant",      "pharmacology",  "therapeutic",
+    "cumulative", "arsenal",    "grapefruit",  "penistone",    "dickens",       "spermatology",
+    "winchester", "sussex",     "canalside",   "assume",       "circumstances", "homosapiens",
+    "freelancer", "creditable", "casinoesque", "prizewinning", "loaned",        "cashew"};
 
 TEST(ShippedPhraseTableTest, NoPhraseFiresInsideOrdinaryWords) {
   const std::vector<PhraseLines> records = ReadPlainPhraseFile(kSource);

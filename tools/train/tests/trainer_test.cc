@@ -1,3 +1,5 @@
+#include "trainer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,7 +13,6 @@
 #include "samples.h"
 #include "store/phrase_file.h"
 #include "support/temp_folder.h"
-#include "trainer.h"
 
 namespace qz::train {
 namespace {
@@ -118,7 +119,7 @@ TEST(TrainerTest, LexiconFilesWholeWordsAndStems) {
                                          {"for free!", 4},
                                          {"freebsd ports", 8},  // not a word "free"
                                          {"carefree", 8},
-                                         {"loans today", 3},    // an inflection
+                                         {"loans today", 3},  // an inflection
                                          {"gambling online", 1},
                                          {"only $10", 3}}) {
     EXPECT_EQ(lexicon.CategoryOf(c.phrase), c.category) << c.phrase;
