@@ -380,6 +380,7 @@ void BM_CleanWindowAgainstCommandLine(benchmark::State& state) {
   std::vector<double> window_times, program_times, ratios, cpu_ratios;
   int32_t left_window = -1;
   int32_t left_program = -1;
+  int list_resets = 0;  // of the message list during the window's cleans
   for (auto _ : state) {
     FillFromCorpus(root, messages);
     double program_cpu_ms = 0;
@@ -414,6 +415,7 @@ void BM_CleanWindowAgainstCommandLine(benchmark::State& state) {
         state.SkipWithError("no Clean Folder button");
         break;
       }
+      const int resets_before = list->resets();
       start = Clock::now();
       const double cpu_before = ProcessCpuMs();
       clean->trigger();  // returns when the progress window has closed
@@ -421,6 +423,7 @@ void BM_CleanWindowAgainstCommandLine(benchmark::State& state) {
       window_times.push_back(Seconds(Clock::now() - start));
       cpu_ratios.push_back((ProcessCpuMs() - cpu_before) / program_cpu_ms);
       left_window = session.window().item_model()->count();
+      list_resets += list->resets() - resets_before;
       session.window().close();
     }
     QApplication::processEvents();
@@ -431,6 +434,8 @@ void BM_CleanWindowAgainstCommandLine(benchmark::State& state) {
   if (left_window != left_program) state.SkipWithError("the two runs left different folders");
   state.counters["messages"] = messages;
   state.counters["left_in_inbox"] = left_window;
+  state.counters["list_resets"] =
+      benchmark::Counter(list_resets, benchmark::Counter::kAvgIterations);
   std::printf(
       "clean of %d: window median %.2f s, quenzil clean median %.2f s; ratio min %.2f "
       "median %.2f (target: at most 1.3); CPU time ratio min %.2f median %.2f\n",

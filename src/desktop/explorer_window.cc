@@ -398,11 +398,14 @@ void ExplorerWindow::RefreshSoon() {
   refresh_pending_ = true;
   // A clean moving hundreds of messages a second raises an event for each:
   // past the first two in a row, the list follows a few times a second, in
-  // batches. A lone change shows at once.
-  const qint64 since = last_refresh_.isValid() ? last_refresh_.elapsed() : kRefreshSpacingMs;
-  quick_refreshes_ = since < kRefreshSpacingMs ? quick_refreshes_ + 1 : 0;
+  // batches. A lone change shows at once. Under a modal window the batches
+  // are larger; the window refreshes when the run is over (ClickControl).
+  const bool covered = QApplication::activeModalWidget() != nullptr;
+  const qint64 spacing = covered ? kCoveredRefreshSpacingMs : kRefreshSpacingMs;
+  const qint64 since = last_refresh_.isValid() ? last_refresh_.elapsed() : spacing;
+  quick_refreshes_ = since < spacing ? quick_refreshes_ + 1 : 0;
   const int wait =
-      quick_refreshes_ < 2 ? 0 : static_cast<int>(std::max<qint64>(0, kRefreshSpacingMs - since));
+      quick_refreshes_ < 2 ? 0 : static_cast<int>(std::max<qint64>(0, spacing - since));
   QTimer::singleShot(wait, this, [this] {
     refresh_pending_ = false;
     if (!closed_) Refresh();

@@ -59,7 +59,8 @@ class ExplorerWindow : public QMainWindow {
   // Reads everything from the host again now.
   void Refresh();
   // Refreshes once at the next turn of the event loop, however often called
-  // before that, and no sooner than kRefreshSpacingMs after the last one.
+  // before that, and no sooner than kRefreshSpacingMs after the last one
+  // (kCoveredRefreshSpacingMs while a modal window is up).
   void RefreshSoon();
   // Fills the "Why?" page (which stays hidden without an explainer).
   void set_explainer(Explainer explainer);
@@ -184,6 +185,10 @@ class ExplorerWindow : public QMainWindow {
   bool refresh_pending_ = false;
   // Refreshes asked for by events come this far apart at least.
   static constexpr qint64 kRefreshSpacingMs = 500;
+  // While a modal window (the progress of a clean) covers the window, the
+  // list only shows how far the run has come: every refresh then costs the
+  // run a pass over the folder's keys and rows, for little to see.
+  static constexpr qint64 kCoveredRefreshSpacingMs = 2000;
   QElapsedTimer last_refresh_;
   int quick_refreshes_ = 0;  // asked for in a row, each soon after the last
   bool updating_ = false;    // the window itself is changing tree or selection

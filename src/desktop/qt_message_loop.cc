@@ -18,19 +18,18 @@ void QtMessageLoop::DoEvents() {
   // mail): one round, never waiting for more. A scan yields after every
   // phrase hit, hundreds of thousands of times in a large folder, and each
   // look at the system's events costs a poll, each repaint of the progress
-  // window more: within kRoundSpacing of the last full round only the calls
-  // posted since are delivered (queued handlers, zero timers), and the
-  // window paints at the next full round, which no one can tell apart.
+  // window more: within kRoundSpacing of the last full round nothing is
+  // done, and what came meanwhile (queued handlers, zero timers, paints)
+  // runs at the next full round, which no one can tell apart. Delivering
+  // only the queued calls in between is no cheaper: while a paint waits,
+  // each such delivery wakes the event dispatcher again (a system call).
   ++depth_;
   struct Leave {
     int& depth;
     ~Leave() { --depth; }
   } leave{depth_};
   const auto now = std::chrono::steady_clock::now();
-  if (now - last_round_ < kRoundSpacing) {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-    return;
-  }
+  if (now - last_round_ < kRoundSpacing) return;
   last_round_ = now;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }

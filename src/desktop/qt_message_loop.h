@@ -9,8 +9,8 @@
 namespace qz::desktop {
 
 // The message loop of the Qt program. DoEvents processes the Qt events that
-// are pending (input, timers, socket notifiers such as new mail, paints;
-// all of them at most every 5 ms, queued calls every time), so the
+// are pending (queued calls, input, timers, socket notifiers such as new
+// mail, paints; at most every 5 ms during a burst of calls), so the
 // handlers they trigger run nested inside the caller. TickCount counts
 // milliseconds on a steady clock from the loop's creation (plus a fixed
 // offset, so that it is never near zero) and wraps at 2^32.
