@@ -23,9 +23,10 @@ class QtMessageLoop : public MessageLoop {
   // How many DoEvents calls are under way, one inside the other: above 0,
   // code that yielded is waiting on the stack for the events to return.
   int depth() const { return depth_; }
+  // A yield within this long of the last full round does nothing.
+  static constexpr std::chrono::microseconds kRoundSpacing{5000};
 
  private:
-  static constexpr std::chrono::microseconds kRoundSpacing{5000};
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point last_round_{};
   int depth_ = 0;

@@ -24,6 +24,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "addin/connect.h"
@@ -31,6 +32,7 @@
 #include "desktop/form_window.h"
 #include "desktop/item_list_model.h"
 #include "desktop/memory_desktop_host.h"
+#include "desktop/qt_message_loop.h"
 #include "desktop_fixture.h"
 #include "platform/settings_store.h"
 #include "platform/shell.h"
@@ -373,6 +375,10 @@ TEST_F(AddinWindowTest, CancelInTheProgressWindowStopsTheScanWhenAnsweredYes) {
       asked = text;
       EXPECT_EQ(title, "Warning");
     });
+    // The message loop runs a full round (timers, input) at most every few
+    // milliseconds; a scan of 60 messages can end within that. Past it,
+    // the scan's next yield is a full round and takes the click.
+    std::this_thread::sleep_for(2 * QtMessageLoop::kRoundSpacing);
   });
   ClickButton("Clean Folder");
   EXPECT_EQ(asked, "Are You Sure You Want To Cancel Filtering?");

@@ -23,12 +23,14 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "addin/connect.h"
 #include "desktop/corrections_view.h"
 #include "desktop/desktop_session.h"
 #include "desktop/item_list_model.h"
 #include "desktop/maildir_desktop_host.h"
+#include "desktop/qt_message_loop.h"
 #include "platform/settings_store.h"
 #include "platform/shell.h"
 #include "qt_app.h"
@@ -217,6 +219,9 @@ TEST_F(MaildirWindowTest, MailArrivingDuringAScanIsJudgedInsideItsYields) {
         if (delivered) return;
         delivered = true;
         maildir().Deliver(maildir().Inbox(1), kJunkMessage);
+        // A yield runs a full round (the delivery's notifier among it) at
+        // most every few milliseconds; past that, the scan's next yield does.
+        std::this_thread::sleep_for(2 * QtMessageLoop::kRoundSpacing);
       });
   QToolBar* bar = window().ToolBarNamed("Quenzil");
   ASSERT_NE(bar, nullptr);
