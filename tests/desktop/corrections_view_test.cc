@@ -30,6 +30,7 @@
 #include "platform/settings_store.h"
 #include "platform/shell.h"
 #include "qt_app.h"
+#include "sample_maildir_fixture.h"
 #include "store/data_files.h"
 #include "store/learned_phrases.h"
 #include "store/settings_keys.h"
@@ -45,35 +46,10 @@ using testing::Pump;
 constexpr const char* kAgenda = "Meeting agenda for Thursday";  // normal by the phrases below
 constexpr const char* kGift = "You have won a free gift!";      // junk by them
 
-class CorrectionsViewTest : public ::testing::Test {
+class CorrectionsViewTest : public testing::SampleMaildirTest {
  protected:
-  void SetUp() override {
-    root_ = temp_.File("Maildir");
-    std::string error;
-    ASSERT_TRUE(
-        CopySampleMailbox(std::string(QZ_SOURCE_DIR) + "/data/sample-maildir", root_, error))
-        << error;
-  }
-  void TearDown() override {
-    testing::CloseAllModals();
-    session_.reset();
-  }
-
   void Open() {
-    host::maildir::HostOptions host_options;
-    host_options.stores = {{"Demo Mail", root_, host::maildir::Layout::kMaildirPlusPlus}};
-    host_options.state_file = temp_.File("command-bars");
-    host_options.journal_file = temp_.File("moves.journal");
-    auto host = std::make_unique<MaildirDesktopHost>(std::move(host_options));
-    host_ = host.get();
-    DesktopSession::Options options;
-    options.settings = &settings_;
-    options.shell = &shell_;
-    options.addin_folder = temp_.File("quenzil") + "/";
-    options.shipped_data_folder = data_.folder();
-    session_ = std::make_unique<DesktopSession>(std::move(host), options);
-    view_ = AddFilterAddIn(*session_, &host_->maildir_host());
-    session_->Start();
+    view_ = StartSession();
     window().set_mark_read_delay(-1);
     Pump(100);
     ASSERT_NE(view_->filter_state(), nullptr);
@@ -84,14 +60,8 @@ class CorrectionsViewTest : public ::testing::Test {
     host_ = nullptr;
   }
 
-  host::maildir::MaildirHost& maildir() { return host_->maildir_host(); }
-  ExplorerWindow& window() { return session_->window(); }
   AddinState& state() { return *view_->filter_state(); }
   std::string Status() { return view_->status()->text().toStdString(); }
-  int32_t CountIn(const char* path) {
-    host::Ref<host::MAPIFolder> folder = maildir().FindFolder(path);
-    return folder.IsNothing() ? -1 : folder->Items()->Count();
-  }
   static int FilesIn(const fs::path& dir) {
     int n = 0;
     for (const auto& e : fs::directory_iterator(dir)) n += e.is_regular_file() ? 1 : 0;
@@ -163,14 +133,7 @@ class CorrectionsViewTest : public ::testing::Test {
     return drop.isAccepted();
   }
 
-  test::TempFolder temp_;
-  test::TestDataFolder data_{{{"free gift", "3", "8"}, {"make money fast", "3", "8"}}};
-  std::string root_;
-  MemorySettingsStore settings_;
-  RecordingShell shell_;
-  MaildirDesktopHost* host_ = nullptr;
   CorrectionsView* view_ = nullptr;
-  std::unique_ptr<DesktopSession> session_;
 };
 
 TEST_F(CorrectionsViewTest, JunkAndNotJunkByKeyTeachMoveAndCtrlZTakesThemBack) {

@@ -34,6 +34,7 @@
 #include "platform/settings_store.h"
 #include "platform/shell.h"
 #include "qt_app.h"
+#include "sample_maildir_fixture.h"
 #include "support/data_folder.h"
 #include "support/temp_folder.h"
 
@@ -53,41 +54,13 @@ constexpr const char* kJunkMessage =
     "Earn $5000 a week from home. This is not a scam! Be your own boss, no\r\n"
     "experience required. Make money fast, act now, limited time offer.\r\n";
 
-class MaildirWindowTest : public ::testing::Test {
+class MaildirWindowTest : public testing::SampleMaildirTest {
  protected:
-  void SetUp() override {
-    root_ = temp_.File("Maildir");
-    std::string error;
-    ASSERT_TRUE(
-        CopySampleMailbox(std::string(QZ_SOURCE_DIR) + "/data/sample-maildir", root_, error))
-        << error;
-  }
-  void TearDown() override { testing::CloseAllModals(); }
-
   void Open() {
-    host::maildir::HostOptions host_options;
-    host_options.stores = {{"Demo Mail", root_, host::maildir::Layout::kMaildirPlusPlus}};
-    host_options.state_file = temp_.File("command-bars");
-    auto host = std::make_unique<MaildirDesktopHost>(std::move(host_options));
-    host_ = host.get();
-    DesktopSession::Options options;
-    options.settings = &settings_;
-    options.shell = &shell_;
-    options.addin_folder = temp_.File("quenzil") + "/";
-    options.shipped_data_folder = data_.folder();
-    session_ = std::make_unique<DesktopSession>(std::move(host), options);
-    // As the program does: the filter with the window's corrections.
-    AddFilterAddIn(*session_, &host_->maildir_host());
-    session_->Start();
+    StartSession();
     Pump(100);
   }
 
-  host::maildir::MaildirHost& maildir() { return host_->maildir_host(); }
-  ExplorerWindow& window() { return session_->window(); }
-  int32_t CountIn(const char* path) {
-    host::Ref<host::MAPIFolder> folder = maildir().FindFolder(path);
-    return folder.IsNothing() ? -1 : folder->Items()->Count();
-  }
   static size_t FilesIn(const fs::path& dir) {
     size_t n = 0;
     for (const auto& e : fs::directory_iterator(dir)) n += e.is_regular_file() ? 1 : 0;
@@ -98,15 +71,6 @@ class MaildirWindowTest : public ::testing::Test {
     QRect rect = view->visualRect(view->model()->index(row, ItemListModel::kSubject));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
   }
-
-  test::TempFolder temp_;
-  // Phrases of the sample mailbox's junk, each enough for a verdict alone.
-  test::TestDataFolder data_{{{"free gift", "3", "8"}, {"make money fast", "3", "8"}}};
-  std::string root_;
-  MemorySettingsStore settings_;
-  RecordingShell shell_;
-  MaildirDesktopHost* host_ = nullptr;
-  std::unique_ptr<DesktopSession> session_;
 };
 
 TEST_F(MaildirWindowTest, CleanFolderOnTheSampleMailboxMovesItsJunkOnDisk) {
