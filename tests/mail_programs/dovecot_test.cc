@@ -170,6 +170,14 @@ class Dovecot : public testing::TestWithParam<Param> {
             "LANG=C.UTF-8"};
   }
 
+  // Starts `quenzil watch` as the mail user, its output to `out` and `err`;
+  // true once it is watching.
+  bool StartWatch(const std::string& out, const std::string& err) {
+    watch_ = Start(
+        user_, {.argv = {quenzil_, "watch", "--yes"}, .env = UserEnv(), .out = out, .err = err});
+    return WaitFor([&] { return Slurp(err).find("Watching") != std::string::npos; });
+  }
+
   // Dovecot's local delivery agent stores one message in the Inbox.
   void Deliver(const std::string& message) {
     std::string file = temp_.File("message-" + std::to_string(++delivered_) + ".eml");
@@ -226,10 +234,7 @@ TEST_P(Dovecot, MailDeliveredByTheDeliveryAgentIsJudgedByWatchAndServedWhereItBe
   ASSERT_EQ(Imap(), std::vector<std::string>{"INBOX\tWelcome\tunseen"});
 
   const std::string out = temp_.File("watch.out"), err = temp_.File("watch.err");
-  watch_ = Start(user_,
-                 {.argv = {quenzil_, "watch", "--yes"}, .env = UserEnv(), .out = out, .err = err});
-  ASSERT_TRUE(WaitFor([&] { return Slurp(err).find("Watching") != std::string::npos; }))
-      << Slurp(err);
+  ASSERT_TRUE(StartWatch(out, err)) << Slurp(err);
   // A batch arrives at once: each message is judged on its own.
   Deliver(MailText("Offer", "Get cheap pills now", "pills@junk.example"));
   Deliver(MailText("Agenda", "The meeting is at ten."));
@@ -263,10 +268,7 @@ TEST_P(Dovecot, MovesMadeByAnImapClientAreLearnedAndTheFiltersOwnAreNot) {
   Deliver(MailText("Cheap watches", "Replica watches for sale", "shop@shop.example"));
   Deliver(MailText("Newsletter", "This month: the garden", "club@example.org"));
   const std::string out = temp_.File("watch.out"), err = temp_.File("watch.err");
-  watch_ = Start(user_,
-                 {.argv = {quenzil_, "watch", "--yes"}, .env = UserEnv(), .out = out, .err = err});
-  ASSERT_TRUE(WaitFor([&] { return Slurp(err).find("Watching") != std::string::npos; }))
-      << Slurp(err);
+  ASSERT_TRUE(StartWatch(out, err)) << Slurp(err);
   // The filter files junk itself: its own move.
   Deliver(MailText("Offer", "Get cheap pills now", "pills@junk.example"));
   ASSERT_TRUE(WaitFor([&] { return Slurp(out).find("Offer") != std::string::npos; }))
