@@ -233,12 +233,12 @@ bool TerminalUi::PressCancel() {
   return true;
 }
 
-MsgBoxResult TerminalUi::MsgBox(std::string_view text, MsgBoxButtons buttons,
-                                std::string_view title) {
+MsgBoxResult TerminalUi::ShowBox(const BoxRequest& request) {
   EndLine();
-  const std::string shown = TerminalText(text);
+  const std::string_view title = request.title;
+  const std::string shown = TerminalText(request.text);
   MsgBoxResult answer = MsgBoxResult::kOk;
-  if (buttons == MsgBoxButtons::kOkOnly) {
+  if (request.buttons == MsgBoxButtons::kOkOnly) {
     err_ << title << ": " << shown << "\n";
     if (title == "Quenzil" || title == "ERROR") ++failure_boxes_;
   } else if (const bool confirming = std::exchange(confirming_cancel_, false);
@@ -263,18 +263,14 @@ MsgBoxResult TerminalUi::MsgBox(std::string_view text, MsgBoxButtons buttons,
     err_ << title << ": " << shown << " [y/n] no (no terminal to ask; --yes or --no answers)\n";
     answer = MsgBoxResult::kNo;
   }
+  if (!request.details.empty()) {
+    // Indented, a line of its own for each line of the details.
+    err_ << "  " << ReplaceAll(TerminalText(request.details), "\n", "\n  ") << "\n";
+  }
   err_ << std::flush;
-  boxes_.push_back({std::string(title), std::string(text), answer});
+  boxes_.push_back(
+      {std::string(title), std::string(request.text), answer, std::string(request.details)});
   return answer;
-}
-
-void TerminalUi::FailureBox(std::string_view text, std::string_view details,
-                            std::string_view title) {
-  MsgBox(text, MsgBoxButtons::kOkOnly, title);
-  if (details.empty()) return;
-  // Indented, a line of its own for each line of the details.
-  err_ << "  " << ReplaceAll(TerminalText(details), "\n", "\n  ") << "\n" << std::flush;
-  boxes_.back().details = std::string(details);
 }
 
 std::optional<std::string> TerminalUi::FileDialog(FileDialogMode mode, std::string_view filter) {

@@ -66,10 +66,9 @@ class TerminalUi : public Ui {
 
   void ShowModal(ui::Form& form) override;
   void ShowModeless(ui::Form& form) override;
-  MsgBoxResult MsgBox(std::string_view text, MsgBoxButtons buttons,
-                      std::string_view title) override;
-  // The box as MsgBox prints it, then the details on a line of their own.
-  void FailureBox(std::string_view text, std::string_view details, std::string_view title) override;
+  // "title: text", a Yes/No box with its answer; details indented on lines
+  // of their own below it.
+  MsgBoxResult ShowBox(const BoxRequest& request) override;
   std::optional<std::string> FileDialog(FileDialogMode mode, std::string_view filter) override;
 
   // Clicks the enabled button captioned "Cancel" of the topmost form shown

@@ -148,26 +148,17 @@ int TitleBarWidth(const QString& title) {
   return QFontMetrics(font).horizontalAdvance(title) + kTitleBarButtons;
 }
 
-MsgBoxResult QtUi::MsgBox(std::string_view text, MsgBoxButtons buttons, std::string_view title) {
-  return Show(text, buttons, title, {});
-}
-
-void QtUi::FailureBox(std::string_view text, std::string_view details, std::string_view title) {
-  Show(text, MsgBoxButtons::kOkOnly, title, details);
-}
-
-MsgBoxResult QtUi::Show(std::string_view text, MsgBoxButtons buttons, std::string_view title,
-                        std::string_view details) {
-  QString body = Q(text);
+MsgBoxResult QtUi::ShowBox(const BoxRequest& request) {
+  QString body = Q(request.text);
   body.replace("\r\n", "\n").replace('\r', '\n');
   QMessageBox box(Owner());
-  box.setWindowTitle(Q(title));
+  box.setWindowTitle(Q(request.title));
   box.setTextFormat(Qt::PlainText);
   box.setText(body);
   // The system's boxes carry no icon: none of them asks for one.
   box.setIcon(QMessageBox::NoIcon);
-  if (!details.empty()) box.setDetailedText(Q(details));
-  if (buttons == MsgBoxButtons::kYesNo) {
+  if (!request.details.empty()) box.setDetailedText(Q(request.details));
+  if (request.buttons == MsgBoxButtons::kYesNo) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
@@ -183,7 +174,7 @@ MsgBoxResult QtUi::Show(std::string_view text, MsgBoxButtons buttons, std::strin
                   grid->rowCount(), 0, 1, grid->columnCount());
   }
   int answer = box.exec();
-  if (buttons == MsgBoxButtons::kOkOnly) return MsgBoxResult::kOk;
+  if (request.buttons == MsgBoxButtons::kOkOnly) return MsgBoxResult::kOk;
   return answer == QMessageBox::Yes ? MsgBoxResult::kYes : MsgBoxResult::kNo;
 }
 

@@ -36,10 +36,8 @@ class QtUi : public Ui {
   // Text as given (CR LF becomes a line break, no markup), the title as the
   // caption, no icon; OK, or Yes and No (Escape and the close box answer
   // No). The box is at least as wide as its title needs (TitleBarWidth).
-  MsgBoxResult MsgBox(std::string_view text, MsgBoxButtons buttons,
-                      std::string_view title) override;
-  // An OK box as MsgBox's, with `details` in its details area.
-  void FailureBox(std::string_view text, std::string_view details, std::string_view title) override;
+  // Details go in the box's details area.
+  MsgBoxResult ShowBox(const BoxRequest& request) override;
   // "Desc (*.ext)|*.ext|Other (*.a;*.b)|*.a;*.b" becomes Qt's name filters.
   // Open asks for an existing file; Save asks for a name and does not ask
   // about replacing (the system's own steps decide).
@@ -61,8 +59,6 @@ class QtUi : public Ui {
 
  private:
   QWidget* Owner() const;
-  MsgBoxResult Show(std::string_view text, MsgBoxButtons buttons, std::string_view title,
-                    std::string_view details);
 
   QPointer<QWidget> main_window_;
   double scale_;

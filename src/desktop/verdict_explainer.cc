@@ -30,9 +30,9 @@ class CollectingUi : public Ui {
  public:
   void ShowModal(ui::Form&) override {}
   void ShowModeless(ui::Form&) override {}
-  MsgBoxResult MsgBox(std::string_view text, MsgBoxButtons buttons, std::string_view) override {
-    boxes.emplace_back(text);
-    return buttons == MsgBoxButtons::kYesNo ? MsgBoxResult::kNo : MsgBoxResult::kOk;
+  MsgBoxResult ShowBox(const BoxRequest& request) override {
+    boxes.emplace_back(request.text);
+    return request.buttons == MsgBoxButtons::kYesNo ? MsgBoxResult::kNo : MsgBoxResult::kOk;
   }
   std::optional<std::string> FileDialog(FileDialogMode, std::string_view) override {
     return std::nullopt;

@@ -55,28 +55,20 @@ void ScriptedUi::ShowModeless(ui::Form& form) {
   if (form.loaded()) RunNextScript(scripts_, form);
 }
 
-MsgBoxResult ScriptedUi::MsgBox(std::string_view text, MsgBoxButtons buttons,
-                                std::string_view title) {
+MsgBoxResult ScriptedUi::ShowBox(const BoxRequest& request) {
   MsgBoxResult answer = MsgBoxResult::kOk;
-  if (buttons == MsgBoxButtons::kYesNo) {
+  if (request.buttons == MsgBoxButtons::kYesNo) {
     answer = default_answer;
     if (!answers_.empty()) {
       answer = answers_.front();
       answers_.pop_front();
     }
   }
-  Box box{std::string(text), std::string(title), buttons, answer};
+  Box box{std::string(request.text), std::string(request.title), request.buttons, answer,
+          std::string(request.details)};
   if (on_box) on_box(box);
   boxes.push_back(std::move(box));
   return answer;
-}
-
-void ScriptedUi::FailureBox(std::string_view text, std::string_view details,
-                            std::string_view title) {
-  Box box{std::string(text), std::string(title), MsgBoxButtons::kOkOnly, MsgBoxResult::kOk,
-          std::string(details)};
-  if (on_box) on_box(box);
-  boxes.push_back(std::move(box));
 }
 
 std::optional<std::string> ScriptedUi::FileDialog(FileDialogMode mode, std::string_view filter) {

@@ -39,9 +39,7 @@ class ScriptedUi : public Ui {
 
   void ShowModal(ui::Form& form) override;
   void ShowModeless(ui::Form& form) override;
-  MsgBoxResult MsgBox(std::string_view text, MsgBoxButtons buttons,
-                      std::string_view title) override;
-  void FailureBox(std::string_view text, std::string_view details, std::string_view title) override;
+  MsgBoxResult ShowBox(const BoxRequest& request) override;
   std::optional<std::string> FileDialog(FileDialogMode mode, std::string_view filter) override;
 
   // The answer to the next Yes/No box. Without one queued, a Yes/No box is
