@@ -36,14 +36,14 @@ void DesktopSession::BindServices(const Options& options) {
     own_shell_ = std::make_unique<DesktopShell>();
     shell = own_shell_.get();
   }
-  DesktopHost* h = host_.get();
+  host::AddInHost* client = &host_->mail_client();
   services_ = std::make_unique<Services>(Services{
       .settings = *settings_,
       .ui = ui_,
       .loop = loop_,
       .shell = *shell,
-      .components = host_->components(),
-      .create_application = [h] { return h->application(); },
+      .components = client->components(),
+      .create_application = [client] { return client->application(); },
       .addin_folder = options.addin_folder.empty() ? AddinFolder() : options.addin_folder,
       .shipped_data_folder = options.shipped_data_folder,
   });
@@ -56,7 +56,7 @@ void DesktopSession::BuildWindow(const Options& options) {
       [this](const host::Ref<host::MAPIFolder>& folder, int32_t position) -> std::string {
         host::Ref<host::Item> item = folder->Items()->Item(position);
         if (item->Kind() != host::ItemKind::kMail) return "Only messages are judged.";
-        return ExplainVerdict(*settings_, host_->components(), item->AsMailItem());
+        return ExplainVerdict(*settings_, host_->mail_client().components(), item->AsMailItem());
       });
   window_->on_closed = [this] { ShutDown(); };
   window_->set_state_file(options.window_state_file);
@@ -70,7 +70,9 @@ DesktopSession::~DesktopSession() {
   window_.reset();
 }
 
-void DesktopSession::AddAddIn(const AddInMaker& make) { host_->RegisterAddIn(make(*services_)); }
+void DesktopSession::AddAddIn(const AddInMaker& make) {
+  host_->mail_client().RegisterAddIn(make(*services_));
+}
 
 void DesktopSession::Start() {
   if (started_) return;

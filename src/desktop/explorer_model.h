@@ -58,9 +58,10 @@ class ExplorerModel {
   virtual ~ExplorerModel() = default;
 
   // The host's application (its session's folders make the tree) and the
-  // explorer window the Qt window stands for.
+  // explorer window the Qt window stands for: by default the application's
+  // active explorer.
   virtual host::Ref<host::Application> application() = 0;
-  virtual host::Ref<host::Explorer> explorer() = 0;
+  virtual host::Ref<host::Explorer> explorer() { return application()->ActiveExplorer(); }
 
   // The user's actions. Each raises what the host raises for it; failures
   // of the add-in's handlers reach the caller.

@@ -42,10 +42,6 @@ MaildirExplorerModel::MaildirExplorerModel(host::maildir::MaildirHost& host)
 
 host::Ref<host::Application> MaildirExplorerModel::application() { return host_.application(); }
 
-host::Ref<host::Explorer> MaildirExplorerModel::explorer() {
-  return host_.application()->ActiveExplorer();
-}
-
 void MaildirExplorerModel::ShowFolder(const host::Ref<host::MAPIFolder>& folder) {
   last_positions_.clear();
   host_.ShowFolder(folder);
@@ -214,26 +210,6 @@ MaildirDesktopHost::MaildirDesktopHost(host::maildir::HostOptions options) {
 MaildirDesktopHost::~MaildirDesktopHost() {
   notifier_.reset();
   ShutDown();
-}
-
-host::Ref<host::Application> MaildirDesktopHost::application() { return host_->application(); }
-
-host::Components& MaildirDesktopHost::components() { return host_->components(); }
-
-void MaildirDesktopHost::RegisterAddIn(host::AddInRegistration registration) {
-  host_->RegisterAddIn(std::move(registration));
-}
-
-void MaildirDesktopHost::StartUp() {
-  started_ = true;
-  host_->StartUp();
-}
-
-void MaildirDesktopHost::ShutDown() {
-  if (!started_) return;
-  started_ = false;
-  notifier_.reset();
-  host_->ShutDown();
 }
 
 void MaildirDesktopHost::WatchNewMail() {

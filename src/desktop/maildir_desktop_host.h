@@ -30,7 +30,6 @@ class MaildirExplorerModel : public ExplorerModel {
   explicit MaildirExplorerModel(host::maildir::MaildirHost& host);
 
   host::Ref<host::Application> application() override;
-  host::Ref<host::Explorer> explorer() override;
   void ShowFolder(const host::Ref<host::MAPIFolder>& folder) override;
   void Select(const std::vector<int32_t>& positions) override;
   std::vector<int32_t> SelectedPositions() override;
@@ -74,12 +73,8 @@ class MaildirDesktopHost : public DesktopHost {
   explicit MaildirDesktopHost(host::maildir::HostOptions options);
   ~MaildirDesktopHost() override;
 
-  host::Ref<host::Application> application() override;
-  host::Components& components() override;
+  host::AddInHost& mail_client() override { return *host_; }
   ExplorerModel& explorer_model() override { return *model_; }
-  void RegisterAddIn(host::AddInRegistration registration) override;
-  void StartUp() override;
-  void ShutDown() override;
   void WatchNewMail() override;
   void HoldNewMail() override { held_ = true; }
   std::string Description() const override { return description_; }
@@ -93,7 +88,6 @@ class MaildirDesktopHost : public DesktopHost {
   std::unique_ptr<MaildirExplorerModel> model_;
   std::unique_ptr<QSocketNotifier> notifier_;
   std::string description_;
-  bool started_ = false;
   bool more_scheduled_ = false;
   bool held_ = false;
 };

@@ -61,26 +61,6 @@ MemoryDesktopHost::MemoryDesktopHost(const Options& options) {
 
 MemoryDesktopHost::~MemoryDesktopHost() { ShutDown(); }
 
-host::Ref<host::Application> MemoryDesktopHost::application() { return host_.application(); }
-
-host::Components& MemoryDesktopHost::components() { return host_.components(); }
-
-void MemoryDesktopHost::RegisterAddIn(host::AddInRegistration registration) {
-  host_.RegisterAddIn(std::move(registration));
-}
-
-void MemoryDesktopHost::StartUp() {
-  started_ = true;
-  host_.LoadAddIns(host::kConnectAtStartup);
-  host_.StartupComplete();
-}
-
-void MemoryDesktopHost::ShutDown() {
-  if (!started_) return;
-  started_ = false;
-  host_.Quit();
-}
-
 std::string MemoryDesktopHost::Description() const { return "Demo mailbox (kept in memory)"; }
 
 void MemoryDesktopHost::DeliverNextSample() {

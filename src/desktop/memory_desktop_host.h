@@ -33,12 +33,8 @@ class MemoryDesktopHost : public DesktopHost {
   MemoryDesktopHost() : MemoryDesktopHost(Options{}) {}
   ~MemoryDesktopHost() override;
 
-  host::Ref<host::Application> application() override;
-  host::Components& components() override;
+  host::AddInHost& mail_client() override { return host_; }
   ExplorerModel& explorer_model() override { return *model_; }
-  void RegisterAddIn(host::AddInRegistration registration) override;
-  void StartUp() override;
-  void ShutDown() override;
   std::string Description() const override;
 
   // The mail server delivers the next sample message into the Inbox, as
@@ -54,7 +50,6 @@ class MemoryDesktopHost : public DesktopHost {
   host::memory::StandardFolders folders_;
   std::unique_ptr<MemoryExplorerModel> model_;
   size_t next_sample_ = 0;
-  bool started_ = false;
 };
 
 // The message the generator makes as number `n` (from 0) of a large folder.

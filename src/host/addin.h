@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/components.h"
 #include "host/object_model.h"
 
 // How the host loads an add-in.
@@ -42,6 +43,26 @@ struct AddInRegistration {
 
 // "!<" + prog_id + ">"
 std::string OnActionFor(const std::string& prog_id);
+
+// A mail client as the program that runs it sees it: the application
+// object its add-ins receive, the components that read a mail item's
+// sender, and the add-ins it loads. Each host (in memory, Maildir) is one.
+class AddInHost {
+ public:
+  virtual ~AddInHost() = default;
+
+  virtual Ref<Application> application() = 0;
+  virtual Components& components() = 0;
+
+  // Add-ins are registered before StartUp. StartUp creates every registered
+  // add-in, connects each (ConnectMode kConnectAtStartup) and then reports
+  // start-up complete to each; a failure of an add-in reaches the caller.
+  // ShutDown raises Quit, then OnBeginShutdown and OnDisconnection
+  // (kDisconnectHostShutdown) for each loaded add-in, and releases them.
+  virtual void RegisterAddIn(AddInRegistration registration) = 0;
+  virtual void StartUp() = 0;
+  virtual void ShutDown() = 0;
+};
 
 }  // namespace qz::host
 

@@ -125,15 +125,15 @@ struct JunkCorrections {
   std::vector<Ref<Item>> normal;
 };
 
-class MaildirHost {
+class MaildirHost : public AddInHost {
  public:
   explicit MaildirHost(HostOptions options);
-  ~MaildirHost();
+  ~MaildirHost() override;
   MaildirHost(const MaildirHost&) = delete;
   MaildirHost& operator=(const MaildirHost&) = delete;
 
-  Ref<Application> application();
-  host::Components& components();
+  Ref<Application> application() override;
+  host::Components& components() override;
 
   // The explorer window. OpenExplorer opens it showing `folder` (Explorers
   // count 1, ActiveExplorer set); ShowFolder shows another folder and raises
@@ -144,13 +144,10 @@ class MaildirHost {
   void SetSelection(std::vector<Ref<Item>> items);
   void CloseExplorer();
 
-  // Add-ins. StartUp creates every registered add-in, connects each
-  // (ConnectMode kConnectAtStartup) and then reports start-up complete to
-  // each. ShutDown raises Quit, then OnBeginShutdown and OnDisconnection
-  // (kDisconnectHostShutdown) for each loaded add-in, and releases them.
-  void RegisterAddIn(AddInRegistration registration);
-  void StartUp();
-  void ShutDown();
+  // Add-ins, as AddInHost says.
+  void RegisterAddIn(AddInRegistration registration) override;
+  void StartUp() override;
+  void ShutDown() override;
   // A user's click on `control`: the add-in named by its OnAction is loaded
   // if it is not, then the control's Click is raised.
   void Click(Ref<CommandBarControl> control);

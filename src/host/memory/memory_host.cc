@@ -341,6 +341,11 @@ void MemoryHost::UnloadAddIn(std::string_view prog_id, int32_t remove_mode) {
   forget();
 }
 
+void MemoryHost::StartUp() {
+  LoadAddIns(kConnectAtStartup);
+  StartupComplete();
+}
+
 void MemoryHost::Quit() {
   application_->quit_.Raise();
   std::vector<std::string> prog_ids;

@@ -147,18 +147,18 @@ class MemoryComponents final : public Components {
 //
 // A Failure thrown by an add-in (from an entry point or an event handler)
 // reaches the caller of the host operation that called it.
-class MemoryHost {
+class MemoryHost : public AddInHost {
  public:
   MemoryHost();
-  ~MemoryHost();
+  ~MemoryHost() override;
   MemoryHost(const MemoryHost&) = delete;
   MemoryHost& operator=(const MemoryHost&) = delete;
 
   // The application as add-ins receive it (after Decorators::application).
-  Ref<Application> application();
+  Ref<Application> application() override;
   Ref<MemoryApplication> memory_application() { return application_; }
   Decorators& decorators() { return core_->decorate; }
-  MemoryComponents& components() { return components_; }
+  MemoryComponents& components() override { return components_; }
 
   // Stores: the top-level folders, in the order added.
   Ref<MemoryFolder> AddStore(std::string_view name);
@@ -188,7 +188,12 @@ class MemoryHost {
   bool Click(const Ref<CommandBarControl>& control);
 
   // Add-ins, in the order registered.
-  void RegisterAddIn(AddInRegistration registration);
+  void RegisterAddIn(AddInRegistration registration) override;
+  // The host starts (LoadAddIns at start-up, then StartupComplete) and
+  // quits (Quit), as a program runs it; the calls below are its steps, for
+  // tests that take them one by one.
+  void StartUp() override;
+  void ShutDown() override { Quit(); }
   // Creates every registered add-in that is not loaded and calls its
   // OnConnection. An add-in whose OnConnection fails is destroyed again and
   // the failure passed on.
