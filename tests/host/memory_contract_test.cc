@@ -92,11 +92,8 @@ class MemoryAddInDriver : public AddInHostDriver {
   void RegisterAddIn(host::AddInRegistration registration) override {
     host_.RegisterAddIn(std::move(registration));
   }
-  void StartUp() override {
-    host_.LoadAddIns(host::kConnectAtStartup);
-    host_.StartupComplete();
-  }
-  void ShutDown() override { host_.Quit(); }
+  void StartUp() override { host_.StartUp(); }
+  void ShutDown() override { host_.ShutDown(); }
   // The memory host keeps mailbox, bars and registrations after Quit; the
   // next run only needs its window.
   void NextRun() override {
