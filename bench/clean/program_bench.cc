@@ -106,9 +106,8 @@ int main(int argc, char** argv) {
   std::printf("pinned to CPU %d\n", qz::bench::PinToOneCpu());
   g_mime_init();
   const std::vector<std::string> files = CorpusFiles(corpus);
-  std::string pattern = (fs::temp_directory_path() / "quenzil-clean-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return 2;
-  const std::string home = pattern;
+  const qz::bench::ScratchFolder scratch("quenzil-clean-bench");
+  const std::string& home = scratch.path();
   const std::string maildir = home + "/Maildir";
 
   // The first run of a new home installs the data files and the junk folder;
@@ -145,8 +144,6 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds && ok; ++round) {
     ok = round % 2 ? (time_parse() && time_clean()) : (time_clean() && time_parse());
   }
-  std::error_code ec;
-  fs::remove_all(home, ec);
   if (!ok) {
     std::fprintf(stderr, "a run failed\n");
     return 2;

@@ -95,20 +95,6 @@ double Median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// A folder of its own under the system's temporary folder, removed at exit.
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "qz-bench-desktop-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~Scratch() { fs::remove_all(path_); }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
 // A Maildir whose Inbox holds `count` plain messages in cur/, half read.
 void MakeMaildir(const std::string& root, int count) {
   for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(fs::path(root) / sub);
@@ -133,7 +119,7 @@ void UntilShown(QWidget& window) {
 
 void BM_StartupToShownWindow(benchmark::State& state) {
   const int messages = static_cast<int>(state.range(0));
-  Scratch scratch;
+  bench::ScratchFolder scratch("qz-bench-desktop");
   const std::string root = scratch.File("Maildir");
   MakeMaildir(root, messages);
   MemorySettingsStore settings;
@@ -196,7 +182,7 @@ void MakeDataFolder(const std::string& folder, int filters, int entries) {
 void BM_OpenSettingsDialog(benchmark::State& state) {
   const int filters = static_cast<int>(state.range(0));
   const int entries = static_cast<int>(state.range(1));
-  Scratch scratch;
+  bench::ScratchFolder scratch("qz-bench-desktop");
   MakeDataFolder(scratch.File("data"), filters, entries);
   host::memory::MemoryHost host;
   host::memory::BuildStandardLayout(host);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/scratch_folder.h"
 #include "platform/settings_store.h"
 #include "platform/text.h"
 
@@ -19,20 +20,16 @@ constexpr int kKeys = 200;
 class SettingsFolder {
  public:
   SettingsFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "qz-bench-settings-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-    auto store = qz::OpenIniSettingsStore(path_);
+    auto store = qz::OpenIniSettingsStore(path());
     for (int i = 0; i < kKeys; ++i) {
       store->SaveSetting("Quenzil", i % 2 ? "Settings" : "Weights", "Key" + qz::Decimal(i),
                          "a value of some length, number " + qz::Decimal(i));
     }
   }
-  ~SettingsFolder() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return folder_.path(); }
 
  private:
-  std::string path_;
+  qz::bench::ScratchFolder folder_{"qz-bench-settings"};
 };
 
 void BM_GetSettingUnchangedFile(benchmark::State& state) {

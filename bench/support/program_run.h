@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
+
 namespace qz::bench {
 
 // The environment of a program run with its home folder at `root`: HOME
@@ -29,20 +31,10 @@ inline std::vector<std::string> HomeEnvironment(const std::string& root) {
 // data files as the program run beside it.
 class Home {
  public:
-  Home() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "quenzil-bench-XXXXXX").string();
-    root_ = mkdtemp(pattern.data()) ? pattern : "";
-  }
-  ~Home() {
-    std::error_code ec;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ec);
-  }
-  Home(const Home&) = delete;
-  Home& operator=(const Home&) = delete;
+  Home() = default;
 
-  const std::string& root() const { return root_; }
-  std::vector<std::string> Environment() const { return HomeEnvironment(root_); }
+  const std::string& root() const { return folder_.path(); }
+  std::vector<std::string> Environment() const { return HomeEnvironment(root()); }
   void Apply() const {
     for (const std::string& e : Environment()) {
       const size_t eq = e.find('=');
@@ -51,7 +43,7 @@ class Home {
   }
 
  private:
-  std::string root_;
+  ScratchFolder folder_;
 };
 
 // Pins the calling process (and what it starts later) to the first CPU of

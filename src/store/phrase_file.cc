@@ -117,7 +117,7 @@ std::string ScrambledLine(std::string_view utf8) {
 }  // namespace
 
 void WritePhraseFile(std::string_view path, const std::vector<PhraseLines>& records) {
-  if (records.size() > 32767) Raise(err::kOverflow);
+  if (records.size() > static_cast<size_t>(kMaxWhole16)) Raise(err::kOverflow);
   // Everything is scrambled before the file is opened, so a record that
   // cannot be written leaves no file behind.
   std::vector<std::string> lines;
