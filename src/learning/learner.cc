@@ -283,7 +283,6 @@ LearnOutcome Learner::Learn(AddinState& s, host::Ref<host::MailItem> item, Label
   if (known != state_.corrections.end()) {
     if (known->second.label == label) {
       outcome.known = true;
-      outcome.total = JudgeMail(s, item).total;
       return outcome;
     }
     taken_back = std::move(known->second);
@@ -311,7 +310,6 @@ LearnOutcome Learner::Learn(AddinState& s, host::Ref<host::MailItem> item, Label
     }
     throw;
   }
-  outcome.total = verdict.total;
 
   Correction correction;
   correction.label = label;

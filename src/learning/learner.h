@@ -135,7 +135,6 @@ struct LearnOutcome {
   bool known = false;       // already learned with this label: nothing changed
   bool relabelled = false;  // had been learned with the other label: that was taken back first
   bool updated = false;     // weights changed
-  float total = 0.0f;       // the verdict's total before learning
 };
 
 // Phrases looked up in one flat table (open addressing, a slot per phrase
@@ -179,7 +178,7 @@ class Learner {
   // included), learns it under `key` as `label`, and puts the new learned
   // records into s (SetLearnedPhrases). A failure of that verdict reaches
   // the caller with nothing learned; a message being relabelled keeps its
-  // old label.
+  // old label. A message already learned under `label` is not judged again.
   LearnOutcome Learn(AddinState& s, host::Ref<host::MailItem> item, Label label,
                      const std::string& key);
   // Takes back what `key` taught and updates s's learned records; false when
