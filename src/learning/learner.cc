@@ -32,13 +32,15 @@ class LearningObserver : public VerdictObserver {
     learned_hits.push_back({LowerCase(hit.phrase), hit.where == TextPart::kSubject ? 2 : 1});
   }
   void OnPhraseScore(int16_t /*category*/, float /*sum*/, const Failure* failure) override {
-    if (failure != nullptr) failed = true;
+    if (failure != nullptr && !failed) failed = *failure;
   }
   void OnTotal(float t, bool /*junk*/) override { total = t; }
 
   int16_t sender = 0;
   float total = 0.0f;
-  bool failed = false;
+  // The first failure a category's phrase score reported (in a box, scoring
+  // it 0).
+  std::optional<Failure> failed;
   // (phrase, 1 for a body hit, 2 for each of the two subject hits).
   std::vector<std::pair<std::string, int>> learned_hits;
 
@@ -301,6 +303,9 @@ LearnOutcome Learner::Learn(AddinState& s, host::Ref<host::MailItem> item, Label
                              (options_.table_phrases == LearnerOptions::TablePhrases::kNormalMail &&
                               label == Label::kNormal));
     verdict = JudgeMail(s, item, &observer);
+    // A verdict with a category left out would teach what the message is
+    // not; it fails as a thrown one does.
+    if (observer.failed) throw *observer.failed;
   } catch (...) {
     // A verdict that fails loses no correction: the old label stays.
     if (taken_back) {
@@ -316,7 +321,7 @@ LearnOutcome Learner::Learn(AddinState& s, host::Ref<host::MailItem> item, Label
   const double y = label == Label::kJunk ? 1.0 : -1.0;
   const double margin = static_cast<double>(verdict.total) - verdict.sender - kJunkThreshold;
   const double logit = margin / options_.temperature;
-  if (!observer.failed && y * logit < options_.thick_threshold) {
+  if (y * logit < options_.thick_threshold) {
     MessageFeatures features;
     const PhraseSet& common =
         options_.common_phrases ? *options_.common_phrases : BuiltInCommonPhraseSet();

@@ -176,8 +176,9 @@ class Learner {
 
   // Judges `item` with s's phrase table as JudgeMail does (boxes and yields
   // included), learns it under `key` as `label`, and puts the new learned
-  // records into s (SetLearnedPhrases). A failure of that verdict reaches
-  // the caller with nothing learned; a message being relabelled keeps its
+  // records into s (SetLearnedPhrases). A failure of that verdict (thrown,
+  // or a phrase score's shown in a box) reaches the caller with nothing
+  // learned; a message being relabelled keeps its
   // old label. A message already learned under `label` is not judged again.
   LearnOutcome Learn(AddinState& s, host::Ref<host::MailItem> item, Label label,
                      const std::string& key);

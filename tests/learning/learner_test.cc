@@ -303,6 +303,35 @@ TEST_F(LearnerTest, TheSameMessageTwiceCountsOnceAndRelabellingMovesIt) {
   EXPECT_EQ(learner.state().corrections.at("m").label, Label::kNormal);
 }
 
+// A phrase score that fails is shown in a box and scores 0; the verdict
+// goes on, but nothing may be learned from it.
+TEST_F(LearnerTest, AFailedPhraseScoreLearnsNothingAndKeepsTheOldLabel) {
+  Learner learner({}, Options());
+  const auto message =
+      test::AddMail(env.inbox, "Re: the budget meeting", "Free lunch at the budget meeting");
+  ASSERT_TRUE(learner.Learn(s, message, Label::kJunk, "m").updated);
+  const LearnerState before = learner.state();
+  const std::vector<PhraseRecord> records = learner.Records();
+  message->faults().Fail(host::memory::Op::kSubject, err::kRefused);
+
+  EXPECT_EQ(test::FailureNumber([&] { learner.Learn(s, message, Label::kNormal, "m"); }),
+            err::kRefused);
+  EXPECT_FALSE(env.ui.boxes.empty());
+  ExpectSameWeights(before, learner.state());
+  ASSERT_EQ(learner.state().corrections.count("m"), 1u);
+  EXPECT_EQ(learner.state().corrections.at("m").label, Label::kJunk);
+  ExpectSameRecords(records, learner.Records());
+  ExpectSameRecords(records, std::vector<PhraseRecord>(s.PhraseTable.end() - s.LearnedCount,
+                                                       s.PhraseTable.end()));
+
+  // Never learned before: it stays unknown, so a later try learns it.
+  EXPECT_EQ(test::FailureNumber([&] { learner.Learn(s, message, Label::kJunk, "new"); }),
+            err::kRefused);
+  EXPECT_EQ(learner.state().corrections.count("new"), 0u);
+  message->faults().HealAll();
+  EXPECT_FALSE(learner.Learn(s, message, Label::kJunk, "new").known);
+}
+
 TEST_F(LearnerTest, AVerdictThatFailsWhileRelabellingKeepsTheOldLabel) {
   Learner learner({}, Options());
   ASSERT_TRUE(learner.Learn(s, items[1], Label::kJunk, "m").updated);
