@@ -1,5 +1,6 @@
 #include "learning/teach.h"
 
+#include <unordered_map>
 #include <utility>
 
 #include "learning/learner_state_file.h"
@@ -217,19 +218,31 @@ int TakeBack(AddinState& s, const std::vector<std::string>& keys,
              const std::vector<std::pair<std::string, std::string>>& relearn,
              const std::vector<host::Ref<host::Item>>& messages) {
   const int forgotten = Forget(s, keys);
-  for (const auto& [key, before] : relearn) {
-    for (const host::Ref<host::Item>& item : messages) {
-      host::Ref<host::MailItem> mail;
-      try {
-        mail = item->AsMailItem();
-        if (KeyOf(*mail) != key) continue;
-      } catch (const Failure&) {
-        continue;  // not mail, or gone again: nothing to learn from
-      }
-      Teach(s, {mail}, before == "junk" ? Label::kJunk : Label::kNormal);
-      break;
+  if (relearn.empty()) return forgotten;
+  std::unordered_map<std::string, host::Ref<host::MailItem>> by_key;  // the first of equal keys
+  for (const host::Ref<host::Item>& item : messages) {
+    try {
+      host::Ref<host::MailItem> mail = item->AsMailItem();
+      by_key.emplace(KeyOf(*mail), std::move(mail));
+    } catch (const Failure&) {
+      // Not mail, or gone again: nothing to learn from.
     }
   }
+  // In relearn's order, one Teach for each run of the same label.
+  std::vector<host::Ref<host::MailItem>> run;
+  Label run_label = Label::kJunk;
+  for (const auto& [key, before] : relearn) {
+    auto found = by_key.find(key);
+    if (found == by_key.end()) continue;
+    const Label label = before == "junk" ? Label::kJunk : Label::kNormal;
+    if (!run.empty() && label != run_label) {
+      Teach(s, run, run_label);
+      run.clear();
+    }
+    run_label = label;
+    run.push_back(found->second);
+  }
+  if (!run.empty()) Teach(s, run, run_label);
   return forgotten;
 }
 

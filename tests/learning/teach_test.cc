@@ -301,5 +301,36 @@ TEST_F(TeachTest, ALearnedFileDamagedSinceTheLoadIsKeptBeforeItIsRewritten) {
   EXPECT_FALSE(ReadLearnedPhrases(dir.File(kLearnedPhraseFileName)).empty());
 }
 
+// Undoing corrections that relabelled messages learns each again under its
+// label before, in the order given; one the undo did not put back stays
+// forgotten.
+TEST_F(TeachTest, TakeBackRestoresTheLessonsBeforeOfTheMessagesPutBack) {
+  const std::vector<host::Ref<host::memory::MemoryItem>> mail = {
+      Mail("Cheap watches", "replica watches for sale"),
+      Mail("Meds online", "buy meds online today"),
+      Mail("Project meeting", "the agenda for our project meeting"),
+      Mail("Lunch", "lunch at noon, cheap pills joke"),
+  };
+  std::vector<std::string> keys;
+  for (const auto& m : mail) keys.push_back(KeyOf(*m));
+  Teach(s, {mail[0], mail[1], mail[3]}, Label::kJunk);
+  Teach(s, {mail[2]}, Label::kNormal);
+  // The operation undone: 0, 1 and 3 marked normal, 2 junk.
+  Teach(s, {mail[0], mail[1], mail[3]}, Label::kNormal);
+  Teach(s, {mail[2]}, Label::kJunk);
+
+  const std::vector<host::Ref<host::Item>> put_back = {mail[2], mail[1], mail[0]};
+  EXPECT_EQ(TakeBack(s, keys,
+                     {{keys[0], "junk"}, {keys[2], "normal"}, {keys[1], "junk"}, {keys[3], "junk"}},
+                     put_back),
+            4);
+  const LearnerState state = StateOnDisk();
+  ASSERT_EQ(state.corrections.size(), 3u);
+  EXPECT_EQ(state.corrections.at(keys[0]).label, Label::kJunk);
+  EXPECT_EQ(state.corrections.at(keys[1]).label, Label::kJunk);
+  EXPECT_EQ(state.corrections.at(keys[2]).label, Label::kNormal);
+  EXPECT_EQ(state.corrections.count(keys[3]), 0u);
+}
+
 }  // namespace
 }  // namespace qz::learning
