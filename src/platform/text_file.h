@@ -88,6 +88,8 @@ class TextFileReader {
   // whether anything else follows.
   bool RestIsEmpty();
   void Close();
+  // The file's name as ResolvePath resolved it.
+  const std::string& path() const { return path_; }
 
  private:
   friend void CopyFileWhole(std::string_view from, std::string_view to);

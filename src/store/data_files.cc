@@ -20,22 +20,21 @@ int16_t ParseListCount(std::string_view line, CountLineForm form) {
   return std::max<int16_t>(0, Whole16(text));
 }
 
-ListFileReader::ListFileReader(std::string_view path, CountLineForm form)
-    : path_(ResolvePath(path)), file_(path_) {
+ListFileReader::ListFileReader(std::string_view path, CountLineForm form) : file_(path) {
   const std::string line = file_.ReadLine();
   try {
     count_ = ParseListCount(line, form);
   } catch (Failure& failure) {
-    failure.AddDetail(path_ + ": the count on its first line, \"" + line + "\", is beyond the " +
-                      Decimal(kMaxWhole16) + " entries a list can hold");
+    failure.AddDetail(file_.path() + ": the count on its first line, \"" + line +
+                      "\", is beyond the " + Decimal(kMaxWhole16) + " entries a list can hold");
     throw;
   }
 }
 
 std::string ListFileReader::ReadEntry() {
   if (file_.AtEnd()) {
-    RaiseWithDetail(err::kInputPastEndOfFile, path_ + " holds " + Decimal(read_) + " of the " +
-                                                  Decimal(count_) +
+    RaiseWithDetail(err::kInputPastEndOfFile, file_.path() + " holds " + Decimal(read_) +
+                                                  " of the " + Decimal(count_) +
                                                   " entries its first line announces");
   }
   ++read_;
@@ -104,13 +103,12 @@ void WriteListFileDialogForm(std::string_view path, const std::vector<std::strin
   file.Commit();
 }
 
-CustomFilterFileReader::CustomFilterFileReader(std::string_view path)
-    : path_(ResolvePath(path)), file_(path_) {
+CustomFilterFileReader::CustomFilterFileReader(std::string_view path) : file_(path) {
   const std::string line = file_.ReadLine();
   const std::string_view count = TrimBlanks(line);
   if (!IsDecimalText(count, false) || count.front() == '-') {
     RaiseWithDetail(err::kInvalidFileFormat,
-                    path_ + ", line 1: \"" + line + "\" is not a number of filters");
+                    file_.path() + ", line 1: \"" + line + "\" is not a number of filters");
   }
   count_ = Whole32(count);
 }

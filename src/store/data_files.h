@@ -72,10 +72,9 @@ class ListFileReader {
   // than the list, or not a number). A rewrite from what was read would drop
   // them, so the writer keeps a copy first (KeepCopyOf).
   bool LinesBeyondCount() { return !file_.RestIsEmpty(); }
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return file_.path(); }
 
  private:
-  std::string path_;
   TextFileReader file_;
   int16_t count_ = 0;
   int16_t read_ = 0;
@@ -131,7 +130,6 @@ class CustomFilterFileReader {
   bool LinesBeyondCount() { return !file_.RestIsEmpty(); }
 
  private:
-  std::string path_;
   TextFileReader file_;
   int32_t count_ = 0;
 };

@@ -30,7 +30,7 @@ std::string EncodePhraseLine(std::string_view line) {
   return result;
 }
 
-PhraseFileReader::PhraseFileReader(std::string_view path) : path_(ResolvePath(path)), file_(path_) {
+PhraseFileReader::PhraseFileReader(std::string_view path) : file_(path) {
   const std::string line = ReadDecodedLine();
   const std::string_view count(TrimBlanks(line));
   if (!IsDecimalText(count, false) || count.front() == '-') {
@@ -40,7 +40,8 @@ PhraseFileReader::PhraseFileReader(std::string_view path) : path_(ResolvePath(pa
 }
 
 void PhraseFileReader::Damaged(const std::string& what) const {
-  RaiseWithDetail(err::kInvalidFileFormat, path_ + ", line " + std::to_string(line_) + ": " + what);
+  RaiseWithDetail(err::kInvalidFileFormat,
+                  file_.path() + ", line " + std::to_string(line_) + ": " + what);
 }
 
 std::string PhraseFileReader::ReadDecodedLine() {
@@ -51,7 +52,7 @@ std::string PhraseFileReader::ReadDecodedLine() {
   try {
     return AnsiToUtf8(DecodePhraseLine(raw));
   } catch (Failure& failure) {
-    failure.AddDetail(path_ + ", line " + std::to_string(line_) +
+    failure.AddDetail(file_.path() + ", line " + std::to_string(line_) +
                       ": a byte that cannot be descrambled (the file is not a phrase file)");
     throw;
   }

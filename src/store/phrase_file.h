@@ -54,7 +54,6 @@ class PhraseFileReader {
  private:
   std::string ReadDecodedLine();
   [[noreturn]] void Damaged(const std::string& what) const;
-  std::string path_;
   TextFileReader file_;
   int16_t count_ = 0;
   int64_t line_ = 0;  // the number of the line read last
