@@ -301,7 +301,8 @@ bool PlainFileExists(std::string_view path) {
 std::string KeepFileAside(std::string_view path, std::string_view label) {
   const std::string from = ResolvePath(path);
   struct stat st;
-  if (from.empty() || lstat(from.c_str(), &st) != 0) Raise(err::kFileNotFound);
+  if (from.empty()) Raise(err::kFileNotFound);
+  if (lstat(from.c_str(), &st) != 0) throw FileFailure(errno, from);
   const time_t now = time(nullptr);
   struct tm utc;
   gmtime_r(&now, &utc);
@@ -314,10 +315,9 @@ std::string KeepFileAside(std::string_view path, std::string_view label) {
     // original name goes only once the kept copy exists.
     if (link(from.c_str(), to.c_str()) == 0) {
       if (unlink(from.c_str()) != 0) {
-        int error = errno;
+        const int error = errno;
         unlink(to.c_str());
-        Raise(error == EACCES || error == EPERM || error == EROFS ? err::kPermissionDenied
-                                                                  : err::kDeviceIo);
+        throw FileFailure(error, from);
       }
       return to;
     }
@@ -327,9 +327,7 @@ std::string KeepFileAside(std::string_view path, std::string_view label) {
     struct stat taken;
     if (lstat(to.c_str(), &taken) == 0) continue;
     if (rename(from.c_str(), to.c_str()) == 0) return to;
-    int error = errno;
-    if (error == EACCES || error == EPERM || error == EROFS) Raise(err::kPermissionDenied);
-    Raise(err::kDeviceIo);
+    throw FileFailure(errno, from);
   }
   Raise(err::kDeviceIo);
 }

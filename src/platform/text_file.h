@@ -57,8 +57,8 @@ std::vector<std::string> Spellings(std::string_view path);
 // + "-" + the time in UTC as YYYYMMDD-HHMMSS (a "-2", "-3", ... after it when
 // that name is taken), in the same folder, and returns the new path. An
 // existing file is never replaced. err::kFileNotFound when `path` does not
-// exist, err::kPermissionDenied when the folder cannot be written,
-// err::kDeviceIo otherwise; the file then stays where it was.
+// exist, err::kPermissionDenied when the folder cannot be written, and so
+// on as FileFailure says; the file then stays where it was.
 std::string KeepFileAside(std::string_view path, std::string_view label);
 
 // Reads a text file line by line. A line ends at CR LF, at a lone CR, or
