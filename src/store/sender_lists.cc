@@ -60,7 +60,7 @@ void LoadSenderLists(AddinState& s) {
     s.env.ui.MsgBox(path +
                         " holds lines beyond the count on its first line; only the entries "
                         "that count names are used. Correct the count to use them all.",
-                    MsgBoxButtons::kOkOnly, "Quenzil 1.5");
+                    MsgBoxButtons::kOkOnly, kDialogTitle);
   }
 }
 
