@@ -570,10 +570,11 @@ bool MakeFolderOfCopies(std::string_view target_folder, const std::vector<std::s
   if (ec) throw FileFailure(ec.value(), target.string());
   fs::create_directories(target.parent_path(), ec);
   if (ec) throw FileFailure(ec.value(), target.parent_path().string());
+  // A name of this call's own: another process installing the same folder
+  // at the same time stages beside it, and neither removes the other's.
   fs::path staging = target;
-  staging += ".installing";
-  fs::remove_all(staging, ec);
-  fs::create_directory(staging, ec);
+  staging += ".installing-" + RandomSuffix();
+  if (!fs::create_directory(staging, ec) && !ec) ec = std::make_error_code(std::errc::file_exists);
   if (ec) throw FileFailure(ec.value(), staging.string());
   std::string failed_path = staging.string();
   for (const std::string& file : from) {

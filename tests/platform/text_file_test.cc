@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -340,6 +341,28 @@ TEST(CopyFileWhole, CopiesEveryByteAndFailsWithoutTouchingTheTarget) {
   EXPECT_EQ(FailureNumber([&] { CopyFileWhole(dir / "AddBan.Dat", dir / "no/copy.bak"); }),
             err::kPathNotFound);
   EXPECT_EQ(ReadBytes(dir / "copy.bak"), "old");
+}
+
+// Two installs of one folder at the same time: the later finds it made,
+// and neither touches what the other is staging.
+TEST(MakeFolderOfCopies, MakesTheFolderWholeOnceAndLeavesOthersStagingAlone) {
+  TempFolder dir;
+  WriteBytes(dir / "a.dat", "a");
+  WriteBytes(dir / "b.dat", "b");
+  std::filesystem::create_directory(dir / "data.installing");
+  WriteBytes(dir / "data.installing/a.dat", "another install's copy");
+
+  EXPECT_TRUE(MakeFolderOfCopies(dir / "data", {dir / "a.dat", dir / "b.dat"}));
+  EXPECT_EQ(ReadBytes(dir / "data/a.dat"), "a");
+  EXPECT_EQ(ReadBytes(dir / "data/b.dat"), "b");
+  EXPECT_FALSE(MakeFolderOfCopies(dir / "data/", {dir / "b.dat"}));
+  EXPECT_EQ(ReadBytes(dir / "data.installing/a.dat"), "another install's copy");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.dat", "b.dat", "data", "data.installing"}));
 }
 
 TEST(TextFileWriter, ReplacesTheFileSpeltInAnotherCase) {
