@@ -41,9 +41,6 @@ struct LearnedPatterns {
   }
 };
 
-// The learned records of one category: their texts in a large matcher
-// rebuilt now and then and a small one of the texts added since, with the
-// records' scores beside them.
 // A phrase found: its category and its place in that category's list (or,
 // for a learned record, in the learned tail).
 using Hit = std::pair<int16_t, uint32_t>;
