@@ -208,9 +208,7 @@ class SenderCommandRun {
     bool move_allowed = false;
     steps_(92, [&] { move_allowed = JunkFolderShown() && Flag(keys::kMoveAllowed) == 1; });
     if (!move_allowed) return;
-    // Restored rather than cleared, in case a nested command moves too.
-    const bool was_moving = s_.MoveInProgress;
-    s_.MoveInProgress = true;
+    UsersMoves moving(s_);
     int32_t stayed_in_junk = 0;
     for (int32_t i = 1; i <= count_; ++i) {
       bool moved = false;
@@ -221,7 +219,6 @@ class SenderCommandRun {
       if (!moved) ++stayed_in_junk;
       steps_(94, [&] { s_.env.loop.DoEvents(); });
     }
-    s_.MoveInProgress = was_moving;
   }
 
   // Step 10.

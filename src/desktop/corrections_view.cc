@@ -64,22 +64,6 @@ class Operation {
   host::maildir::MaildirHost& host_;
 };
 
-// Moves made during a correction are the user's: the add-in's new-mail
-// handler must not judge a message put back into the Inbox (it would also
-// wait for a delivery that never comes). Restored rather than cleared, as
-// the add-in's own Allow Sender does.
-class MovingScope {
- public:
-  explicit MovingScope(AddinState& s) : s_(s), was_(s.MoveInProgress) { s_.MoveInProgress = true; }
-  ~MovingScope() { s_.MoveInProgress = was_; }
-  MovingScope(const MovingScope&) = delete;
-  MovingScope& operator=(const MovingScope&) = delete;
-
- private:
-  AddinState& s_;
-  bool was_;
-};
-
 // Counts the verdicts of a folder scan.
 class JudgedCounter : public VerdictObserver {
  public:
@@ -253,7 +237,7 @@ void CorrectionsView::Mark(bool junk, const std::vector<host::Ref<host::Item>>& 
   acting_ = true;
   try {
     Operation operation(host, junk ? "Junk" : "Not Junk");
-    MovingScope moving(s);
+    UsersMoves moving(s);
     outcome =
         junk ? learning::MarkAsJunk(s, items, places) : learning::MarkAsNormal(s, items, places);
   } catch (const std::exception& failure) {
@@ -375,7 +359,7 @@ bool CorrectionsView::Drop(const QMimeData& data, const host::Ref<host::MAPIFold
   acting_ = true;
   try {
     Operation operation(*host_, "Move Messages");
-    MovingScope moving(s);
+    UsersMoves moving(s);
     std::vector<host::Ref<host::MailItem>> normal;
     std::vector<host::Ref<host::Item>> junk;
     for (const host::Ref<host::Item>& item : items) {

@@ -36,21 +36,6 @@ TeachOutcome TeachItems(AddinState& s, const std::vector<host::Ref<host::Item>>&
   return taught;
 }
 
-// Moves made by a correction are the user's: the add-in's new-mail handler
-// must not judge a message put back into the Inbox (nor wait for a delivery
-// that never comes). Restored rather than cleared, as Allow Sender does.
-class UsersMoves {
- public:
-  explicit UsersMoves(AddinState& s) : s_(s), was_(s.MoveInProgress) { s_.MoveInProgress = true; }
-  ~UsersMoves() { s_.MoveInProgress = was_; }
-  UsersMoves(const UsersMoves&) = delete;
-  UsersMoves& operator=(const UsersMoves&) = delete;
-
- private:
-  AddinState& s_;
-  const bool was_;
-};
-
 }  // namespace
 
 MarkOutcome MarkAsJunk(AddinState& s, const std::vector<host::Ref<host::Item>>& items,

@@ -144,6 +144,23 @@ struct AddinState {
   std::string GblInExDupMode;
 };
 
+// Moves made while one lives are the user's (a correction, Allow Sender's
+// moves to the Inbox): the add-in's new-mail handler must not judge a
+// message put back into the Inbox, nor wait for a delivery that never comes.
+// MoveInProgress is restored rather than cleared, in case a nested command
+// moves too.
+class UsersMoves {
+ public:
+  explicit UsersMoves(AddinState& s) : s_(s), was_(s.MoveInProgress) { s_.MoveInProgress = true; }
+  ~UsersMoves() { s_.MoveInProgress = was_; }
+  UsersMoves(const UsersMoves&) = delete;
+  UsersMoves& operator=(const UsersMoves&) = delete;
+
+ private:
+  AddinState& s_;
+  const bool was_;
+};
+
 }  // namespace qz
 
 #endif  // QUENZIL_STORE_STATE_H_
