@@ -19,11 +19,6 @@ namespace {
 
 constexpr std::string_view kStartupPrefix = "IDTExtensibility2_OnStartupComplete: ";
 
-// The Inbox of the top-level folder at `store` of `app`.
-host::Ref<host::MAPIFolder> InboxOf(const host::Ref<host::Application>& app, int16_t store) {
-  return app->Session()->Folders()->Item(store)->Folders()->Item("Inbox");
-}
-
 int32_t TopLevelFolderCount(const host::Ref<host::Application>& app) {
   return app->Session()->Folders()->Count();
 }

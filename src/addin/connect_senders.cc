@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "addin/connect.h"
+#include "engine/folder_location.h"
 #include "engine/sender_check.h"
 #include "learning/teach.h"
 #include "platform/failure.h"
@@ -202,9 +203,7 @@ class SenderCommandRun {
   // reported on its own.
   void AllowMoves() {
     host::Ref<host::MAPIFolder> inbox;
-    steps_(91, [&] {
-      inbox = app_->Session()->Folders()->Item(s_.InboxStoreIndex)->Folders()->Item("Inbox");
-    });
+    steps_(91, [&] { inbox = InboxOf(app_, s_.InboxStoreIndex); });
     bool move_allowed = false;
     steps_(92, [&] { move_allowed = JunkFolderShown() && Flag(keys::kMoveAllowed) == 1; });
     if (!move_allowed) return;

@@ -52,6 +52,15 @@ int16_t FindInboxStore(AddinState& s, int32_t count) {
   return -1;
 }
 
+host::Ref<host::MAPIFolder> StoreSubfolder(const host::Ref<host::Application>& app, int16_t store,
+                                           std::string_view name) {
+  return app->Session()->Folders()->Item(store)->Folders()->Item(name);
+}
+
+host::Ref<host::MAPIFolder> InboxOf(const host::Ref<host::Application>& app, int16_t store) {
+  return StoreSubfolder(app, store, "Inbox");
+}
+
 host::Ref<host::MAPIFolder> FindJunkMailFolder(AddinState& s, std::string_view entry_id) {
   s.FolderFound = false;
   host::Ref<host::Folders> top = TopLevelFolders(s);

@@ -20,6 +20,13 @@ namespace qz {
 // -1. The caller stores the result in InboxStoreIndex.
 int16_t FindInboxStore(AddinState& s, int32_t count);
 
+// The subfolder `name` of the top-level folder at `store` (from 1) of
+// `app`'s session; InboxOf names the "Inbox". Host failures, and a folder
+// that does not exist, reach the caller.
+host::Ref<host::MAPIFolder> StoreSubfolder(const host::Ref<host::Application>& app, int16_t store,
+                                           std::string_view name);
+host::Ref<host::MAPIFolder> InboxOf(const host::Ref<host::Application>& app, int16_t store);
+
 // The folder whose entry id equals `entry_id` (exact comparison) anywhere
 // below the top-level folders (which are never compared themselves),
 // searched depth first, each folder before its subtree. When none has it,

@@ -17,11 +17,6 @@ namespace qz {
 
 namespace {
 
-// The folder of the Inbox store's subfolder `name`.
-host::Ref<host::MAPIFolder> StoreSubfolder(AddinState& s, std::string_view name) {
-  return s.GblOutlook->Session()->Folders()->Item(s.InboxStoreIndex)->Folders()->Item(name);
-}
-
 int32_t TopLevelFolderCount(AddinState& s) { return s.GblOutlook->Session()->Folders()->Count(); }
 
 }  // namespace
@@ -125,7 +120,8 @@ void DeleteJunkMail(AddinState& s, frmProgress& form) {
       if (GetQzFlag(s.env.settings, keys::kMoveToDeletedItems) == 0) {
         s.JunkMailFolder->Items()->Remove(1);
       } else {
-        host::Ref<host::MAPIFolder> deleted = StoreSubfolder(s, "Deleted Items");
+        host::Ref<host::MAPIFolder> deleted =
+            StoreSubfolder(s.GblOutlook, s.InboxStoreIndex, "Deleted Items");
         s.JunkMailFolder->Items()->Item(1)->Move(deleted);
       }
     });

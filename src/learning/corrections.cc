@@ -1,5 +1,6 @@
 #include "learning/corrections.h"
 
+#include "engine/folder_location.h"
 #include "platform/failure.h"
 #include "store/settings_keys.h"
 
@@ -68,8 +69,7 @@ MarkOutcome MarkAsNormal(AddinState& s, const std::vector<host::Ref<host::Item>>
       if (!IsIn(item, s.JunkMailFolder, places)) continue;
       host::Ref<host::MAPIFolder> destination = places.judged_in(item);
       if (destination.IsNothing()) {
-        destination =
-            s.GblOutlook->Session()->Folders()->Item(s.InboxStoreIndex)->Folders()->Item("Inbox");
+        destination = InboxOf(s.GblOutlook, s.InboxStoreIndex);
       }
       item->Move(destination);
       ++outcome.moved;
