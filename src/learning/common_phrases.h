@@ -1,10 +1,8 @@
 #ifndef QUENZIL_LEARNING_COMMON_PHRASES_H_
 #define QUENZIL_LEARNING_COMMON_PHRASES_H_
 
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "host/object_model.h"
@@ -36,11 +34,7 @@ class PhraseSet {
   size_t size() const { return phrases_.size(); }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-  };
-  std::unordered_set<std::string, Hash, std::equal_to<>> phrases_;
+  TextSet phrases_;
 };
 
 // The candidates of `messages` (under `limits`, those `guard` lets through)

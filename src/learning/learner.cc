@@ -65,10 +65,6 @@ double Quantised(double weight, double change) {
   return q;
 }
 
-bool Holds(std::string_view text, std::string_view phrase) {
-  return text.find(phrase) != std::string_view::npos;
-}
-
 // The message's features with their values, as the verdict counts them
 // once each is a record: 1 when the body holds the phrase, 2 when the
 // subject does, 3 when both do (a subject hit is added twice). The features
@@ -122,7 +118,7 @@ void FeatureValues(host::MailItem& item, const CandidateLimits& limits, PhraseFo
       }
       if (seen.Find(phrase, phrase_of) >= 0) return;
       seen.Add(static_cast<uint32_t>(values.size()), phrase);
-      values.push_back({phrase, part | (Holds(other, phrase) ? other_part : 0)});
+      values.push_back({phrase, part | (Occurs(phrase, other) ? other_part : 0)});
     });
   };
   candidates(out.body, out.subject, 1, 2);
