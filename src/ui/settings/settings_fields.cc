@@ -1,16 +1,15 @@
 #include "ui/settings/settings_fields.h"
 
-#include <algorithm>
-
+#include "platform/number.h"
 #include "platform/text.h"
 
 namespace qz::settings {
 
 namespace {
 
+// Digits only, few enough for an int.
 bool IsWholeNumber(std::string_view text) {
-  return !text.empty() && text.size() <= 9 &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return IsDecimalText(text, false) && text.front() != '-' && text.size() <= 9;
 }
 
 }  // namespace
