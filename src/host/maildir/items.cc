@@ -507,11 +507,18 @@ void MaildirItem::MoveAs(Ref<MAPIFolder> destination, const std::string& unique_
     core_->EnsureMaildir(*dest);
     dest->maildir_made = true;
   }
+  // The name is kept across the retries below, so that the journal holds
+  // one line for the one move; only a name taken already makes a new one
+  // (and a line of its own).
+  std::string unique = unique_wanted.empty() ? NewUniqueName() : unique_wanted;
+  std::string journalled;
   for (int attempt = 0;; ++attempt) {
-    std::string unique = attempt == 0 && !unique_wanted.empty() ? unique_wanted : NewUniqueName();
     FolderIndex::Entry next{unique, CurName(unique, FlagsNow()), false};
     std::string to_dir = core_->Dir(*dest);
-    core_->JournalMove(*folder_, *dest, entry_.unique, unique, [this] { return UnRead(); });
+    if (journalled != unique) {
+      core_->JournalMove(*folder_, *dest, entry_.unique, unique, [this] { return UnRead(); });
+      journalled = unique;
+    }
     bool source_current = core_->IndexCurrent(*folder_);
     bool dest_current = core_->IndexCurrent(*dest);
     int error = MoveMessage(core_->ops(), Path(), to_dir + "/cur", next.file, to_dir + "/tmp",
@@ -524,7 +531,10 @@ void MaildirItem::MoveAs(Ref<MAPIFolder> destination, const std::string& unique_
       }
       if (Relocate()) continue;
     }
-    if (error == EEXIST && attempt == 0 && !unique_wanted.empty()) continue;
+    if (error == EEXIST && !unique_wanted.empty() && unique == unique_wanted) {
+      unique = NewUniqueName();
+      continue;
+    }
     // Another program took it away (deleted it, or moved it elsewhere).
     if (error == ENOENT && !IsIn(*folder_)) Raise(err::kRefused, kNoLongerInFolder);
     if (error != 0) RaiseErrno(err::kHostException, "The item could not be moved", error, to_dir);
