@@ -42,6 +42,9 @@ struct FolderIndex {
 // Keeps `index` in file order.
 void InsertEntry(FolderIndex& index, FolderIndex::Entry entry);
 void EraseEntry(FolderIndex& index, const FolderIndex::Entry& entry);
+// The first entry of `index` with the unique name `unique` (whatever its
+// flags); null when there is none.
+const FolderIndex::Entry* FindEntry(const FolderIndex& index, std::string_view unique);
 
 struct FolderState {
   std::string id;

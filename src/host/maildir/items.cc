@@ -113,12 +113,10 @@ class MaildirItems : public Items {
       folder_->index.valid = false;
       core_->Refresh(*folder_);
       current = core_->IndexCurrent(*folder_);
-      for (const auto& e : folder_->index.entries) {
-        if (e.unique != entry.unique) continue;
-        entry = e;
+      if (const FolderIndex::Entry* found = FindEntry(folder_->index, entry.unique)) {
+        entry = *found;
         path = core_->Dir(*folder_) + (entry.in_new ? "/new/" : "/cur/") + entry.file;
         error = RemoveMessage(core_->ops(), path);
-        break;
       }
       if (error == ENOENT) return;
     }
@@ -298,6 +296,13 @@ void EraseEntry(FolderIndex& index, const FolderIndex::Entry& entry) {
   }
 }
 
+const FolderIndex::Entry* FindEntry(const FolderIndex& index, std::string_view unique) {
+  auto at = std::lower_bound(
+      index.entries.begin(), index.entries.end(), unique,
+      [](const FolderIndex::Entry& entry, std::string_view u) { return entry.unique < u; });
+  return at != index.entries.end() && at->unique == unique ? &*at : nullptr;
+}
+
 void HostCore::Refresh(FolderState& folder) {
   FolderIndex& index = folder.index;
   if (folder.role == FolderRole::kStore) {
@@ -422,13 +427,9 @@ std::string MaildirItem::FlagsNow() const {
 bool MaildirItem::Relocate() {
   if (!core_->Relocate(*folder_)) return false;
   core_->Refresh(*folder_);
-  for (const auto& e : folder_->index.entries) {
-    if (e.unique == entry_.unique) {
-      entry_ = e;
-      return true;
-    }
-  }
-  return false;
+  const FolderIndex::Entry* found = FindEntry(folder_->index, entry_.unique);
+  if (found) entry_ = *found;
+  return found != nullptr;
 }
 
 bool MaildirItem::IsIn(const FolderState& folder) {

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -98,12 +99,12 @@ void OwnMoves(HostCore& core, const FolderState& junk, std::set<std::string>& in
   }
 }
 
-// Where a message that left the junk folder went: a file of the same
-// unique name in a mail folder, or one changed since `since` (a rename or a
-// new file changes its status time) with the same fingerprint.
-Ref<Item> FoundElsewhere(HostCore& core, const FolderState& junk, const std::string& unique,
-                         const std::string& fingerprint, time_t since) {
-  std::vector<std::shared_ptr<FolderState>> folders;
+using FolderList = std::vector<std::shared_ptr<FolderState>>;
+
+// The folders a message taken out of `junk` counts as a correction in: the
+// mail folders but the trash.
+FolderList MailFoldersBesides(HostCore& core, const FolderState& junk) {
+  FolderList folders;
   for (auto& folder : core.AllFolders()) {
     if (folder.get() == &junk || folder->kind != FolderKind::kMail || IsTrash(*folder) ||
         folder->role == FolderRole::kStore) {
@@ -111,10 +112,18 @@ Ref<Item> FoundElsewhere(HostCore& core, const FolderState& junk, const std::str
     }
     folders.push_back(folder);
   }
+  return folders;
+}
+
+// Where a message that left the junk folder went: a file of the same
+// unique name in one of `folders`, or one changed since `since` (a rename
+// or a new file changes its status time) with the same fingerprint.
+Ref<Item> FoundElsewhere(HostCore& core, const FolderList& folders, const std::string& unique,
+                         const std::string& fingerprint, time_t since) {
   for (auto& folder : folders) {
     core.Refresh(*folder);
-    for (const auto& entry : folder->index.entries) {
-      if (entry.unique == unique) return core.MakeItem(folder, entry);
+    if (const FolderIndex::Entry* entry = FindEntry(folder->index, unique)) {
+      return core.MakeItem(folder, *entry);
     }
   }
   if (fingerprint.empty()) return Ref<Item>();
@@ -179,9 +188,11 @@ JunkCorrections FindJunkCorrections(HostCore& core, const std::shared_ptr<Folder
     for (const FolderIndex::Entry* entry : arrived) {
       if (own_in.count(entry->unique) == 0) found.junk.push_back(core.MakeItem(junk, *entry));
     }
+    std::optional<FolderList> folders;
     for (const auto& [unique, id] : before) {
       if (now.count(unique) != 0 || own_out.count(unique) != 0) continue;
-      Ref<Item> item = FoundElsewhere(core, *junk, unique, id, since);
+      if (!folders) folders = MailFoldersBesides(core, *junk);
+      Ref<Item> item = FoundElsewhere(core, *folders, unique, id, since);
       if (!item.IsNothing()) found.normal.push_back(item);
     }
   }
