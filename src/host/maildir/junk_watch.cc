@@ -15,7 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <optional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -115,28 +115,42 @@ FolderList MailFoldersBesides(HostCore& core, const FolderState& junk) {
   return folders;
 }
 
-// Where a message that left the junk folder went: a file of the same
-// unique name in one of `folders`, or one changed since `since` (a rename
-// or a new file changes its status time) with the same fingerprint.
-Ref<Item> FoundElsewhere(HostCore& core, const FolderList& folders, const std::string& unique,
-                         const std::string& fingerprint, time_t since) {
-  for (auto& folder : folders) {
-    core.Refresh(*folder);
-    if (const FolderIndex::Entry* entry = FindEntry(folder->index, unique)) {
-      return core.MakeItem(folder, *entry);
+// Where each message of `departed` (unique name and fingerprint) that left
+// the junk folder went, in its order (Nothing when not found): the first
+// file of the same unique name in `folders`, or else the first one changed
+// since `since` (a rename or a new file changes its status time) with the
+// same fingerprint. Each changed file is read once, however many messages
+// are looked for.
+std::vector<Ref<Item>> FoundElsewhere(
+    HostCore& core, const FolderList& folders,
+    const std::vector<std::pair<std::string, std::string>>& departed, time_t since) {
+  std::vector<Ref<Item>> found(departed.size());
+  for (auto& folder : folders) core.Refresh(*folder);
+  std::map<std::string, std::vector<size_t>> wanted;  // fingerprint -> positions in departed
+  for (size_t i = 0; i < departed.size(); ++i) {
+    for (auto& folder : folders) {
+      if (const FolderIndex::Entry* entry = FindEntry(folder->index, departed[i].first)) {
+        found[i] = core.MakeItem(folder, *entry);
+        break;
+      }
     }
+    if (found[i].IsNothing() && !departed[i].second.empty())
+      wanted[departed[i].second].push_back(i);
   }
-  if (fingerprint.empty()) return Ref<Item>();
   for (auto& folder : folders) {
     const std::string dir = core.Dir(*folder);
     for (const auto& entry : folder->index.entries) {
+      if (wanted.empty()) return found;
       struct stat st;
       const std::string path = EntryPath(dir, entry);
       if (stat(path.c_str(), &st) != 0 || st.st_ctime < since) continue;
-      if (Fingerprint(path) == fingerprint) return core.MakeItem(folder, entry);
+      auto it = wanted.find(Fingerprint(path));
+      if (it == wanted.end()) continue;
+      for (size_t i : it->second) found[i] = core.MakeItem(folder, entry);
+      wanted.erase(it);
     }
   }
-  return Ref<Item>();
+  return found;
 }
 
 time_t FileTime(const std::string& path) {
@@ -188,12 +202,15 @@ JunkCorrections FindJunkCorrections(HostCore& core, const std::shared_ptr<Folder
     for (const FolderIndex::Entry* entry : arrived) {
       if (own_in.count(entry->unique) == 0) found.junk.push_back(core.MakeItem(junk, *entry));
     }
-    std::optional<FolderList> folders;
+    std::vector<std::pair<std::string, std::string>> departed;
     for (const auto& [unique, id] : before) {
-      if (now.count(unique) != 0 || own_out.count(unique) != 0) continue;
-      if (!folders) folders = MailFoldersBesides(core, *junk);
-      Ref<Item> item = FoundElsewhere(core, *folders, unique, id, since);
-      if (!item.IsNothing()) found.normal.push_back(item);
+      if (now.count(unique) == 0 && own_out.count(unique) == 0) departed.emplace_back(unique, id);
+    }
+    if (!departed.empty()) {
+      for (Ref<Item>& item :
+           FoundElsewhere(core, MailFoldersBesides(core, *junk), departed, since)) {
+        if (!item.IsNothing()) found.normal.push_back(std::move(item));
+      }
     }
   }
   if (!had_list || before != now) WriteSeen(core, path, now);
