@@ -39,6 +39,9 @@ struct FolderIndex {
   std::vector<Entry> entries;
 };
 
+// Two file times alike to the nanosecond.
+bool SameTime(const timespec& a, const timespec& b);
+
 // Keeps `index` in file order.
 void InsertEntry(FolderIndex& index, FolderIndex::Entry entry);
 void EraseEntry(FolderIndex& index, const FolderIndex::Entry& entry);

@@ -27,10 +27,6 @@ namespace {
 // a change made in the same tick of the file system's clock.
 constexpr long kRacyNanos = 20'000'000;
 
-bool SameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 timespec MTime(const std::string& dir, bool& exists) {
   struct stat st;
   exists = stat(dir.c_str(), &st) == 0;
@@ -283,6 +279,10 @@ class StoreFolders : public Folders {
 }  // namespace
 
 // --- index ---------------------------------------------------------------
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
 
 void InsertEntry(FolderIndex& index, FolderIndex::Entry entry) {
   auto at = std::lower_bound(index.entries.begin(), index.entries.end(), entry, EntryLess);

@@ -158,10 +158,6 @@ time_t FileTime(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
 }
 
-bool SameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 }  // namespace
 
 JunkCorrections FindJunkCorrections(HostCore& core, const std::shared_ptr<FolderState>& junk) {
