@@ -1,11 +1,7 @@
 #include "host/maildir/header_cache.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <fstream>
-#include <random>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -13,6 +9,7 @@
 #include "platform/failure.h"
 #include "platform/number.h"
 #include "platform/text.h"
+#include "platform/text_file.h"
 
 namespace qz::host::maildir {
 
@@ -23,9 +20,7 @@ constexpr char kFirstLine[] = "quenzil-headers 2";
 
 }  // namespace
 
-HeaderCache::HeaderCache(std::string dir, FileOps& ops) : dir_(std::move(dir)), ops_(ops) {
-  Load();
-}
+HeaderCache::HeaderCache(std::string dir) : dir_(std::move(dir)) { Load(); }
 
 std::string HeaderCache::FileOf(const std::string& dir) { return dir + "/" + kFileName; }
 
@@ -100,13 +95,15 @@ void HeaderCache::Save(bool prune) {
     out += Escape(entry.summary.subject);
     out += '\n';
   }
-  // Written beside and renamed over, so that a reader never sees half.
-  std::random_device random;
-  const std::string temp =
-      FileOf(dir_) + "." + std::to_string(getpid()) + "." + std::to_string(random());
-  if (ops_.WriteNewFile(temp, out) != 0 || rename(temp.c_str(), FileOf(dir_).c_str()) != 0) {
-    unlink(temp.c_str());
-    return;
+  // Written beside and renamed over, so that a reader never sees half; what
+  // a writer killed meanwhile left beside goes at a later save.
+  try {
+    SweepAbandonedTempFiles(dir_);
+    TextFileWriter file(FileOf(dir_));
+    file.WriteBytes(out);
+    file.Commit();
+  } catch (const Failure&) {
+    return;  // a folder that cannot be written is read every time
   }
   changed_ = false;
 }

@@ -5,7 +5,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "host/maildir/file_ops.h"
 #include "host/maildir/message_parser.h"
 
 namespace qz::host::maildir {
@@ -25,7 +24,7 @@ namespace qz::host::maildir {
 class HeaderCache {
  public:
   // Loads the cache file of the folder directory `dir`.
-  HeaderCache(std::string dir, FileOps& ops);
+  explicit HeaderCache(std::string dir);
 
   // The line of the message with unique name `unique` stored in the file
   // `path`, read from the file when it is not kept yet. False when the file
@@ -48,7 +47,6 @@ class HeaderCache {
   void Load();
 
   std::string dir_;
-  FileOps& ops_;
   std::unordered_map<std::string, Entry> entries_;
   bool changed_ = false;
   size_t used_ = 0;

@@ -519,7 +519,7 @@ int32_t MaildirHost::UnreadCount(const Ref<MAPIFolder>& folder) {
 
 HeaderCache& MaildirHost::HeadersOf(const std::string& dir) {
   std::unique_ptr<HeaderCache>& cache = header_caches_[dir];
-  if (!cache) cache = std::make_unique<HeaderCache>(dir, core_->ops());
+  if (!cache) cache = std::make_unique<HeaderCache>(dir);
   return *cache;
 }
 

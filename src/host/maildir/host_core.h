@@ -39,9 +39,15 @@ struct FolderIndex {
   std::vector<Entry> entries;
 };
 
+// Two file times alike to the nanosecond.
+bool SameTime(const timespec& a, const timespec& b);
+
 // Keeps `index` in file order.
 void InsertEntry(FolderIndex& index, FolderIndex::Entry entry);
 void EraseEntry(FolderIndex& index, const FolderIndex::Entry& entry);
+// The first entry of `index` with the unique name `unique` (whatever its
+// flags); null when there is none.
+const FolderIndex::Entry* FindEntry(const FolderIndex& index, std::string_view unique);
 
 struct FolderState {
   std::string id;

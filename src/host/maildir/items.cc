@@ -27,10 +27,6 @@ namespace {
 // a change made in the same tick of the file system's clock.
 constexpr long kRacyNanos = 20'000'000;
 
-bool SameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 timespec MTime(const std::string& dir, bool& exists) {
   struct stat st;
   exists = stat(dir.c_str(), &st) == 0;
@@ -113,12 +109,10 @@ class MaildirItems : public Items {
       folder_->index.valid = false;
       core_->Refresh(*folder_);
       current = core_->IndexCurrent(*folder_);
-      for (const auto& e : folder_->index.entries) {
-        if (e.unique != entry.unique) continue;
-        entry = e;
+      if (const FolderIndex::Entry* found = FindEntry(folder_->index, entry.unique)) {
+        entry = *found;
         path = core_->Dir(*folder_) + (entry.in_new ? "/new/" : "/cur/") + entry.file;
         error = RemoveMessage(core_->ops(), path);
-        break;
       }
       if (error == ENOENT) return;
     }
@@ -286,6 +280,10 @@ class StoreFolders : public Folders {
 
 // --- index ---------------------------------------------------------------
 
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 void InsertEntry(FolderIndex& index, FolderIndex::Entry entry) {
   auto at = std::lower_bound(index.entries.begin(), index.entries.end(), entry, EntryLess);
   index.entries.insert(at, std::move(entry));
@@ -296,6 +294,13 @@ void EraseEntry(FolderIndex& index, const FolderIndex::Entry& entry) {
   if (at != index.entries.end() && at->file == entry.file && at->in_new == entry.in_new) {
     index.entries.erase(at);
   }
+}
+
+const FolderIndex::Entry* FindEntry(const FolderIndex& index, std::string_view unique) {
+  auto at = std::lower_bound(
+      index.entries.begin(), index.entries.end(), unique,
+      [](const FolderIndex::Entry& entry, std::string_view u) { return entry.unique < u; });
+  return at != index.entries.end() && at->unique == unique ? &*at : nullptr;
 }
 
 void HostCore::Refresh(FolderState& folder) {
@@ -422,13 +427,9 @@ std::string MaildirItem::FlagsNow() const {
 bool MaildirItem::Relocate() {
   if (!core_->Relocate(*folder_)) return false;
   core_->Refresh(*folder_);
-  for (const auto& e : folder_->index.entries) {
-    if (e.unique == entry_.unique) {
-      entry_ = e;
-      return true;
-    }
-  }
-  return false;
+  const FolderIndex::Entry* found = FindEntry(folder_->index, entry_.unique);
+  if (found) entry_ = *found;
+  return found != nullptr;
 }
 
 bool MaildirItem::IsIn(const FolderState& folder) {
@@ -507,11 +508,18 @@ void MaildirItem::MoveAs(Ref<MAPIFolder> destination, const std::string& unique_
     core_->EnsureMaildir(*dest);
     dest->maildir_made = true;
   }
+  // The name is kept across the retries below, so that the journal holds
+  // one line for the one move; only a name taken already makes a new one
+  // (and a line of its own).
+  std::string unique = unique_wanted.empty() ? NewUniqueName() : unique_wanted;
+  std::string journalled;
   for (int attempt = 0;; ++attempt) {
-    std::string unique = attempt == 0 && !unique_wanted.empty() ? unique_wanted : NewUniqueName();
     FolderIndex::Entry next{unique, CurName(unique, FlagsNow()), false};
     std::string to_dir = core_->Dir(*dest);
-    core_->JournalMove(*folder_, *dest, entry_.unique, unique, [this] { return UnRead(); });
+    if (journalled != unique) {
+      core_->JournalMove(*folder_, *dest, entry_.unique, unique, [this] { return UnRead(); });
+      journalled = unique;
+    }
     bool source_current = core_->IndexCurrent(*folder_);
     bool dest_current = core_->IndexCurrent(*dest);
     int error = MoveMessage(core_->ops(), Path(), to_dir + "/cur", next.file, to_dir + "/tmp",
@@ -524,7 +532,10 @@ void MaildirItem::MoveAs(Ref<MAPIFolder> destination, const std::string& unique_
       }
       if (Relocate()) continue;
     }
-    if (error == EEXIST && attempt == 0 && !unique_wanted.empty()) continue;
+    if (error == EEXIST && !unique_wanted.empty() && unique == unique_wanted) {
+      unique = NewUniqueName();
+      continue;
+    }
     // Another program took it away (deleted it, or moved it elsewhere).
     if (error == ENOENT && !IsIn(*folder_)) Raise(err::kRefused, kNoLongerInFolder);
     if (error != 0) RaiseErrno(err::kHostException, "The item could not be moved", error, to_dir);

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 
@@ -98,12 +99,12 @@ void OwnMoves(HostCore& core, const FolderState& junk, std::set<std::string>& in
   }
 }
 
-// Where a message that left the junk folder went: a file of the same
-// unique name in a mail folder, or one changed since `since` (a rename or a
-// new file changes its status time) with the same fingerprint.
-Ref<Item> FoundElsewhere(HostCore& core, const FolderState& junk, const std::string& unique,
-                         const std::string& fingerprint, time_t since) {
-  std::vector<std::shared_ptr<FolderState>> folders;
+using FolderList = std::vector<std::shared_ptr<FolderState>>;
+
+// The folders a message taken out of `junk` counts as a correction in: the
+// mail folders but the trash.
+FolderList MailFoldersBesides(HostCore& core, const FolderState& junk) {
+  FolderList folders;
   for (auto& folder : core.AllFolders()) {
     if (folder.get() == &junk || folder->kind != FolderKind::kMail || IsTrash(*folder) ||
         folder->role == FolderRole::kStore) {
@@ -111,32 +112,50 @@ Ref<Item> FoundElsewhere(HostCore& core, const FolderState& junk, const std::str
     }
     folders.push_back(folder);
   }
-  for (auto& folder : folders) {
-    core.Refresh(*folder);
-    for (const auto& entry : folder->index.entries) {
-      if (entry.unique == unique) return core.MakeItem(folder, entry);
+  return folders;
+}
+
+// Where each message of `departed` (unique name and fingerprint) that left
+// the junk folder went, in its order (Nothing when not found): the first
+// file of the same unique name in `folders`, or else the first one changed
+// since `since` (a rename or a new file changes its status time) with the
+// same fingerprint. Each changed file is read once, however many messages
+// are looked for.
+std::vector<Ref<Item>> FoundElsewhere(
+    HostCore& core, const FolderList& folders,
+    const std::vector<std::pair<std::string, std::string>>& departed, time_t since) {
+  std::vector<Ref<Item>> found(departed.size());
+  for (auto& folder : folders) core.Refresh(*folder);
+  std::map<std::string, std::vector<size_t>> wanted;  // fingerprint -> positions in departed
+  for (size_t i = 0; i < departed.size(); ++i) {
+    for (auto& folder : folders) {
+      if (const FolderIndex::Entry* entry = FindEntry(folder->index, departed[i].first)) {
+        found[i] = core.MakeItem(folder, *entry);
+        break;
+      }
     }
+    if (found[i].IsNothing() && !departed[i].second.empty())
+      wanted[departed[i].second].push_back(i);
   }
-  if (fingerprint.empty()) return Ref<Item>();
   for (auto& folder : folders) {
     const std::string dir = core.Dir(*folder);
     for (const auto& entry : folder->index.entries) {
+      if (wanted.empty()) return found;
       struct stat st;
       const std::string path = EntryPath(dir, entry);
       if (stat(path.c_str(), &st) != 0 || st.st_ctime < since) continue;
-      if (Fingerprint(path) == fingerprint) return core.MakeItem(folder, entry);
+      auto it = wanted.find(Fingerprint(path));
+      if (it == wanted.end()) continue;
+      for (size_t i : it->second) found[i] = core.MakeItem(folder, entry);
+      wanted.erase(it);
     }
   }
-  return Ref<Item>();
+  return found;
 }
 
 time_t FileTime(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
-}
-
-bool SameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 }  // namespace
@@ -179,10 +198,15 @@ JunkCorrections FindJunkCorrections(HostCore& core, const std::shared_ptr<Folder
     for (const FolderIndex::Entry* entry : arrived) {
       if (own_in.count(entry->unique) == 0) found.junk.push_back(core.MakeItem(junk, *entry));
     }
+    std::vector<std::pair<std::string, std::string>> departed;
     for (const auto& [unique, id] : before) {
-      if (now.count(unique) != 0 || own_out.count(unique) != 0) continue;
-      Ref<Item> item = FoundElsewhere(core, *junk, unique, id, since);
-      if (!item.IsNothing()) found.normal.push_back(item);
+      if (now.count(unique) == 0 && own_out.count(unique) == 0) departed.emplace_back(unique, id);
+    }
+    if (!departed.empty()) {
+      for (Ref<Item>& item :
+           FoundElsewhere(core, MailFoldersBesides(core, *junk), departed, since)) {
+        if (!item.IsNothing()) found.normal.push_back(std::move(item));
+      }
     }
   }
   if (!had_list || before != now) WriteSeen(core, path, now);

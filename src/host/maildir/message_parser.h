@@ -64,7 +64,7 @@ struct HeaderSummary {
   bool mail = true;
 };
 
-// Reads the header of the message file at `path` (its first 32 KB at
+// Reads the header of the message file at `path` (its first 64 KB at
 // most). Returns 0, or the errno value of the failed read.
 int ReadHeaderSummary(const std::string& path, HeaderSummary& out);
 

@@ -1,7 +1,6 @@
 #include "host/maildir/move_journal.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 
 #include "host/maildir/tab_fields.h"
 #include "platform/failure.h"
+#include "platform/file_lock.h"
 #include "platform/number.h"
 #include "platform/text.h"
 #include "platform/text_file.h"
@@ -46,26 +46,16 @@ int64_t Now() {
       .count();
 }
 
-// Holds a flock on the journal's lock file: shared while a line is
+// Locks the journal's lock file into `lock`: shared while a line is
 // appended, exclusive while the journal is compacted, so that no line
-// another program appends meanwhile goes into the file being replaced.
-class JournalLock {
- public:
-  JournalLock(const std::string& journal, int mode) {
-    fd_ = open((journal + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) return;  // unlockable: go on as before, unguarded
-    while (flock(fd_, mode) != 0 && errno == EINTR) {
-    }
+// another program appends meanwhile goes into the file being replaced. A
+// journal that cannot be locked is used unguarded, as before locking.
+void LockJournal(std::optional<FileLock>& lock, const std::string& journal, FileLock::Mode mode) {
+  try {
+    lock.emplace(journal + ".lock", mode);
+  } catch (const Failure&) {
   }
-  ~JournalLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-  JournalLock(const JournalLock&) = delete;
-  JournalLock& operator=(const JournalLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
+}
 
 // The time of the journal's first operation; nothing when it has none or
 // cannot be read.
@@ -87,7 +77,8 @@ MoveJournal::MoveJournal(std::string path) : path_(std::move(path)) {}
 
 bool MoveJournal::Append(const std::string& line, std::string* problem) {
   if (path_.empty()) return false;
-  JournalLock lock(path_, LOCK_SH);
+  std::optional<FileLock> lock;
+  LockJournal(lock, path_, FileLock::Mode::kShared);
   int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   // Its folder is made the first time only: a clean appends a line per move.
   if (fd < 0 && errno == ENOENT) {
@@ -179,7 +170,8 @@ std::vector<JournalOperation> MoveJournal::Read() const {
 void MoveJournal::CompactIfLarge() {
   struct stat st;
   if (stat(path_.c_str(), &st) != 0 || st.st_size < kCompactBytes) return;
-  JournalLock lock(path_, LOCK_EX);
+  std::optional<FileLock> lock;
+  LockJournal(lock, path_, FileLock::Mode::kExclusive);
   if (stat(path_.c_str(), &st) != 0 || st.st_size < kCompactBytes) return;  // done meanwhile
   // Nothing can go while even the oldest operation is recent: its line
   // alone is read then, not the whole journal at every operation's start.

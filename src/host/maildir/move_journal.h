@@ -64,9 +64,10 @@ class MoveJournal {
   bool enabled() const { return !path_.empty(); }
   const std::string& path() const { return path_; }
 
-  // Starts an operation and gives its identity. Failures to write are not
-  // the operation's: the journal is the undo's, so they are given to `warn`
-  // and the operation goes on unjournalled.
+  // Starts an operation and gives its identity ("" when its line cannot be
+  // written). Failures to write are not the operation's: the journal is the
+  // undo's, so these calls only say what failed in `problem` (when given),
+  // for the caller to warn of, and the operation goes on unjournalled.
   std::string Begin(std::string_view name, std::string* problem);
   bool Record(const std::string& id, const JournalMove& move, std::string* problem);
   bool Taught(const std::string& id, std::string_view key, std::string_view before,

@@ -1,5 +1,6 @@
 // Operations, the journal of the moves they make, and undoing the last one.
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include "host/maildir/host_core.h"
@@ -60,11 +61,18 @@ void HostCore::JournalTaught(std::string_view key, std::string_view before) {
 
 namespace {
 
-std::shared_ptr<FolderState> FolderById(HostCore& core, const std::string& id) {
-  for (auto& folder : core.AllFolders()) {
-    if (folder->id == id) return folder;
-  }
-  return nullptr;
+using FolderMap = std::map<std::string, std::shared_ptr<FolderState>>;
+
+// Every folder by its identity (the first of a pair that share one).
+FolderMap FoldersById(HostCore& core) {
+  FolderMap folders;
+  for (auto& folder : core.AllFolders()) folders.emplace(folder->id, folder);
+  return folders;
+}
+
+std::shared_ptr<FolderState> FolderById(const FolderMap& folders, const std::string& id) {
+  auto it = folders.find(id);
+  return it != folders.end() ? it->second : nullptr;
 }
 
 // The message whose unique name is `unique` in `folder`, whatever its flags
@@ -72,10 +80,8 @@ std::shared_ptr<FolderState> FolderById(HostCore& core, const std::string& id) {
 Ref<Item> FindUnique(HostCore& core, const std::shared_ptr<FolderState>& folder,
                      const std::string& unique) {
   core.Refresh(*folder);
-  for (const auto& entry : folder->index.entries) {
-    if (entry.unique == unique) return core.MakeItem(folder, entry);
-  }
-  return Ref<Item>();
+  const FolderIndex::Entry* entry = FindEntry(folder->index, unique);
+  return entry ? core.MakeItem(folder, *entry) : Ref<Item>();
 }
 
 bool Undoable(const JournalOperation& op) {
@@ -92,7 +98,7 @@ std::shared_ptr<FolderState> CameFrom(HostCore& core, const FolderState& folder,
   for (auto op = operations.rbegin(); op != operations.rend(); ++op) {
     for (auto move = op->moves.rbegin(); move != op->moves.rend(); ++move) {
       if (move->unique == unique && move->to_folder == folder.id) {
-        return FolderById(core, move->from_folder);
+        return FolderById(FoldersById(core), move->from_folder);
       }
     }
   }
@@ -116,13 +122,14 @@ UndoResult Undo(HostCore& core) {
     ~Suspend() { flag = false; }
   } suspend{core.operation.suspended};
   std::string problem;
+  const FolderMap folders = FoldersById(core);
   for (auto move = op.moves.rbegin(); move != op.moves.rend(); ++move) {
     if (std::find(op.taken_back.begin(), op.taken_back.end(), move->unique) !=
         op.taken_back.end()) {
       continue;
     }
-    auto to = FolderById(core, move->to_folder);
-    auto from = FolderById(core, move->from_folder);
+    auto to = FolderById(folders, move->to_folder);
+    auto from = FolderById(folders, move->from_folder);
     Ref<Item> item = to ? FindUnique(core, to, move->unique) : Ref<Item>();
     if (item.IsNothing() || !from) {
       result.missing.push_back(move->unique);

@@ -3,8 +3,12 @@
 #include "host/maildir/header_cache.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <utime.h>
 
-#include "host/maildir/file_ops.h"
+#include <cstdio>
+#include <ctime>
+
 #include "maildir_test_util.h"
 
 namespace qz::host::maildir {
@@ -29,7 +33,7 @@ TEST_F(HeaderCacheTest, LinesAreReadOnceAndKeptForTheNextRun) {
                                 "From: bob@example.org\r\nSubject: second\r\n"
                                 "Content-Type: Multipart/Report; report-type=x\r\n");
   {
-    HeaderCache cache(dir_, SystemFileOps());
+    HeaderCache cache(dir_);
     HeaderSummary s;
     ASSERT_TRUE(cache.Get("a", a, s));
     EXPECT_EQ(s.sender, "Ann");
@@ -46,13 +50,13 @@ TEST_F(HeaderCacheTest, LinesAreReadOnceAndKeptForTheNextRun) {
   // The next run finds the lines without the files.
   WriteWhole(a, "Subject: rewritten\r\n\r\n");
   {
-    HeaderCache peek(dir_, SystemFileOps());  // not saved: nothing pruned
+    HeaderCache peek(dir_);  // not saved: nothing pruned
     HeaderSummary s;
     ASSERT_TRUE(peek.Get("b", b, s));
     EXPECT_FALSE(s.mail);
   }
   {
-    HeaderCache cache(dir_, SystemFileOps());
+    HeaderCache cache(dir_);
     HeaderSummary s;
     ASSERT_TRUE(cache.Get("a", a, s));
     EXPECT_EQ(s.subject, "Tab\there");
@@ -60,7 +64,7 @@ TEST_F(HeaderCacheTest, LinesAreReadOnceAndKeptForTheNextRun) {
     EXPECT_TRUE(s.mail);
     cache.Save(true);  // "b" was not asked for: it left the folder
   }
-  HeaderCache cache(dir_, SystemFileOps());
+  HeaderCache cache(dir_);
   HeaderSummary s;
   unlink(b.c_str());
   EXPECT_FALSE(cache.Get("b", b, s));
@@ -83,11 +87,29 @@ TEST_F(HeaderCacheTest, ADamagedFileIsReadAsFarAsItIsSound) {
   };
   for (const Case& c : cases) {
     WriteWhole(HeaderCache::FileOf(dir_), c.text);
-    HeaderCache cache(dir_, SystemFileOps());
+    HeaderCache cache(dir_);
     HeaderSummary s;
     ASSERT_TRUE(cache.Get("a", a, s));
     EXPECT_EQ(s.subject, c.subject) << c.text;
   }
+}
+
+TEST_F(HeaderCacheTest, ASaveSweepsTheFileASaveKilledHalfWayLeftBeside) {
+  const std::string a = Message("a", "Subject: kept\r\n");
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, "%lx.0.1", static_cast<long>(getpid()));
+  const std::string left = dir_ + "/..quenzil-headers." + suffix + ".tmp";
+  WriteWhole(left, "quenzil-headers 2\nhalf");
+  const utimbuf long_ago{time(nullptr) - 2 * 60 * 60, time(nullptr) - 2 * 60 * 60};
+  ASSERT_EQ(utime(left.c_str(), &long_ago), 0);
+  HeaderCache cache(dir_);
+  HeaderSummary s;
+  ASSERT_TRUE(cache.Get("a", a, s));
+  cache.Save(false);
+  EXPECT_FALSE(Exists(left));
+  EXPECT_EQ(Entries(dir_), (std::vector<std::string>{".quenzil-headers", "a"}));
+  EXPECT_TRUE(HeaderCache(dir_).Get("a", dir_ + "/gone", s));
+  EXPECT_EQ(s.subject, "kept");
 }
 
 }  // namespace

@@ -83,6 +83,25 @@ TEST(JunkWatch, ACopyUnderANewNameIsFoundByMessageIdAndTheTrashIsNoCorrection) {
   EXPECT_EQ(f.Look(), std::make_pair(Names{}, Names{"1800000000.M9P9.other:2,S"}));
 }
 
+TEST(JunkWatch, SeveralTakenOutAtOnceAreEachFoundAndACopyInTwoFoldersByTheFirstFolder) {
+  JunkWatchFixture f;
+  const std::string a = f.Put(f.JunkDir(), "1700000001.M1P1.host:2,S", "a@x");
+  const std::string b = f.Put(f.JunkDir(), "1700000002.M1P1.host:2,S", "b@x");
+  const std::string c = f.Put(f.JunkDir(), "1700000003.M1P1.host:2,S", "c@x");
+  f.Look();
+  // "a" copied into both Lists and the Inbox, "b" renamed into Lists keeping
+  // its name, "c" copied into Lists.
+  f.Put(f.root + "/.INBOX.Lists", "1800000001.M9P9.other:2,S", "a@x");
+  f.Put(f.root, "1800000002.M9P9.other:2,S", "a@x");
+  f.Put(f.root + "/.INBOX.Lists", "1800000003.M9P9.other:2,S", "c@x");
+  unlink(a.c_str());
+  unlink(c.c_str());
+  ASSERT_EQ(rename(b.c_str(), (f.root + "/.INBOX.Lists/cur/1700000002.M1P1.host:2,S").c_str()), 0);
+  EXPECT_EQ(f.Look(),
+            std::make_pair(Names{}, Names{"1800000002.M9P9.other:2,S", "1700000002.M1P1.host:2,S",
+                                          "1800000003.M9P9.other:2,S"}));
+}
+
 TEST(JunkWatch, AMoveMadeWhileNothingRanIsFoundAtTheNextStartAndUndoIsOurOwn) {
   JunkWatchFixture f;
   f.Put(f.root, "1700000001.M1P1.host:2,S", "a@x");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <set>
 #include <string>
@@ -91,6 +92,28 @@ TEST(Undo, AMessageDeletedMeanwhileIsReportedAndTheRestComeBack) {
   EXPECT_EQ(undone.restored, 1);
   EXPECT_EQ(undone.missing.size(), 1u);
   EXPECT_EQ(Entries(f.root + "/cur").size(), 1u);
+}
+
+TEST(Undo, AMoveRetriedAfterAnotherProgramTookCurAwayIsJournalledOnceAndUndoneWhole) {
+  UndoFixture f({"1700000001.M1P1.host:2,"});
+  // Moved there and back outside any operation, so that both folders have
+  // been made ready once this run; then another program removes their cur/.
+  f.Inbox()->Items()->Item(1)->Move(f.junk);
+  f.junk->Items()->Item(1)->Move(f.Inbox());
+  const std::vector<std::string> before = Entries(f.root + "/cur");
+  ASSERT_EQ(before.size(), 1u);
+  ASSERT_EQ(rmdir(f.JunkCur().c_str()), 0);
+  f.MoveToJunk("Clean Folder", {1});
+  ASSERT_EQ(Entries(f.JunkCur()).size(), 1u);
+  std::vector<JournalOperation> ops = MoveJournal(f.temp.File("state/moves.journal")).Read();
+  ASSERT_FALSE(ops.empty());
+  EXPECT_EQ(ops.back().moves.size(), 1u);
+  // Undo's own move back meets the same, and keeps the old name all the same.
+  ASSERT_EQ(rmdir((f.root + "/cur").c_str()), 0);
+  UndoResult undone = f.host->UndoLastOperation();
+  EXPECT_EQ(undone.restored, 1);
+  EXPECT_TRUE(undone.missing.empty());
+  EXPECT_EQ(Entries(f.root + "/cur"), before);
 }
 
 TEST(Undo, AJournalLineWhoseMoveNeverHappenedAndDamagedLinesChangeNothing) {
