@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "addin/connect.h"
 #include "cli/session.h"
 #include "platform/failure.h"
 
@@ -51,11 +52,13 @@ static int SenderButtonIn(Session& session, const Arguments& parsed, const Comma
   host.Click(button);
   const int32_t moved = before - folder->Items()->Count();
 
-  bool refused = false;
+  // The add-in refuses a selection beyond its limit with an OK box; its
+  // other OK boxes (a copy kept of a damaged list) only inform, and its
+  // failures count in Status().
+  const bool refused = items.size() > static_cast<size_t>(kMaxSelectedSenders);
   bool declined = false;
   const auto& boxes = session.ui().boxes();
   for (size_t i = boxes_before; i < boxes.size(); ++i) {
-    if (boxes[i].answer == MsgBoxResult::kOk) refused = true;
     if (boxes[i].answer == MsgBoxResult::kNo) declined = true;
   }
   if (declined) {

@@ -8,6 +8,7 @@
 #include "cli_test_env.h"
 #include "host/maildir/maildir_host.h"
 #include "store/data_files.h"
+#include "support/file_bytes.h"
 
 namespace qz::test {
 namespace {
@@ -350,6 +351,23 @@ TEST(SenderCommands, Refusals) {
   r = RunCommand(args);
   EXPECT_EQ(r.status, 2);
   EXPECT_THAT(r.err, HasSubstr("Sorry, you cannot ban more than 20 addresses at once."));
+}
+
+// A list with lines beyond its count is copied before the ban rewrites it;
+// the box that says so informs and is no refusal.
+TEST(SenderCommands, BanOverADamagedListKeepsACopyAndSucceeds) {
+  CliHome home;
+  home.SetSetting(keys::kMoveBanned, "1");
+  const std::string damaged = "1\r\nold@one.example\r\nhand@added.example\r\n";
+  home.data().Write(kBanFileName, damaged);
+  const std::string path = home.Put("", "1.a", Good("Agenda", "friend@fr.example"));
+
+  Outcome r = RunCommand({"ban", "--yes", path});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("was kept as " + home.data().File(kBanFileName) + ".bak"));
+  EXPECT_EQ(ReadBytes(home.data().File(kBanFileName) + ".bak"), damaged);
+  EXPECT_THAT(home.data().Read(kBanFileName), HasSubstr("\nfriend@fr.example\r\n"));
+  EXPECT_EQ(home.Count(kJunkFolder), 1);
 }
 
 TEST(ProgramHelp, EveryCommandExplainsItself) {
