@@ -84,7 +84,8 @@ static int CleanIn(Session& session, const Arguments& parsed, std::ostream& out,
     if (WantsJson(parsed)) {
       out << CleanJson({name, session.state().JunkMailFolder->Name(), 0, false, {}});
     } else {
-      out << "\"" << name << "\" is empty: nothing to clean.\n";
+      // Under --paths standard output holds paths alone.
+      (parsed.Has("--paths") ? err : out) << "\"" << name << "\" is empty: nothing to clean.\n";
     }
     return session.Status();
   }

@@ -69,6 +69,14 @@ TEST(CleanCommand, DryRunListsWhatWouldMoveAndMovesNothing) {
   EXPECT_EQ(home.Count(kJunkFolder), 0);
 }
 
+TEST(CleanCommand, WithPathsAnEmptyFolderLeavesStandardOutputEmpty) {
+  CliHome home;
+  Outcome r = RunCommand({"clean", "--paths"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_THAT(r.err, HasSubstr("\"Inbox\" is empty: nothing to clean."));
+}
+
 TEST(CleanCommand, WithPathsListsTheMovedFilesAloneForAPipe) {
   CliHome home;
   home.Put("", "1.a", Good("Agenda"));
