@@ -26,7 +26,8 @@ const CommandInfo kCommand{
     "or from the first store (\"Inbox/Lists\"). A bar shows the progress; Ctrl-C is the\n"
     "Cancel button and asks \"Are You Sure You Want To Cancel Filtering?\". At the end the\n"
     "messages moved are listed on standard output. With --dry-run the messages are judged\n"
-    "and those that would move are listed with their files and verdicts; nothing moves.\n"
+    "and those that would move are listed with their files and verdicts; nothing moves\n"
+    "(as text: --dry-run takes neither --paths nor --format=json).\n"
     "With --paths standard output has only the files of the messages moved, one a line,\n"
     "for a pipe; the summary goes to standard error. quenzil undo takes a clean back.\n"
     "Exit status: 0 cleaned, 2 failed, 3 cancelled (what was moved until then stays moved).",
@@ -77,6 +78,11 @@ int DryRun(Session& session, host::Ref<host::MAPIFolder> folder, std::ostream& o
 
 static int CleanIn(Session& session, const Arguments& parsed, std::ostream& out,
                    std::ostream& err) {
+  if (parsed.Has("--dry-run") && (parsed.Has("--paths") || WantsJson(parsed))) {
+    err << "quenzil clean: --dry-run lists its verdicts as text; it takes neither --paths nor "
+           "--format=json\n";
+    return kExitError;
+  }
   host::Ref<host::MAPIFolder> folder = session.CurrentFolder();
   const std::string name = folder->Name();
   const int32_t count = folder->Items()->Count();

@@ -77,6 +77,23 @@ TEST(CleanCommand, WithPathsAnEmptyFolderLeavesStandardOutputEmpty) {
   EXPECT_THAT(r.err, HasSubstr("\"Inbox\" is empty: nothing to clean."));
 }
 
+// A dry run lists its verdicts as text only, so it refuses the options that
+// ask for another output rather than ignore them; nothing moves.
+TEST(CleanCommand, DryRunRefusesPathsAndJson) {
+  CliHome home;
+  home.Put("", "1.a", Junk("Pills one"));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"clean", "--dry-run", "--paths"},
+        std::vector<std::string>{"clean", "--dry-run", "--format=json"}}) {
+    Outcome r = RunCommand(args);
+    EXPECT_EQ(r.status, 2) << args.back();
+    EXPECT_EQ(r.out, "") << args.back();
+    EXPECT_THAT(r.err, HasSubstr("--dry-run lists its verdicts as text")) << args.back();
+  }
+  EXPECT_EQ(home.Count(""), 1);
+  EXPECT_EQ(RunCommand({"clean", "--dry-run", "--format=text"}).status, 0);
+}
+
 TEST(CleanCommand, WithPathsListsTheMovedFilesAloneForAPipe) {
   CliHome home;
   home.Put("", "1.a", Good("Agenda"));
