@@ -67,8 +67,8 @@ int DryRun(Session& session, host::Ref<host::MAPIFolder> folder, std::ostream& o
       return kExitError;
     }
   }
-  out << "Would move " << junk.size() << " of " << count << (count == 1 ? " message" : " messages")
-      << " from \"" << folder->Name() << "\" to \"" << s.JunkMailFolder->Name() << "\""
+  out << "Would move " << junk.size() << " of " << Messages(count) << " from \"" << folder->Name()
+      << "\" to \"" << s.JunkMailFolder->Name() << "\""
       << (junk.empty() ? "; nothing was moved.\n" : " (nothing was moved):\n");
   for (const std::string& line : junk) out << "  " << line << "\n";
   return session.Status();
@@ -136,12 +136,11 @@ static int CleanIn(Session& session, const Arguments& parsed, std::ostream& out,
     // clean of the folder under way, a message that could not be moved).
     summary << "Cleaning \"" << name << "\" "
             << (cancelled ? "was cancelled" : "stopped on an error") << "; " << moved.size()
-            << " of " << count << (count == 1 ? " message" : " messages") << " had been moved to \""
-            << junk->Name() << "\"" << (moved.empty() ? ".\n" : ":\n");
-  } else {
-    summary << "Cleaned \"" << name << "\": " << moved.size() << " of " << count
-            << (count == 1 ? " message" : " messages") << " moved to \"" << junk->Name() << "\""
+            << " of " << Messages(count) << " had been moved to \"" << junk->Name() << "\""
             << (moved.empty() ? ".\n" : ":\n");
+  } else {
+    summary << "Cleaned \"" << name << "\": " << moved.size() << " of " << Messages(count)
+            << " moved to \"" << junk->Name() << "\"" << (moved.empty() ? ".\n" : ":\n");
   }
   if (WantsJson(parsed)) {
   } else if (paths) {

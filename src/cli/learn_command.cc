@@ -63,8 +63,6 @@ const CommandInfo kCommand{
     SIZE_MAX,
 };
 
-std::string Messages(int n) { return Decimal(n) + (n == 1 ? " message" : " messages"); }
-
 std::string Phrases(int n) {
   return Decimal(n) + (n == 1 ? " learned phrase" : " learned phrases");
 }

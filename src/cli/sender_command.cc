@@ -43,8 +43,8 @@ static int SenderButtonIn(Session& session, const Arguments& parsed, const Comma
     return kExitError;
   }
   const std::string folder_name = folder->Name();
-  out << caption << ", " << items.size() << (items.size() == 1 ? " message" : " messages")
-      << " in \"" << folder_name << "\":\n";
+  out << caption << ", " << Messages(static_cast<int64_t>(items.size())) << " in \"" << folder_name
+      << "\":\n";
   for (const auto& item : items) out << "  " << Describe(s, item) << "\n";
 
   const int32_t before = folder->Items()->Count();
@@ -64,8 +64,7 @@ static int SenderButtonIn(Session& session, const Arguments& parsed, const Comma
   if (declined) {
     out << "Nothing was changed.\n";
   } else if (moved > 0) {
-    out << moved << (moved == 1 ? " message" : " messages") << " moved out of \"" << folder_name
-        << "\".\n";
+    out << Messages(moved) << " moved out of \"" << folder_name << "\".\n";
   }
   return refused ? kExitError : session.Status();
 }
