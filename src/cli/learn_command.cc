@@ -296,7 +296,14 @@ int LearnMessages(Session& session, const Arguments& args, std::ostream& out, st
       if (forget && stat(name.c_str(), &st) != 0) {
         // A message gone from the stores is still known by its Message-ID.
         std::string_view id = TrimBlanks(name);
-        if (id.starts_with('<') && id.ends_with('>')) id = id.substr(1, id.size() - 2);
+        if (id.starts_with('<') && id.ends_with('>')) id = TrimBlanks(id.substr(1, id.size() - 2));
+        if (id.empty()) {
+          // MessageKey would take it for a message without a Message-ID,
+          // subject or body, and forget that one.
+          err << "quenzil learn: \"" << name << "\": an empty Message-ID names no message\n";
+          ++failed;
+          continue;
+        }
         keys.push_back(learning::MessageKey(id, "", ""));
         continue;
       }
