@@ -364,9 +364,9 @@ int RunLearn(const Args& args, std::ostream& out, std::ostream& err) {
   int maximum = kDefaultFolderMaximum;
   if (parsed->Has("--max")) {
     const std::string text = parsed->Value("--max");
-    const bool digits = !text.empty() && text.size() <= 9 &&
-                        text.find_first_not_of("0123456789") == std::string::npos;
-    maximum = digits ? static_cast<int>(Number(text)) : 0;
+    // Nine characters at most, so that the number fits an int.
+    const bool whole = text.size() <= 9 && IsDecimalText(text, false);
+    maximum = whole ? static_cast<int>(Number(text)) : 0;
     if (maximum < 1) return fail("--max takes a whole number from 1 on, not \"" + text + "\"");
   }
 

@@ -172,6 +172,17 @@ TEST(LearnCommand, ForgetRefusesAnEmptyMessageId) {
   }
 }
 
+TEST(LearnCommand, MaxTakesAtMostNineDigits) {
+  CliHome home;
+  for (const std::string max : {"-5", "1234567890", "+3", " 3"}) {
+    Outcome r = RunCommand({"learn", "--folders", "--max", max});
+    EXPECT_EQ(r.status, 2) << max;
+    EXPECT_THAT(r.err, HasSubstr("--max takes a whole number from 1 on, not \"" + max + "\""));
+  }
+  Outcome r = RunCommand({"learn", "--folders", "--max", "999999999"});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
 // The filter goes on with its own phrases and says which file it set aside.
 TEST(LearnCommand, ADamagedLearnedFileIsReportedAndKeptAside) {
   CliHome home;
