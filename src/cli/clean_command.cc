@@ -26,7 +26,8 @@ const CommandInfo kCommand{
     "or from the first store (\"Inbox/Lists\"). A bar shows the progress; Ctrl-C is the\n"
     "Cancel button and asks \"Are You Sure You Want To Cancel Filtering?\". At the end the\n"
     "messages moved are listed on standard output. With --dry-run the messages are judged\n"
-    "and those that would move are listed with their files and verdicts; nothing moves.\n"
+    "and those that would move are listed with their files and verdicts; nothing moves\n"
+    "(as text: --dry-run takes neither --paths nor --format=json).\n"
     "With --paths standard output has only the files of the messages moved, one a line,\n"
     "for a pipe; the summary goes to standard error. quenzil undo takes a clean back.\n"
     "Exit status: 0 cleaned, 2 failed, 3 cancelled (what was moved until then stays moved).",
@@ -66,8 +67,8 @@ int DryRun(Session& session, host::Ref<host::MAPIFolder> folder, std::ostream& o
       return kExitError;
     }
   }
-  out << "Would move " << junk.size() << " of " << count << (count == 1 ? " message" : " messages")
-      << " from \"" << folder->Name() << "\" to \"" << s.JunkMailFolder->Name() << "\""
+  out << "Would move " << junk.size() << " of " << Messages(count) << " from \"" << folder->Name()
+      << "\" to \"" << s.JunkMailFolder->Name() << "\""
       << (junk.empty() ? "; nothing was moved.\n" : " (nothing was moved):\n");
   for (const std::string& line : junk) out << "  " << line << "\n";
   return session.Status();
@@ -77,6 +78,11 @@ int DryRun(Session& session, host::Ref<host::MAPIFolder> folder, std::ostream& o
 
 static int CleanIn(Session& session, const Arguments& parsed, std::ostream& out,
                    std::ostream& err) {
+  if (parsed.Has("--dry-run") && (parsed.Has("--paths") || WantsJson(parsed))) {
+    err << "quenzil clean: --dry-run lists its verdicts as text; it takes neither --paths nor "
+           "--format=json\n";
+    return kExitError;
+  }
   host::Ref<host::MAPIFolder> folder = session.CurrentFolder();
   const std::string name = folder->Name();
   const int32_t count = folder->Items()->Count();
@@ -84,7 +90,8 @@ static int CleanIn(Session& session, const Arguments& parsed, std::ostream& out,
     if (WantsJson(parsed)) {
       out << CleanJson({name, session.state().JunkMailFolder->Name(), 0, false, {}});
     } else {
-      out << "\"" << name << "\" is empty: nothing to clean.\n";
+      // Under --paths standard output holds paths alone.
+      (parsed.Has("--paths") ? err : out) << "\"" << name << "\" is empty: nothing to clean.\n";
     }
     return session.Status();
   }
@@ -129,12 +136,11 @@ static int CleanIn(Session& session, const Arguments& parsed, std::ostream& out,
     // clean of the folder under way, a message that could not be moved).
     summary << "Cleaning \"" << name << "\" "
             << (cancelled ? "was cancelled" : "stopped on an error") << "; " << moved.size()
-            << " of " << count << (count == 1 ? " message" : " messages") << " had been moved to \""
-            << junk->Name() << "\"" << (moved.empty() ? ".\n" : ":\n");
-  } else {
-    summary << "Cleaned \"" << name << "\": " << moved.size() << " of " << count
-            << (count == 1 ? " message" : " messages") << " moved to \"" << junk->Name() << "\""
+            << " of " << Messages(count) << " had been moved to \"" << junk->Name() << "\""
             << (moved.empty() ? ".\n" : ":\n");
+  } else {
+    summary << "Cleaned \"" << name << "\": " << moved.size() << " of " << Messages(count)
+            << " moved to \"" << junk->Name() << "\"" << (moved.empty() ? ".\n" : ":\n");
   }
   if (WantsJson(parsed)) {
   } else if (paths) {

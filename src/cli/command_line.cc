@@ -22,6 +22,8 @@ std::string Arguments::Value(std::string_view name) const {
   return it == options.end() ? std::string() : it->second;
 }
 
+std::string Messages(int64_t n) { return Decimal(n) + (n == 1 ? " message" : " messages"); }
+
 std::string UsageLine(const CommandInfo& command) {
   std::string line = "usage: quenzil " + std::string(command.name);
   if (!command.options.empty()) line += " [OPTIONS]";

@@ -1,6 +1,7 @@
 #ifndef QUENZIL_CLI_COMMAND_LINE_H_
 #define QUENZIL_CLI_COMMAND_LINE_H_
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -57,6 +58,9 @@ struct Arguments {
 std::optional<Arguments> ParseArguments(const CommandInfo& command,
                                         const std::vector<std::string>& args, std::ostream& out,
                                         std::ostream& err, int& status);
+
+// "1 message", "3 messages": a count of messages as the reports write it.
+std::string Messages(int64_t n);
 
 // Help is written for a terminal of 80 columns.
 inline constexpr size_t kHelpWidth = 80;

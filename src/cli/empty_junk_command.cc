@@ -50,8 +50,7 @@ static int EmptyJunkIn(Session& session, std::ostream& out, std::ostream& err) {
   }
   const int32_t emptied = before - junk->Items()->Count();
   const bool to_deleted = GetQzFlag(s.env.settings, keys::kMoveToDeletedItems) != 0;
-  out << "Emptied \"" << name << "\": " << emptied << " of " << before
-      << (before == 1 ? " message " : " messages ")
+  out << "Emptied \"" << name << "\": " << emptied << " of " << Messages(before) << " "
       << (to_deleted ? "moved to \"Deleted Items\".\n" : "deleted.\n");
   return session.Status();
 }

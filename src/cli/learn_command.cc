@@ -63,8 +63,6 @@ const CommandInfo kCommand{
     SIZE_MAX,
 };
 
-std::string Messages(int n) { return Decimal(n) + (n == 1 ? " message" : " messages"); }
-
 std::string Phrases(int n) {
   return Decimal(n) + (n == 1 ? " learned phrase" : " learned phrases");
 }
@@ -298,7 +296,14 @@ int LearnMessages(Session& session, const Arguments& args, std::ostream& out, st
       if (forget && stat(name.c_str(), &st) != 0) {
         // A message gone from the stores is still known by its Message-ID.
         std::string_view id = TrimBlanks(name);
-        if (id.starts_with('<') && id.ends_with('>')) id = id.substr(1, id.size() - 2);
+        if (id.starts_with('<') && id.ends_with('>')) id = TrimBlanks(id.substr(1, id.size() - 2));
+        if (id.empty()) {
+          // MessageKey would take it for a message without a Message-ID,
+          // subject or body, and forget that one.
+          err << "quenzil learn: \"" << name << "\": an empty Message-ID names no message\n";
+          ++failed;
+          continue;
+        }
         keys.push_back(learning::MessageKey(id, "", ""));
         continue;
       }
@@ -359,9 +364,9 @@ int RunLearn(const Args& args, std::ostream& out, std::ostream& err) {
   int maximum = kDefaultFolderMaximum;
   if (parsed->Has("--max")) {
     const std::string text = parsed->Value("--max");
-    const bool digits = !text.empty() && text.size() <= 9 &&
-                        text.find_first_not_of("0123456789") == std::string::npos;
-    maximum = digits ? static_cast<int>(Number(text)) : 0;
+    // Nine characters at most, so that the number fits an int.
+    const bool whole = text.size() <= 9 && IsDecimalText(text, false);
+    maximum = whole ? static_cast<int>(Number(text)) : 0;
     if (maximum < 1) return fail("--max takes a whole number from 1 on, not \"" + text + "\"");
   }
 

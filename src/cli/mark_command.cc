@@ -38,8 +38,6 @@ const CommandInfo kNotJunkCommand{
     SIZE_MAX,
 };
 
-std::string Messages(int n) { return std::to_string(n) + (n == 1 ? " message" : " messages"); }
-
 static int MarkIn(Session& session, const Arguments& parsed, const CommandInfo& command, bool junk,
                   std::ostream& out, std::ostream& err) {
   host::maildir::MaildirHost& host = session.host();

@@ -151,7 +151,7 @@ std::optional<Explanation> Judge::Run(host::Ref<host::MailItem> item, bool expla
   }
   const auto& boxes = platform_.ui().boxes();
   for (size_t i = boxes_before; i < boxes.size(); ++i) {
-    if (boxes[i].title == "Quenzil" || boxes[i].title == "ERROR") {
+    if (boxes[i].failure) {
       Fail(FirstLine(boxes[i].text));
       return std::nullopt;
     }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "addin/connect.h"
 #include "cli/session.h"
 #include "platform/failure.h"
 
@@ -42,8 +43,8 @@ static int SenderButtonIn(Session& session, const Arguments& parsed, const Comma
     return kExitError;
   }
   const std::string folder_name = folder->Name();
-  out << caption << ", " << items.size() << (items.size() == 1 ? " message" : " messages")
-      << " in \"" << folder_name << "\":\n";
+  out << caption << ", " << Messages(static_cast<int64_t>(items.size())) << " in \"" << folder_name
+      << "\":\n";
   for (const auto& item : items) out << "  " << Describe(s, item) << "\n";
 
   const int32_t before = folder->Items()->Count();
@@ -51,18 +52,19 @@ static int SenderButtonIn(Session& session, const Arguments& parsed, const Comma
   host.Click(button);
   const int32_t moved = before - folder->Items()->Count();
 
-  bool refused = false;
+  // The add-in refuses a selection beyond its limit with an OK box; its
+  // other OK boxes (a copy kept of a damaged list) only inform, and its
+  // failures count in Status().
+  const bool refused = items.size() > static_cast<size_t>(kMaxSelectedSenders);
   bool declined = false;
   const auto& boxes = session.ui().boxes();
   for (size_t i = boxes_before; i < boxes.size(); ++i) {
-    if (boxes[i].answer == MsgBoxResult::kOk) refused = true;
     if (boxes[i].answer == MsgBoxResult::kNo) declined = true;
   }
   if (declined) {
     out << "Nothing was changed.\n";
   } else if (moved > 0) {
-    out << moved << (moved == 1 ? " message" : " messages") << " moved out of \"" << folder_name
-        << "\".\n";
+    out << Messages(moved) << " moved out of \"" << folder_name << "\".\n";
   }
   return refused ? kExitError : session.Status();
 }

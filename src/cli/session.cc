@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <iostream>
 #include <set>
-#include <system_error>
 #include <tuple>
 #include <utility>
 
@@ -65,12 +64,14 @@ class UnsavedInMemory : public SettingsStore {
   std::string refusal_;
 };
 
-// "" when `folder` exists (it is created when missing, as its first writer
-// would) and can be written; otherwise what went wrong.
+// "" when `folder` exists (it is created when missing, mode 0700 as its
+// first writer would make it) and can be written; otherwise what went wrong.
 std::string UnwritableFolder(const std::string& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return ec.message();
+  try {
+    MakeFolders(folder);
+  } catch (const Failure& failure) {
+    return failure.detail().empty() ? failure.description() : failure.detail();
+  }
   if (access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
   return "";
 }

@@ -238,9 +238,11 @@ MsgBoxResult TerminalUi::ShowBox(const BoxRequest& request) {
   const std::string_view title = request.title;
   const std::string shown = TerminalText(request.text);
   MsgBoxResult answer = MsgBoxResult::kOk;
+  const bool failure =
+      request.buttons == MsgBoxButtons::kOkOnly && (title == kProductName || title == "ERROR");
+  if (failure) ++failure_boxes_;
   if (request.buttons == MsgBoxButtons::kOkOnly) {
     err_ << title << ": " << shown << "\n";
-    if (title == "Quenzil" || title == "ERROR") ++failure_boxes_;
   } else if (const bool confirming = std::exchange(confirming_cancel_, false);
              std::exchange(next_yes_, false) || options_.answer == Answer::kYes) {
     err_ << title << ": " << shown << " [y/n] yes\n";
@@ -268,8 +270,8 @@ MsgBoxResult TerminalUi::ShowBox(const BoxRequest& request) {
     err_ << "  " << ReplaceAll(TerminalText(request.details), "\n", "\n  ") << "\n";
   }
   err_ << std::flush;
-  boxes_.push_back(
-      {std::string(title), std::string(request.text), answer, std::string(request.details)});
+  boxes_.push_back({std::string(title), std::string(request.text), answer,
+                    std::string(request.details), failure});
   return answer;
 }
 

@@ -79,8 +79,7 @@ class TerminalUi : public Ui {
   // confirming its own Cancel).
   void AnswerNextYes() { next_yes_ = true; }
 
-  // OK boxes that reported a failure: titled "Quenzil" (the default title of
-  // the failure messages) or "ERROR".
+  // The OK boxes shown that reported a failure (Box::failure).
   int failure_boxes() const { return failure_boxes_; }
   // Every box shown, title and text, in order.
   struct Box {
@@ -88,6 +87,9 @@ class TerminalUi : public Ui {
     std::string text;
     MsgBoxResult answer;
     std::string details = {};
+    // An OK box reporting a failure: titled kProductName (the default title
+    // of the failure messages) or "ERROR".
+    bool failure = false;
   };
   const std::vector<Box>& boxes() const { return boxes_; }
 

@@ -35,15 +35,13 @@ static int UndoIn(Session& session, std::ostream& out, std::ostream& err) {
     out << "Nothing to undo.\n";
     return session.Status();
   }
-  out << "Undid \"" << undone.name << "\": " << undone.restored
-      << (undone.restored == 1 ? " message" : " messages") << " put back.\n";
+  out << "Undid \"" << undone.name << "\": " << Messages(undone.restored) << " put back.\n";
   if (!undone.taught.empty()) {
     try {
       const int forgotten = learning::TakeBack(session.state(), undone.taught, undone.taught_before,
                                                undone.restored_items);
       if (forgotten > 0) {
-        out << "Forgot what " << forgotten << (forgotten == 1 ? " message" : " messages")
-            << " had taught.\n";
+        out << "Forgot what " << Messages(forgotten) << " had taught.\n";
       }
     } catch (const Failure& failure) {
       err << "quenzil undo: what the operation taught could not be forgotten: "

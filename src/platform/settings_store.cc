@@ -417,6 +417,8 @@ std::string FileNameFor(std::string_view app) {
   return name + ".ini";
 }
 
+}  // namespace
+
 void MakeFolders(const std::string& folder) {
   for (size_t pos = 1; pos <= folder.size(); ++pos) {
     if (pos < folder.size() && folder[pos] != '/') continue;
@@ -437,6 +439,8 @@ void MakeFolders(const std::string& folder) {
     RaiseWithDetail(err::kPathNotFound, folder + " is not a folder");
   }
 }
+
+namespace {
 
 // The new file usually gets the inode number of the one before the last
 // (freed by the last rename), and with the same size and a clock that ticks

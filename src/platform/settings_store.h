@@ -94,6 +94,12 @@ class MemorySettingsStore : public SettingsStore {
 std::unique_ptr<SettingsStore> OpenIniSettingsStore(
     std::string folder, std::function<void(const std::string& message)> warn = {});
 
+// Makes `folder` and every missing folder above it, mode 0700 (less the
+// umask), as the settings store makes its own. A Failure (err::kPathNotFound
+// when something stands in the way or a parent cannot be made,
+// err::kPermissionDenied, err::kDeviceIo) when it is not a folder after.
+void MakeFolders(const std::string& folder);
+
 }  // namespace qz
 
 #endif  // QUENZIL_PLATFORM_SETTINGS_STORE_H_

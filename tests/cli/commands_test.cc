@@ -8,6 +8,7 @@
 #include "cli_test_env.h"
 #include "host/maildir/maildir_host.h"
 #include "store/data_files.h"
+#include "support/file_bytes.h"
 
 namespace qz::test {
 namespace {
@@ -66,6 +67,31 @@ TEST(CleanCommand, DryRunListsWhatWouldMoveAndMovesNothing) {
     EXPECT_TRUE(std::filesystem::exists(path)) << path;  // not moved, not even flagged
   }
   EXPECT_EQ(home.Count(kJunkFolder), 0);
+}
+
+TEST(CleanCommand, WithPathsAnEmptyFolderLeavesStandardOutputEmpty) {
+  CliHome home;
+  Outcome r = RunCommand({"clean", "--paths"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_THAT(r.err, HasSubstr("\"Inbox\" is empty: nothing to clean."));
+}
+
+// A dry run lists its verdicts as text only, so it refuses the options that
+// ask for another output rather than ignore them; nothing moves.
+TEST(CleanCommand, DryRunRefusesPathsAndJson) {
+  CliHome home;
+  home.Put("", "1.a", Junk("Pills one"));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"clean", "--dry-run", "--paths"},
+        std::vector<std::string>{"clean", "--dry-run", "--format=json"}}) {
+    Outcome r = RunCommand(args);
+    EXPECT_EQ(r.status, 2) << args.back();
+    EXPECT_EQ(r.out, "") << args.back();
+    EXPECT_THAT(r.err, HasSubstr("--dry-run lists its verdicts as text")) << args.back();
+  }
+  EXPECT_EQ(home.Count(""), 1);
+  EXPECT_EQ(RunCommand({"clean", "--dry-run", "--format=text"}).status, 0);
 }
 
 TEST(CleanCommand, WithPathsListsTheMovedFilesAloneForAPipe) {
@@ -350,6 +376,23 @@ TEST(SenderCommands, Refusals) {
   r = RunCommand(args);
   EXPECT_EQ(r.status, 2);
   EXPECT_THAT(r.err, HasSubstr("Sorry, you cannot ban more than 20 addresses at once."));
+}
+
+// A list with lines beyond its count is copied before the ban rewrites it;
+// the box that says so informs and is no refusal.
+TEST(SenderCommands, BanOverADamagedListKeepsACopyAndSucceeds) {
+  CliHome home;
+  home.SetSetting(keys::kMoveBanned, "1");
+  const std::string damaged = "1\r\nold@one.example\r\nhand@added.example\r\n";
+  home.data().Write(kBanFileName, damaged);
+  const std::string path = home.Put("", "1.a", Good("Agenda", "friend@fr.example"));
+
+  Outcome r = RunCommand({"ban", "--yes", path});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("was kept as " + home.data().File(kBanFileName) + ".bak"));
+  EXPECT_EQ(ReadBytes(home.data().File(kBanFileName) + ".bak"), damaged);
+  EXPECT_THAT(home.data().Read(kBanFileName), HasSubstr("\nfriend@fr.example\r\n"));
+  EXPECT_EQ(home.Count(kJunkFolder), 1);
 }
 
 TEST(ProgramHelp, EveryCommandExplainsItself) {

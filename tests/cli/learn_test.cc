@@ -157,6 +157,32 @@ TEST(LearnCommand, UsageMistakesAndLearningOff) {
   EXPECT_FALSE(home.data().Exists(kLearnedPhraseFileName));
 }
 
+// "<>" names no message: as a key it would stand for a message without a
+// Message-ID, subject or body, so it is refused and nothing is forgotten.
+TEST(LearnCommand, ForgetRefusesAnEmptyMessageId) {
+  CliHome home;
+  const std::string path = home.Put("", "1.a", Spam("s1@example.com"));
+  ASSERT_EQ(RunCommand({"learn", "--junk", path}).status, 0);
+  const std::string state = home.data().Read(learning::kLearnerStateFileName);
+  for (const std::string id : {"<>", "< >"}) {
+    Outcome r = RunCommand({"learn", "--forget", id});
+    EXPECT_EQ(r.status, 2) << id;
+    EXPECT_THAT(r.err, HasSubstr("\"" + id + "\": an empty Message-ID names no message")) << id;
+    EXPECT_EQ(home.data().Read(learning::kLearnerStateFileName), state) << id;
+  }
+}
+
+TEST(LearnCommand, MaxTakesAtMostNineDigits) {
+  CliHome home;
+  for (const std::string max : {"-5", "1234567890", "+3", " 3"}) {
+    Outcome r = RunCommand({"learn", "--folders", "--max", max});
+    EXPECT_EQ(r.status, 2) << max;
+    EXPECT_THAT(r.err, HasSubstr("--max takes a whole number from 1 on, not \"" + max + "\""));
+  }
+  Outcome r = RunCommand({"learn", "--folders", "--max", "999999999"});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
 // The filter goes on with its own phrases and says which file it set aside.
 TEST(LearnCommand, ADamagedLearnedFileIsReportedAndKeptAside) {
   CliHome home;

@@ -3,6 +3,7 @@
 // nothing then.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "cli_test_env.h"
 #include "store/data_files.h"
@@ -154,6 +155,26 @@ TEST(SettingsCommand, ShowsEveryKeyWithItsValue) {
   }
   for (std::string_view key : keys::kWeightKeys) {
     EXPECT_THAT(r.out, HasSubstr("Weights." + std::string(key) + " = ")) << key;
+  }
+}
+
+// The settings and the command bar state are the user's own: a command over
+// the mailbox makes their folders, and any missing above them, for the owner
+// alone.
+TEST(SettingsFolders, AreMadeForTheOwnerAlone) {
+  CliHome home;
+  const std::string config = home.home() + "/fresh/config";
+  const std::string state = home.home() + "/fresh/state";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);  // CliHome puts it back
+  setenv("XDG_STATE_HOME", state.c_str(), 1);
+  const mode_t mask = umask(022);
+  RunCommand({"clean", "--maildir", home.maildir()});
+  umask(mask);
+  for (const std::string& folder :
+       {home.home() + "/fresh", config, config + "/quenzil", state, state + "/quenzil"}) {
+    struct stat st {};
+    ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
   }
 }
 
