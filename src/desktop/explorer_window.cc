@@ -290,15 +290,17 @@ void ExplorerWindow::set_state_file(const std::string& path) {
     save_state_ = new QTimer(this);
     save_state_->setSingleShot(true);
     save_state_->setInterval(500);
-    connect(save_state_, &QTimer::timeout, this, [this] {
-      QSettings out(QString::fromStdString(state_file_), QSettings::IniFormat);
-      out.setValue("window/size", size());
-      out.setValue("window/folders", main_split_->saveState());
-      out.setValue("window/reading", reading_split_->saveState());
-    });
+    connect(save_state_, &QTimer::timeout, this, [this] { SaveState(); });
     connect(main_split_, &QSplitter::splitterMoved, this, [this] { SaveStateSoon(); });
     connect(reading_split_, &QSplitter::splitterMoved, this, [this] { SaveStateSoon(); });
   }
+}
+
+void ExplorerWindow::SaveState() {
+  QSettings out(QString::fromStdString(state_file_), QSettings::IniFormat);
+  out.setValue("window/size", size());
+  out.setValue("window/folders", main_split_->saveState());
+  out.setValue("window/reading", reading_split_->saveState());
 }
 
 void ExplorerWindow::SaveStateSoon() {
@@ -660,6 +662,11 @@ void ExplorerWindow::closeEvent(QCloseEvent* event) {
   }
   event->accept();
   if (closed_) return;
+  // A change still waiting to be written is written now, or it is lost.
+  if (save_state_ != nullptr && save_state_->isActive()) {
+    save_state_->stop();
+    SaveState();
+  }
   Guarded("Close", [this] { model_.CloseWindow(); });
   closed_ = true;
   item_add_.clear();

@@ -139,6 +139,9 @@ class ExplorerWindow : public QMainWindow {
   void BuildCommands();
   // Fits the window into the screen's available area.
   void FitToScreen();
+  // Writes the size and splitter positions to the state file; Soon within
+  // half a second, once the window has stopped changing.
+  void SaveState();
   void SaveStateSoon();
   host::Ref<host::MAPIFolder> TrashFolder();
   void RefreshFolders();
