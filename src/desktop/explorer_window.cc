@@ -641,23 +641,28 @@ void ExplorerWindow::Guarded(std::string_view operation, const std::function<voi
   Steps{ReportAndContinue(ui_, std::string(operation))}(0, action);
 }
 
+void ExplorerWindow::CloseSoon() {
+  if (close_retry_pending_) return;
+  close_retry_pending_ = true;
+  QTimer::singleShot(kCloseRetryMs, this, [this] {
+    close_retry_pending_ = false;
+    close();
+  });
+}
+
 void ExplorerWindow::closeEvent(QCloseEvent* event) {
   // A dialog of the add-in is still running its own loop: the window stays
-  // until it is done.
+  // until it is done; a close put off before is tried again after it.
   if (QApplication::activeModalWidget() != nullptr && !closed_) {
     event->ignore();
+    if (close_wanted_) CloseSoon();
     return;
   }
   if (!closed_ && busy && busy()) {
     event->ignore();
+    close_wanted_ = true;
     if (on_close_put_off) on_close_put_off();
-    if (!close_retry_pending_) {
-      close_retry_pending_ = true;
-      QTimer::singleShot(kCloseRetryMs, this, [this] {
-        close_retry_pending_ = false;
-        close();
-      });
-    }
+    CloseSoon();
     return;
   }
   event->accept();

@@ -143,6 +143,8 @@ class ExplorerWindow : public QMainWindow {
   // half a second, once the window has stopped changing.
   void SaveState();
   void SaveStateSoon();
+  // Tries close() again in a moment (once, however often asked meanwhile).
+  void CloseSoon();
   host::Ref<host::MAPIFolder> TrashFolder();
   void RefreshFolders();
   void RefreshList();
@@ -196,7 +198,9 @@ class ExplorerWindow : public QMainWindow {
   int quick_refreshes_ = 0;  // asked for in a row, each soon after the last
   bool updating_ = false;    // the window itself is changing tree or selection
   bool closed_ = false;
-  // A close put off while busy is tried again.
+  // A close put off while busy is tried again until it is done: new mail
+  // is held from then on, so the window must not stay open.
+  bool close_wanted_ = false;
   bool close_retry_pending_ = false;
   int mark_read_delay_ms_ = 1500;
   QTimer* mark_read_ = nullptr;
