@@ -350,17 +350,22 @@ bool CorrectionsView::SameFolder(const host::Ref<host::MAPIFolder>& a,
 }
 
 bool CorrectionsView::CanDrop(const QMimeData& data, const host::Ref<host::MAPIFolder>& target) {
-  if (host_ == nullptr || target.IsNothing() || !data.hasFormat(kMimeType)) return false;
-  for (const host::Ref<host::Item>& item : ItemsOf(data)) {
+  return CanDropItems(ItemsOf(data), target);
+}
+
+bool CorrectionsView::CanDropItems(const std::vector<host::Ref<host::Item>>& items,
+                                   const host::Ref<host::MAPIFolder>& target) {
+  if (host_ == nullptr || target.IsNothing()) return false;
+  for (const host::Ref<host::Item>& item : items) {
     if (!SameFolder(host_->FolderOf(item), target)) return true;
   }
   return false;
 }
 
 bool CorrectionsView::Drop(const QMimeData& data, const host::Ref<host::MAPIFolder>& target) {
-  if (!CanDrop(data, target) || !Ready()) return false;
+  const std::vector<host::Ref<host::Item>> items = ItemsOf(data);
+  if (!CanDropItems(items, target) || !Ready()) return false;
   AddinState& s = *filter_state();
-  std::vector<host::Ref<host::Item>> items = ItemsOf(data);
   const bool into_junk = SameFolder(target, s.JunkMailFolder);
   // Out of the junk folder into a mail folder says "not junk"; into the
   // trash it says nothing.
@@ -662,10 +667,13 @@ bool CorrectionsView::DropFilter(QEvent* event) {
         drag->ignore();
         return true;
       }
-      // Entering accepts the drag as such; each move tells about the folder
-      // under the mouse.
+      // Entering accepts the drag as such and finds its messages (each look
+      // for a file reads the folders again: once, not at every move); each
+      // move tells about the folder under the mouse.
+      const bool entering = event->type() == QEvent::DragEnter;
+      if (entering) dragged_ = ItemsOf(*drag->mimeData());
       host::Ref<host::MAPIFolder> target = TargetAt(drag->position().toPoint());
-      if (event->type() == QEvent::DragEnter || CanDrop(*drag->mimeData(), target)) {
+      if (entering || CanDropItems(dragged_, target)) {
         drag->setDropAction(Qt::MoveAction);
         drag->accept();
       } else {
@@ -674,8 +682,11 @@ bool CorrectionsView::DropFilter(QEvent* event) {
       return true;
     }
     case QEvent::DragLeave:
+      dragged_.clear();
       return true;
     case QEvent::Drop: {
+      // Found anew where the drop lands: they may have moved meanwhile.
+      dragged_.clear();
       auto* drop = static_cast<QDropEvent*>(event);
       host::Ref<host::MAPIFolder> target = TargetAt(drop->position().toPoint());
       if (Drop(*drop->mimeData(), target)) {
