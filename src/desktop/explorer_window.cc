@@ -313,19 +313,12 @@ void ExplorerWindow::resizeEvent(QResizeEvent* event) {
 }
 
 host::Ref<host::MAPIFolder> ExplorerWindow::TrashFolder() {
-  // The store of the folder shown: the top-level folder it sits under.
-  host::Ref<host::Folders> stores = model_.application()->Session()->Folders();
-  host::Ref<host::MAPIFolder> store = stores->Item(1);
-  const std::string shown = shown_entry_id_;
-  for (const FolderNode& node : model_.FolderTree()) {
-    std::vector<const FolderNode*> stack = {&node};
-    while (!stack.empty()) {
-      const FolderNode* n = stack.back();
-      stack.pop_back();
-      if (n->entry_id == shown) store = node.folder;
-      for (const FolderNode& child : n->children) stack.push_back(&child);
-    }
-  }
+  // The store of the folder shown: the top line of the tree it sits under.
+  QTreeWidgetItem* line = FolderItem(shown_entry_id_);
+  while (line != nullptr && line->parent() != nullptr) line = line->parent();
+  const FolderNode* top = FolderNodeOf(line);
+  host::Ref<host::MAPIFolder> store =
+      top != nullptr ? top->folder : model_.application()->Session()->Folders()->Item(1);
   host::Ref<host::Folders> folders = store->Folders();
   for (int32_t i = 1; i <= folders->Count(); ++i) {
     host::Ref<host::MAPIFolder> folder = folders->Item(i);

@@ -250,9 +250,13 @@ TEST_F(ExplorerSessionTest, AClosePutOffWhileBusyHappensOnceADialogShownMeanwhil
   // The retry comes while a dialog is up; the close waits for it instead
   // of being forgotten.
   QMessageBox box(QMessageBox::Information, "Quenzil", "Working", QMessageBox::Ok, &window());
-  QTimer::singleShot(300, &box, [&box] { box.accept(); });
+  bool open_under_dialog = false;
+  QTimer::singleShot(300, &box, [&] {
+    open_under_dialog = window().isVisible();
+    box.accept();
+  });
   box.exec();
-  EXPECT_TRUE(window().isVisible()) << "kept while the dialog was up";
+  EXPECT_TRUE(open_under_dialog) << "kept while the dialog was up";
   Pump(1000, [&] { return !window().isVisible(); });
   EXPECT_FALSE(window().isVisible());
   EXPECT_TRUE(explorer().closed());
