@@ -145,10 +145,8 @@ CorrectionsView::CorrectionsView(ExplorerWindow& window, ExplorerModel& model,
   window_.statusBar()->insertWidget(0, status_);
 
   if (host_ == nullptr) return;  // Junk and Not Junk stay greyed out
-  window_.set_mark([this](bool junk, const std::vector<host::Ref<host::Item>>& items) {
-    Mark(junk, items);
-    return std::string();  // said in status()
-  });
+  window_.set_mark(
+      [this](bool junk, const std::vector<host::Ref<host::Item>>& items) { Mark(junk, items); });
   list_viewport_ = window_.item_view()->viewport();
   tree_viewport_ = window_.folder_view()->viewport();
   list_viewport_->installEventFilter(this);

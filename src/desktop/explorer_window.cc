@@ -248,15 +248,13 @@ void ExplorerWindow::MarkSelected(bool junk) {
   host::Ref<host::MAPIFolder> folder = CurrentFolder();
   std::vector<int32_t> positions = model_.SelectedPositions();
   if (!mark_ || !folder || positions.empty()) return;
-  std::string said;
   Guarded(junk ? "Junk" : "Not Junk", [&] {
     host::Ref<host::Items> items = folder->Items();
     std::vector<host::Ref<host::Item>> chosen;
     for (int32_t p : positions) chosen.push_back(items->Item(p));
-    said = mark_(junk, chosen);
+    mark_(junk, chosen);
   });
   Refresh();
-  if (!said.empty()) statusBar()->showMessage(Q(said), 10000);
 }
 
 void ExplorerWindow::FitToScreen() {

@@ -95,15 +95,13 @@ class ExplorerWindow : public QMainWindow {
   void DeleteSelected();
   // Checks for new mail and reads the host again.
   void CheckMail();
-  // Junk (`junk`) or Not Junk on the selected messages, through `mark`;
-  // its account of what was done goes to the status line.
+  // Junk (`junk`) or Not Junk on the selected messages, through `mark`.
   void MarkSelected(bool junk);
 
   // Teaches the filter that `items` are junk or not and moves them where
-  // that says; returns a line for the user. Unset (no filter loaded), the
+  // that says (and tells the user itself). Unset (no filter loaded), the
   // Junk and Not Junk commands are greyed out.
-  using Mark =
-      std::function<std::string(bool junk, const std::vector<host::Ref<host::Item>>& items)>;
+  using Mark = std::function<void(bool junk, const std::vector<host::Ref<host::Item>>& items)>;
   void set_mark(Mark mark);
 
   // The parts, for tests and screenshots.
