@@ -226,18 +226,6 @@ bool CorrectionsView::Ready() {
 
 void CorrectionsView::Say(const QString& html) { status_->setText(html); }
 
-std::vector<host::Ref<host::Item>> CorrectionsView::SelectedItems() {
-  std::vector<host::Ref<host::Item>> items;
-  try {
-    host::Ref<host::MAPIFolder> folder = model_.explorer()->CurrentFolder();
-    host::Ref<host::Items> all = folder->Items();
-    for (int32_t position : model_.SelectedPositions()) items.push_back(all->Item(position));
-  } catch (const Failure&) {
-    // No folder shown, or it went: nothing is selected.
-  }
-  return items;
-}
-
 void CorrectionsView::Mark(bool junk, const std::vector<host::Ref<host::Item>>& items) {
   if (!Ready() || items.empty()) return;
   const QString what = junk ? QStringLiteral("Junk") : QStringLiteral("Not junk");
@@ -313,7 +301,8 @@ void CorrectionsView::Undo() {
 std::unique_ptr<QMimeData> CorrectionsView::SelectedMimeData() {
   if (host_ == nullptr) return nullptr;
   QStringList paths;
-  for (const host::Ref<host::Item>& item : SelectedItems()) {
+  // No folder shown, or it went: nothing is selected.
+  for (const host::Ref<host::Item>& item : OrNothing([&] { return window_.SelectedItems(); })) {
     const std::string path = host_->ItemPath(item);
     if (!path.empty()) paths << Q(path);
   }

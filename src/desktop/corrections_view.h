@@ -112,7 +112,6 @@ class CorrectionsView : public QObject {
   void LearnAtStart();
   void BuildActions();
   void Say(const QString& html);
-  std::vector<host::Ref<host::Item>> SelectedItems();
   std::vector<host::Ref<host::Item>> ItemsOf(const QMimeData& data);
   // CanDrop for the messages a drag names, found already.
   bool CanDropItems(const std::vector<host::Ref<host::Item>>& items,

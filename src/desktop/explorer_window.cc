@@ -245,16 +245,24 @@ void ExplorerWindow::set_mark(Mark mark) {
 }
 
 void ExplorerWindow::MarkSelected(bool junk) {
-  host::Ref<host::MAPIFolder> folder = CurrentFolder();
-  std::vector<int32_t> positions = model_.SelectedPositions();
-  if (!mark_ || !folder || positions.empty()) return;
+  if (!mark_) return;
   Guarded(junk ? "Junk" : "Not Junk", [&] {
-    host::Ref<host::Items> items = folder->Items();
-    std::vector<host::Ref<host::Item>> chosen;
-    for (int32_t p : positions) chosen.push_back(items->Item(p));
-    mark_(junk, chosen);
+    std::vector<host::Ref<host::Item>> chosen = SelectedItems();
+    if (!chosen.empty()) mark_(junk, chosen);
   });
   Refresh();
+}
+
+std::vector<host::Ref<host::Item>> ExplorerWindow::SelectedItems(std::vector<int32_t>* positions) {
+  std::vector<host::Ref<host::Item>> chosen;
+  host::Ref<host::MAPIFolder> folder = CurrentFolder();
+  if (!folder) return chosen;
+  std::vector<int32_t> selected = model_.SelectedPositions();
+  if (selected.empty()) return chosen;
+  host::Ref<host::Items> items = folder->Items();
+  for (int32_t p : selected) chosen.push_back(items->Item(p));
+  if (positions != nullptr) *positions = std::move(selected);
+  return chosen;
 }
 
 void ExplorerWindow::FitToScreen() {
@@ -326,14 +334,13 @@ host::Ref<host::MAPIFolder> ExplorerWindow::TrashFolder() {
 }
 
 void ExplorerWindow::DeleteSelected() {
-  host::Ref<host::MAPIFolder> folder = CurrentFolder();
-  std::vector<int32_t> positions = model_.SelectedPositions();
-  if (!folder || positions.empty()) return;
   Guarded("Delete", [&] {
-    host::Ref<host::MAPIFolder> trash = TrashFolder();
+    std::vector<int32_t> positions;
+    std::vector<host::Ref<host::Item>> chosen = SelectedItems(&positions);
+    if (chosen.empty()) return;
+    host::Ref<host::MAPIFolder> folder = CurrentFolder();
     host::Ref<host::Items> items = folder->Items();
-    std::vector<host::Ref<host::Item>> chosen;
-    for (int32_t p : positions) chosen.push_back(items->Item(p));
+    host::Ref<host::MAPIFolder> trash = TrashFolder();
     if (trash->EntryID() == folder->EntryID()) {
       if (ui_.MsgBox("Delete the selected messages for good?", MsgBoxButtons::kYesNo,
                      kProductName) != MsgBoxResult::kYes) {

@@ -97,6 +97,10 @@ class ExplorerWindow : public QMainWindow {
   void CheckMail();
   // Junk (`junk`) or Not Junk on the selected messages, through `mark`.
   void MarkSelected(bool junk);
+  // The items of the host's selection in the folder shown (their positions
+  // in `positions` when given); none without a folder.
+  // Throws the host's Failure when an item cannot be had.
+  std::vector<host::Ref<host::Item>> SelectedItems(std::vector<int32_t>* positions = nullptr);
 
   // Teaches the filter that `items` are junk or not and moves them where
   // that says (and tells the user itself). Unset (no filter loaded), the
