@@ -118,14 +118,6 @@ class TrackedAddIn : public host::IDTExtensibility2 {
   std::shared_ptr<Connect*> slot_;
 };
 
-void FlattenFolders(const std::vector<FolderNode>& nodes,
-                    std::vector<host::Ref<host::MAPIFolder>>& out) {
-  for (const FolderNode& node : nodes) {
-    out.push_back(node.folder);
-    FlattenFolders(node.children, out);
-  }
-}
-
 }  // namespace
 
 CorrectionsView::CorrectionsView(ExplorerWindow& window, ExplorerModel& model,
@@ -496,12 +488,12 @@ void CorrectionsView::SummarizeClick(const std::string& caption,
     host::Ref<host::MAPIFolder> folder;
     std::vector<host::Ref<host::Item>> items;
   };
-  std::vector<host::Ref<host::MAPIFolder>> folders;
-  FlattenFolders(model_.FolderTree(), folders);
+  const std::vector<FolderNode> folders = FlatFolderTree(model_.FolderTree());
   std::vector<Arrivals> arrivals;
   arrivals.reserve(folders.size());
   std::vector<host::Subscription> watching;
-  for (const host::Ref<host::MAPIFolder>& folder : folders) {
+  for (const FolderNode& node : folders) {
+    const host::Ref<host::MAPIFolder>& folder = node.folder;
     if (SameFolder(folder, source)) continue;
     try {
       arrivals.push_back({folder, {}});

@@ -53,6 +53,12 @@ struct FolderNode {
   std::vector<FolderNode> children;
 };
 
+// The folders of `tree` in tree order (each parent before its children),
+// without their children; each one's depth (0 for a top-level folder) in
+// `depths` when given.
+std::vector<FolderNode> FlatFolderTree(const std::vector<FolderNode>& tree,
+                                       std::vector<int>* depths = nullptr);
+
 class ExplorerModel {
  public:
   virtual ~ExplorerModel() = default;

@@ -44,17 +44,6 @@ constexpr int kFolderIndexRole = Qt::UserRole;
 // How soon a close put off while an add-in handler was busy is tried again.
 constexpr int kCloseRetryMs = 50;
 
-void Flatten(const std::vector<FolderNode>& nodes, int depth, std::vector<FolderNode>& flat,
-             std::vector<int>& depths) {
-  for (const FolderNode& node : nodes) {
-    FolderNode copy = node;
-    copy.children.clear();
-    flat.push_back(std::move(copy));
-    depths.push_back(depth);
-    Flatten(node.children, depth + 1, flat, depths);
-  }
-}
-
 QString FolderText(const FolderNode& node) {
   QString text = Q(node.name);
   if (node.unread > 0) text += QStringLiteral(" (%1)").arg(node.unread);
@@ -421,9 +410,8 @@ void ExplorerWindow::Refresh() {
 }
 
 void ExplorerWindow::RefreshFolders() {
-  std::vector<FolderNode> flat;
   std::vector<int> depths;
-  Flatten(model_.FolderTree(), 0, flat, depths);
+  std::vector<FolderNode> flat = FlatFolderTree(model_.FolderTree(), &depths);
   std::vector<std::string> signature;
   for (size_t i = 0; i < flat.size(); ++i) {
     signature.push_back(std::to_string(depths[i]) + "|" + flat[i].entry_id + "|" + flat[i].name);
