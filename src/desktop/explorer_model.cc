@@ -104,7 +104,6 @@ ItemRow ExplorerModel::Row(const host::Ref<host::MAPIFolder>& folder, int32_t po
     row.readable = false;
     return row;
   }
-  row.key = IdentityKey(item);
   host::ItemKind kind = host::ItemKind::kOther;
   TryRead(kind, [&] { return item->Kind(); });
   row.mail = kind == host::ItemKind::kMail;
