@@ -19,6 +19,8 @@
 #include "host/maildir/command_bar_store.h"
 #include "host/maildir/move_journal.h"
 #include "host/maildir/store_config.h"
+#include "platform/failure.h"
+#include "platform/number.h"
 #include "platform/steps.h"
 #include "platform/user_folders.h"
 
@@ -67,7 +69,10 @@ ProgramOptions Read(const QCommandLineParser& parser) {
   if (parser.isSet("maildir")) options.maildir = parser.value("maildir").toStdString();
   options.demo = parser.isSet("demo");
   options.memory = parser.isSet("memory");
-  options.generated_messages = parser.value("messages").toInt();
+  // Anything but a whole number that fits generates none.
+  const std::string messages = parser.value("messages").toStdString();
+  options.generated_messages =
+      IsDecimalText(messages, false) ? OrNothing([&] { return Whole32(messages); }) : 0;
   options.screenshot = parser.value("screenshot").toStdString();
   return options;
 }
