@@ -102,14 +102,6 @@ class TrackedAddIn : public host::IDTExtensibility2 {
   std::shared_ptr<Connect*> slot_;
 };
 
-void FlattenFolders(const std::vector<FolderNode>& nodes,
-                    std::vector<host::Ref<host::MAPIFolder>>& out) {
-  for (const FolderNode& node : nodes) {
-    out.push_back(node.folder);
-    FlattenFolders(node.children, out);
-  }
-}
-
 }  // namespace
 
 CorrectionsView::CorrectionsView(ExplorerWindow& window, ExplorerModel& model,
@@ -129,10 +121,8 @@ CorrectionsView::CorrectionsView(ExplorerWindow& window, ExplorerModel& model,
   window_.statusBar()->insertWidget(0, status_);
 
   if (host_ == nullptr) return;  // Junk and Not Junk stay greyed out
-  window_.set_mark([this](bool junk, const std::vector<host::Ref<host::Item>>& items) {
-    Mark(junk, items);
-    return std::string();  // said in status()
-  });
+  window_.set_mark(
+      [this](bool junk, const std::vector<host::Ref<host::Item>>& items) { Mark(junk, items); });
   list_viewport_ = window_.item_view()->viewport();
   tree_viewport_ = window_.folder_view()->viewport();
   list_viewport_->installEventFilter(this);
@@ -212,18 +202,6 @@ bool CorrectionsView::Ready() {
 
 void CorrectionsView::Say(const QString& html) { status_->setText(html); }
 
-std::vector<host::Ref<host::Item>> CorrectionsView::SelectedItems() {
-  std::vector<host::Ref<host::Item>> items;
-  try {
-    host::Ref<host::MAPIFolder> folder = model_.explorer()->CurrentFolder();
-    host::Ref<host::Items> all = folder->Items();
-    for (int32_t position : model_.SelectedPositions()) items.push_back(all->Item(position));
-  } catch (const Failure&) {
-    // No folder shown, or it went: nothing is selected.
-  }
-  return items;
-}
-
 void CorrectionsView::Mark(bool junk, const std::vector<host::Ref<host::Item>>& items) {
   if (!Ready() || items.empty()) return;
   const QString what = junk ? QStringLiteral("Junk") : QStringLiteral("Not junk");
@@ -299,7 +277,8 @@ void CorrectionsView::Undo() {
 std::unique_ptr<QMimeData> CorrectionsView::SelectedMimeData() {
   if (host_ == nullptr) return nullptr;
   QStringList paths;
-  for (const host::Ref<host::Item>& item : SelectedItems()) {
+  // No folder shown, or it went: nothing is selected.
+  for (const host::Ref<host::Item>& item : OrNothing([&] { return window_.SelectedItems(); })) {
     const std::string path = host_->ItemPath(item);
     if (!path.empty()) paths << Q(path);
   }
@@ -334,17 +313,22 @@ bool CorrectionsView::SameFolder(const host::Ref<host::MAPIFolder>& a,
 }
 
 bool CorrectionsView::CanDrop(const QMimeData& data, const host::Ref<host::MAPIFolder>& target) {
-  if (host_ == nullptr || target.IsNothing() || !data.hasFormat(kMimeType)) return false;
-  for (const host::Ref<host::Item>& item : ItemsOf(data)) {
+  return CanDropItems(ItemsOf(data), target);
+}
+
+bool CorrectionsView::CanDropItems(const std::vector<host::Ref<host::Item>>& items,
+                                   const host::Ref<host::MAPIFolder>& target) {
+  if (host_ == nullptr || target.IsNothing()) return false;
+  for (const host::Ref<host::Item>& item : items) {
     if (!SameFolder(host_->FolderOf(item), target)) return true;
   }
   return false;
 }
 
 bool CorrectionsView::Drop(const QMimeData& data, const host::Ref<host::MAPIFolder>& target) {
-  if (!CanDrop(data, target) || !Ready()) return false;
+  const std::vector<host::Ref<host::Item>> items = ItemsOf(data);
+  if (!CanDropItems(items, target) || !Ready()) return false;
   AddinState& s = *filter_state();
-  std::vector<host::Ref<host::Item>> items = ItemsOf(data);
   const bool into_junk = SameFolder(target, s.JunkMailFolder);
   // Out of the junk folder into a mail folder says "not junk"; into the
   // trash it says nothing.
@@ -488,12 +472,12 @@ void CorrectionsView::SummarizeClick(const std::string& caption,
     host::Ref<host::MAPIFolder> folder;
     std::vector<host::Ref<host::Item>> items;
   };
-  std::vector<host::Ref<host::MAPIFolder>> folders;
-  FlattenFolders(model_.FolderTree(), folders);
+  const std::vector<FolderNode> folders = FlatFolderTree(model_.FolderTree());
   std::vector<Arrivals> arrivals;
   arrivals.reserve(folders.size());
   std::vector<host::Subscription> watching;
-  for (const host::Ref<host::MAPIFolder>& folder : folders) {
+  for (const FolderNode& node : folders) {
+    const host::Ref<host::MAPIFolder>& folder = node.folder;
     if (SameFolder(folder, source)) continue;
     try {
       arrivals.push_back({folder, {}});
@@ -646,10 +630,13 @@ bool CorrectionsView::DropFilter(QEvent* event) {
         drag->ignore();
         return true;
       }
-      // Entering accepts the drag as such; each move tells about the folder
-      // under the mouse.
+      // Entering accepts the drag as such and finds its messages (each look
+      // for a file reads the folders again: once, not at every move); each
+      // move tells about the folder under the mouse.
+      const bool entering = event->type() == QEvent::DragEnter;
+      if (entering) dragged_ = ItemsOf(*drag->mimeData());
       host::Ref<host::MAPIFolder> target = TargetAt(drag->position().toPoint());
-      if (event->type() == QEvent::DragEnter || CanDrop(*drag->mimeData(), target)) {
+      if (entering || CanDropItems(dragged_, target)) {
         drag->setDropAction(Qt::MoveAction);
         drag->accept();
       } else {
@@ -658,8 +645,11 @@ bool CorrectionsView::DropFilter(QEvent* event) {
       return true;
     }
     case QEvent::DragLeave:
+      dragged_.clear();
       return true;
     case QEvent::Drop: {
+      // Found anew where the drop lands: they may have moved meanwhile.
+      dragged_.clear();
       auto* drop = static_cast<QDropEvent*>(event);
       host::Ref<host::MAPIFolder> target = TargetAt(drop->position().toPoint());
       if (Drop(*drop->mimeData(), target)) {

@@ -112,8 +112,10 @@ class CorrectionsView : public QObject {
   void LearnAtStart();
   void BuildActions();
   void Say(const QString& html);
-  std::vector<host::Ref<host::Item>> SelectedItems();
   std::vector<host::Ref<host::Item>> ItemsOf(const QMimeData& data);
+  // CanDrop for the messages a drag names, found already.
+  bool CanDropItems(const std::vector<host::Ref<host::Item>>& items,
+                    const host::Ref<host::MAPIFolder>& target);
   bool SameFolder(const host::Ref<host::MAPIFolder>& a, const host::Ref<host::MAPIFolder>& b);
   host::Ref<host::MAPIFolder> TargetAt(const QPoint& pos);
   bool DragFilter(QEvent* event);
@@ -139,6 +141,8 @@ class CorrectionsView : public QObject {
   bool press_armed_ = false;
   bool press_deferred_ = false;  // on a selected line: the selection stays for the drag
   QPoint press_pos_;
+  // The messages of the drag over the tree, found as it entered.
+  std::vector<host::Ref<host::Item>> dragged_;
 };
 
 // Builds the corrections into `session`'s window and registers the filter

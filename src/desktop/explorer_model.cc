@@ -60,6 +60,28 @@ std::string FormatDate(int64_t date) {
   return text;
 }
 
+namespace {
+
+void Flatten(const std::vector<FolderNode>& nodes, int depth, std::vector<FolderNode>& flat,
+             std::vector<int>* depths) {
+  for (const FolderNode& node : nodes) {
+    FolderNode copy = node;
+    copy.children.clear();
+    flat.push_back(std::move(copy));
+    if (depths != nullptr) depths->push_back(depth);
+    Flatten(node.children, depth + 1, flat, depths);
+  }
+}
+
+}  // namespace
+
+std::vector<FolderNode> FlatFolderTree(const std::vector<FolderNode>& tree,
+                                       std::vector<int>* depths) {
+  std::vector<FolderNode> flat;
+  Flatten(tree, 0, flat, depths);
+  return flat;
+}
+
 std::vector<FolderNode> ExplorerModel::FolderTree() {
   std::vector<FolderNode> tree;
   host::Ref<host::Folders> top;
@@ -82,7 +104,6 @@ ItemRow ExplorerModel::Row(const host::Ref<host::MAPIFolder>& folder, int32_t po
     row.readable = false;
     return row;
   }
-  row.key = IdentityKey(item);
   host::ItemKind kind = host::ItemKind::kOther;
   TryRead(kind, [&] { return item->Kind(); });
   row.mail = kind == host::ItemKind::kMail;

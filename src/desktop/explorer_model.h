@@ -19,7 +19,9 @@ namespace qz::desktop {
 
 // One line of the item list.
 struct ItemRow {
-  std::string key;     // the item's key (ExplorerModel::ItemKeys)
+  // The item's key (ExplorerModel::ItemKeys), which the list keeps here;
+  // a host's Row need not fill it in.
+  std::string key;
   std::string sender;  // display name, else address; empty when unknown
   std::string subject;
   int64_t date = 0;  // seconds since 1970 (UTC); 0 when unknown
@@ -52,6 +54,12 @@ struct FolderNode {
   int32_t unread = -1;  // -1: not counted
   std::vector<FolderNode> children;
 };
+
+// The folders of `tree` in tree order (each parent before its children),
+// without their children; each one's depth (0 for a top-level folder) in
+// `depths` when given.
+std::vector<FolderNode> FlatFolderTree(const std::vector<FolderNode>& tree,
+                                       std::vector<int>* depths = nullptr);
 
 class ExplorerModel {
  public:

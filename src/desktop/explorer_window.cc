@@ -44,17 +44,6 @@ constexpr int kFolderIndexRole = Qt::UserRole;
 // How soon a close put off while an add-in handler was busy is tried again.
 constexpr int kCloseRetryMs = 50;
 
-void Flatten(const std::vector<FolderNode>& nodes, int depth, std::vector<FolderNode>& flat,
-             std::vector<int>& depths) {
-  for (const FolderNode& node : nodes) {
-    FolderNode copy = node;
-    copy.children.clear();
-    flat.push_back(std::move(copy));
-    depths.push_back(depth);
-    Flatten(node.children, depth + 1, flat, depths);
-  }
-}
-
 QString FolderText(const FolderNode& node) {
   QString text = Q(node.name);
   if (node.unread > 0) text += QStringLiteral(" (%1)").arg(node.unread);
@@ -245,18 +234,24 @@ void ExplorerWindow::set_mark(Mark mark) {
 }
 
 void ExplorerWindow::MarkSelected(bool junk) {
-  host::Ref<host::MAPIFolder> folder = CurrentFolder();
-  std::vector<int32_t> positions = model_.SelectedPositions();
-  if (!mark_ || !folder || positions.empty()) return;
-  std::string said;
+  if (!mark_) return;
   Guarded(junk ? "Junk" : "Not Junk", [&] {
-    host::Ref<host::Items> items = folder->Items();
-    std::vector<host::Ref<host::Item>> chosen;
-    for (int32_t p : positions) chosen.push_back(items->Item(p));
-    said = mark_(junk, chosen);
+    std::vector<host::Ref<host::Item>> chosen = SelectedItems();
+    if (!chosen.empty()) mark_(junk, chosen);
   });
   Refresh();
-  if (!said.empty()) statusBar()->showMessage(Q(said), 10000);
+}
+
+std::vector<host::Ref<host::Item>> ExplorerWindow::SelectedItems(std::vector<int32_t>* positions) {
+  std::vector<host::Ref<host::Item>> chosen;
+  host::Ref<host::MAPIFolder> folder = CurrentFolder();
+  if (!folder) return chosen;
+  std::vector<int32_t> selected = model_.SelectedPositions();
+  if (selected.empty()) return chosen;
+  host::Ref<host::Items> items = folder->Items();
+  for (int32_t p : selected) chosen.push_back(items->Item(p));
+  if (positions != nullptr) *positions = std::move(selected);
+  return chosen;
 }
 
 void ExplorerWindow::FitToScreen() {
@@ -290,15 +285,17 @@ void ExplorerWindow::set_state_file(const std::string& path) {
     save_state_ = new QTimer(this);
     save_state_->setSingleShot(true);
     save_state_->setInterval(500);
-    connect(save_state_, &QTimer::timeout, this, [this] {
-      QSettings out(QString::fromStdString(state_file_), QSettings::IniFormat);
-      out.setValue("window/size", size());
-      out.setValue("window/folders", main_split_->saveState());
-      out.setValue("window/reading", reading_split_->saveState());
-    });
+    connect(save_state_, &QTimer::timeout, this, [this] { SaveState(); });
     connect(main_split_, &QSplitter::splitterMoved, this, [this] { SaveStateSoon(); });
     connect(reading_split_, &QSplitter::splitterMoved, this, [this] { SaveStateSoon(); });
   }
+}
+
+void ExplorerWindow::SaveState() {
+  QSettings out(QString::fromStdString(state_file_), QSettings::IniFormat);
+  out.setValue("window/size", size());
+  out.setValue("window/folders", main_split_->saveState());
+  out.setValue("window/reading", reading_split_->saveState());
 }
 
 void ExplorerWindow::SaveStateSoon() {
@@ -311,19 +308,12 @@ void ExplorerWindow::resizeEvent(QResizeEvent* event) {
 }
 
 host::Ref<host::MAPIFolder> ExplorerWindow::TrashFolder() {
-  // The store of the folder shown: the top-level folder it sits under.
-  host::Ref<host::Folders> stores = model_.application()->Session()->Folders();
-  host::Ref<host::MAPIFolder> store = stores->Item(1);
-  const std::string shown = shown_entry_id_;
-  for (const FolderNode& node : model_.FolderTree()) {
-    std::vector<const FolderNode*> stack = {&node};
-    while (!stack.empty()) {
-      const FolderNode* n = stack.back();
-      stack.pop_back();
-      if (n->entry_id == shown) store = node.folder;
-      for (const FolderNode& child : n->children) stack.push_back(&child);
-    }
-  }
+  // The store of the folder shown: the top line of the tree it sits under.
+  QTreeWidgetItem* line = FolderItem(shown_entry_id_);
+  while (line != nullptr && line->parent() != nullptr) line = line->parent();
+  const FolderNode* top = FolderNodeOf(line);
+  host::Ref<host::MAPIFolder> store =
+      top != nullptr ? top->folder : model_.application()->Session()->Folders()->Item(1);
   host::Ref<host::Folders> folders = store->Folders();
   for (int32_t i = 1; i <= folders->Count(); ++i) {
     host::Ref<host::MAPIFolder> folder = folders->Item(i);
@@ -333,14 +323,13 @@ host::Ref<host::MAPIFolder> ExplorerWindow::TrashFolder() {
 }
 
 void ExplorerWindow::DeleteSelected() {
-  host::Ref<host::MAPIFolder> folder = CurrentFolder();
-  std::vector<int32_t> positions = model_.SelectedPositions();
-  if (!folder || positions.empty()) return;
   Guarded("Delete", [&] {
-    host::Ref<host::MAPIFolder> trash = TrashFolder();
+    std::vector<int32_t> positions;
+    std::vector<host::Ref<host::Item>> chosen = SelectedItems(&positions);
+    if (chosen.empty()) return;
+    host::Ref<host::MAPIFolder> folder = CurrentFolder();
     host::Ref<host::Items> items = folder->Items();
-    std::vector<host::Ref<host::Item>> chosen;
-    for (int32_t p : positions) chosen.push_back(items->Item(p));
+    host::Ref<host::MAPIFolder> trash = TrashFolder();
     if (trash->EntryID() == folder->EntryID()) {
       if (ui_.MsgBox("Delete the selected messages for good?", MsgBoxButtons::kYesNo,
                      kProductName) != MsgBoxResult::kYes) {
@@ -421,9 +410,8 @@ void ExplorerWindow::Refresh() {
 }
 
 void ExplorerWindow::RefreshFolders() {
-  std::vector<FolderNode> flat;
   std::vector<int> depths;
-  Flatten(model_.FolderTree(), 0, flat, depths);
+  std::vector<FolderNode> flat = FlatFolderTree(model_.FolderTree(), &depths);
   std::vector<std::string> signature;
   for (size_t i = 0; i < flat.size(); ++i) {
     signature.push_back(std::to_string(depths[i]) + "|" + flat[i].entry_id + "|" + flat[i].name);
@@ -639,27 +627,37 @@ void ExplorerWindow::Guarded(std::string_view operation, const std::function<voi
   Steps{ReportAndContinue(ui_, std::string(operation))}(0, action);
 }
 
+void ExplorerWindow::CloseSoon() {
+  if (close_retry_pending_) return;
+  close_retry_pending_ = true;
+  QTimer::singleShot(kCloseRetryMs, this, [this] {
+    close_retry_pending_ = false;
+    close();
+  });
+}
+
 void ExplorerWindow::closeEvent(QCloseEvent* event) {
   // A dialog of the add-in is still running its own loop: the window stays
-  // until it is done.
+  // until it is done; a close put off before is tried again after it.
   if (QApplication::activeModalWidget() != nullptr && !closed_) {
     event->ignore();
+    if (close_wanted_) CloseSoon();
     return;
   }
   if (!closed_ && busy && busy()) {
     event->ignore();
+    close_wanted_ = true;
     if (on_close_put_off) on_close_put_off();
-    if (!close_retry_pending_) {
-      close_retry_pending_ = true;
-      QTimer::singleShot(kCloseRetryMs, this, [this] {
-        close_retry_pending_ = false;
-        close();
-      });
-    }
+    CloseSoon();
     return;
   }
   event->accept();
   if (closed_) return;
+  // A change still waiting to be written is written now, or it is lost.
+  if (save_state_ != nullptr && save_state_->isActive()) {
+    save_state_->stop();
+    SaveState();
+  }
   Guarded("Close", [this] { model_.CloseWindow(); });
   closed_ = true;
   item_add_.clear();

@@ -95,15 +95,17 @@ class ExplorerWindow : public QMainWindow {
   void DeleteSelected();
   // Checks for new mail and reads the host again.
   void CheckMail();
-  // Junk (`junk`) or Not Junk on the selected messages, through `mark`;
-  // its account of what was done goes to the status line.
+  // Junk (`junk`) or Not Junk on the selected messages, through `mark`.
   void MarkSelected(bool junk);
+  // The items of the host's selection in the folder shown (their positions
+  // in `positions` when given); none without a folder.
+  // Throws the host's Failure when an item cannot be had.
+  std::vector<host::Ref<host::Item>> SelectedItems(std::vector<int32_t>* positions = nullptr);
 
   // Teaches the filter that `items` are junk or not and moves them where
-  // that says; returns a line for the user. Unset (no filter loaded), the
+  // that says (and tells the user itself). Unset (no filter loaded), the
   // Junk and Not Junk commands are greyed out.
-  using Mark =
-      std::function<std::string(bool junk, const std::vector<host::Ref<host::Item>>& items)>;
+  using Mark = std::function<void(bool junk, const std::vector<host::Ref<host::Item>>& items)>;
   void set_mark(Mark mark);
 
   // The parts, for tests and screenshots.
@@ -139,7 +141,12 @@ class ExplorerWindow : public QMainWindow {
   void BuildCommands();
   // Fits the window into the screen's available area.
   void FitToScreen();
+  // Writes the size and splitter positions to the state file; Soon within
+  // half a second, once the window has stopped changing.
+  void SaveState();
   void SaveStateSoon();
+  // Tries close() again in a moment (once, however often asked meanwhile).
+  void CloseSoon();
   host::Ref<host::MAPIFolder> TrashFolder();
   void RefreshFolders();
   void RefreshList();
@@ -193,7 +200,9 @@ class ExplorerWindow : public QMainWindow {
   int quick_refreshes_ = 0;  // asked for in a row, each soon after the last
   bool updating_ = false;    // the window itself is changing tree or selection
   bool closed_ = false;
-  // A close put off while busy is tried again.
+  // A close put off while busy is tried again until it is done: new mail
+  // is held from then on, so the window must not stay open.
+  bool close_wanted_ = false;
   bool close_retry_pending_ = false;
   int mark_read_delay_ms_ = 1500;
   QTimer* mark_read_ = nullptr;

@@ -223,7 +223,10 @@ bool ItemListModel::Sync() {
 
   std::unordered_map<std::string_view, int> now;
   now.reserve(keys.size());
-  for (size_t i = 0; i < keys.size(); ++i) now.emplace(keys[i], static_cast<int>(i));
+  bool unique = true;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    unique = now.emplace(keys[i], static_cast<int>(i)).second && unique;
+  }
   std::vector<int> gone;
   for (size_t r = 0; r < order_.size(); ++r) {
     if (!now.count(lines_[static_cast<size_t>(order_[r])].row.key))
@@ -231,17 +234,21 @@ bool ItemListModel::Sync() {
   }
   // Where each line goes: its index in the folder now, -1 when it left.
   std::vector<int> new_index(lines_.size(), -1);
+  std::vector<bool> known(keys.size(), false);
   size_t stayed = 0;
-  for (size_t j = 0; j < lines_.size(); ++j) {
+  for (size_t j = 0; unique && j < lines_.size(); ++j) {
     auto it = now.find(lines_[j].row.key);
-    if (it != now.end()) {
-      new_index[j] = it->second;
-      ++stayed;
-    }
+    if (it == now.end()) continue;
+    unique = !known[static_cast<size_t>(it->second)];
+    known[static_cast<size_t>(it->second)] = true;
+    new_index[j] = it->second;
+    ++stayed;
   }
   const size_t came = keys.size() - stayed;
   std::vector<std::pair<int, int>> ranges = RangesFromTheEnd(gone);
-  if (ranges.size() > kMaxRanges || came > kMaxRanges) {
+  // A key twice (two files of one unique name in a Maildir folder) leaves
+  // no way to tell which line went where: the whole list is read anew.
+  if (!unique || ranges.size() > kMaxRanges || came > kMaxRanges) {
     FullReset(keys);
     return true;
   }
@@ -253,11 +260,8 @@ bool ItemListModel::Sync() {
   }
   // The lines in the folder's new order; rows on view keep their place.
   std::vector<Line> lines(keys.size());
-  std::vector<bool> known(keys.size(), false);
   for (size_t j = 0; j < lines_.size(); ++j) {
-    if (new_index[j] < 0) continue;
-    lines[static_cast<size_t>(new_index[j])] = std::move(lines_[j]);
-    known[static_cast<size_t>(new_index[j])] = true;
+    if (new_index[j] >= 0) lines[static_cast<size_t>(new_index[j])] = std::move(lines_[j]);
   }
   unread_lines_ = 0;
   std::vector<int> arrived;

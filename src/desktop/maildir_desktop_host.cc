@@ -163,7 +163,6 @@ ItemRow MaildirExplorerModel::Row(const host::Ref<host::MAPIFolder>& folder, int
     return row;
   }
   ItemRow row;
-  row.key = file.unique;
   row.unread = file.unread;
   host::maildir::HeaderSummary summary;
   row.readable = host_.HeadersOf(listing->dir).Get(file.unique, file.path, summary);

@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QMenuBar>
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,6 +19,8 @@
 #include "host/maildir/command_bar_store.h"
 #include "host/maildir/move_journal.h"
 #include "host/maildir/store_config.h"
+#include "platform/failure.h"
+#include "platform/number.h"
 #include "platform/steps.h"
 #include "platform/user_folders.h"
 
@@ -42,12 +47,32 @@ void DeclareOptions(QCommandLineParser& parser) {
   });
 }
 
+// Qt's own options, which QApplication takes out of the command line (with
+// one dash or two); those of the first list take the next argument as their
+// value, and "style", "stylesheet" and "qmljsdebugger" also come as
+// "-name=value". "display" and "geometry" are the X11 ones.
+constexpr std::array<std::string_view, 13> kQtOptionsWithValue = {
+    "platform",        "platformpluginpath", "platformtheme", "plugin",
+    "qwindowgeometry", "qwindowicon",        "qwindowtitle",  "session",
+    "style",           "stylesheet",         "qmljsdebugger", "display",
+    "geometry"};
+constexpr std::array<std::string_view, 3> kQtOptionsJoined = {"style", "stylesheet",
+                                                              "qmljsdebugger"};
+constexpr std::array<std::string_view, 3> kQtFlags = {"reverse", "widgetcount", "testability"};
+
+bool OneOf(std::string_view name, auto names) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 ProgramOptions Read(const QCommandLineParser& parser) {
   ProgramOptions options;
   if (parser.isSet("maildir")) options.maildir = parser.value("maildir").toStdString();
   options.demo = parser.isSet("demo");
   options.memory = parser.isSet("memory");
-  options.generated_messages = parser.value("messages").toInt();
+  // Anything but a whole number that fits generates none.
+  const std::string messages = parser.value("messages").toStdString();
+  options.generated_messages =
+      IsDecimalText(messages, false) ? OrNothing([&] { return Whole32(messages); }) : 0;
   options.screenshot = parser.value("screenshot").toStdString();
   return options;
 }
@@ -104,11 +129,36 @@ void Warn(const std::string& message) {
   std::fprintf(stderr, "quenzil-desktop: %s\n", message.c_str());
 }
 
+QStringList WithoutQtOptions(const QStringList& arguments) {
+  QStringList kept;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const std::string argument = arguments[i].toStdString();
+    std::string_view name = argument;
+    if (i == 0 || !name.starts_with('-')) {
+      kept << arguments[i];
+      continue;
+    }
+    name.remove_prefix(name.starts_with("--") ? 2 : 1);
+    const size_t equals = name.find('=');
+    if (equals != std::string_view::npos && OneOf(name.substr(0, equals), kQtOptionsJoined)) {
+      continue;
+    }
+    if (OneOf(name, kQtOptionsWithValue)) {
+      ++i;  // and its value
+    } else if (!OneOf(name, kQtFlags)) {
+      kept << arguments[i];
+    }
+  }
+  return kept;
+}
+
 std::optional<int> ParseProgramOptions(int argc, char** argv, ProgramOptions& options) {
   QCommandLineParser parser;
   DeclareOptions(parser);
+  // A plain application, to reach the command line before the window
+  // system; Qt's window options stay in it for QApplication to take later.
   QCoreApplication plain(argc, argv);
-  if (!parser.parse(QCoreApplication::arguments())) {
+  if (!parser.parse(WithoutQtOptions(QCoreApplication::arguments()))) {
     std::fprintf(stderr, "quenzil-desktop: %s\nTry \"quenzil-desktop --help\".\n",
                  parser.errorText().toLocal8Bit().constData());
     return 2;

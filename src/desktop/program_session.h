@@ -1,6 +1,7 @@
 #ifndef QUENZIL_DESKTOP_PROGRAM_SESSION_H_
 #define QUENZIL_DESKTOP_PROGRAM_SESSION_H_
 
+#include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -31,6 +32,10 @@ struct ProgramOptions {
 // program. The exit status when the program is done already (0 after help
 // or version, 2 for a mistake, as the command line's), else nothing.
 std::optional<int> ParseProgramOptions(int argc, char** argv, ProgramOptions& options);
+
+// `arguments` (the program's name first) without the options QApplication
+// takes out for itself, such as "-platform offscreen" or "-reverse".
+QStringList WithoutQtOptions(const QStringList& arguments);
 
 // "quenzil-desktop: " + message on standard error.
 void Warn(const std::string& message);

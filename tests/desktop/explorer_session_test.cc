@@ -8,11 +8,13 @@
 #include <QApplication>
 #include <QFont>
 #include <QItemSelectionModel>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <memory>
@@ -236,6 +238,28 @@ TEST_F(ExplorerSessionTest, ClosingTheWindowRaisesCloseAndShutsTheHostDown) {
   EXPECT_TRUE(explorer().closed());
   EXPECT_NE(std::find(log_->calls.begin(), log_->calls.end(), "OnBeginShutdown"),
             log_->calls.end());
+}
+
+TEST_F(ExplorerSessionTest, AClosePutOffWhileBusyHappensOnceADialogShownMeanwhileIsDone) {
+  Open();
+  bool busy = true;
+  window().busy = [&busy] { return busy; };
+  window().close();
+  ASSERT_TRUE(window().isVisible()) << "put off while busy";
+  busy = false;
+  // The retry comes while a dialog is up; the close waits for it instead
+  // of being forgotten.
+  QMessageBox box(QMessageBox::Information, "Quenzil", "Working", QMessageBox::Ok, &window());
+  bool open_under_dialog = false;
+  QTimer::singleShot(300, &box, [&] {
+    open_under_dialog = window().isVisible();
+    box.accept();
+  });
+  box.exec();
+  EXPECT_TRUE(open_under_dialog) << "kept while the dialog was up";
+  Pump(1000, [&] { return !window().isVisible(); });
+  EXPECT_FALSE(window().isVisible());
+  EXPECT_TRUE(explorer().closed());
 }
 
 }  // namespace

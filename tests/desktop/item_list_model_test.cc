@@ -123,5 +123,34 @@ TEST_F(ItemListModelTest, ItemsLeavingAndComingAreRemovedAndInsertedInTheirSorte
   EXPECT_FALSE(list.Sync());  // nothing changed since
 }
 
+// A Maildir folder may hold two files of one unique name: their keys are
+// the same, and the list still shows one row per item.
+TEST_F(ItemListModelTest, FollowsAFolderWhoseKeysRepeat) {
+  const struct {
+    std::vector<std::string> before, after;
+  } cases[] = {
+      {{"x", "x"}, {"x", "x", "b"}},
+      {{"x", "x", "b"}, {"x", "b"}},
+      {{"x", "b"}, {"x", "x", "b"}},
+      {{"x", "b"}, {"b", "x", "x", "c"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.before) + " then " + ::testing::PrintToString(c.after));
+    FakeFolderModel fake;
+    for (const char* key : {"x", "b", "c"}) fake.Add(key, "s", key, 100);
+    fake.keys = c.before;
+    ItemListModel list(fake, nullptr);
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    list.sort(-1, Qt::AscendingOrder);  // the folder's own order
+    list.Reset(folder_);
+    fake.keys = c.after;
+    EXPECT_TRUE(list.Sync());
+    EXPECT_EQ(Subjects(list), c.after);
+    for (int row = 0; row < list.rowCount(); ++row) {
+      EXPECT_EQ(list.RowOfPosition(list.PositionOfRow(row)), row);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qz::desktop

@@ -363,5 +363,17 @@ TEST_F(MaildirWindowTest, TheWindowFitsTheScreenAndKeepsItsSizeAndSplitters) {
   EXPECT_EQ(window().findChild<QSplitter*>()->sizes().front(), 120);
 }
 
+TEST_F(MaildirWindowTest, ASizeChangedJustBeforeClosingIsKept) {
+  const std::string state = temp_.File("window.ini");
+  Open();
+  window().set_state_file(state);
+  window().resize(520, 410);
+  window().close();
+  session_.reset();
+  Open();
+  window().set_state_file(state);
+  EXPECT_EQ(window().size(), QSize(520, 410));
+}
+
 }  // namespace
 }  // namespace qz::desktop
