@@ -5,29 +5,17 @@
 // junk in "Junk Mail" and the rest in the Inbox. Both folder layouts are
 // tried. Everything runs as one mail user: the test's own, or "nobody" when
 // the test runs as the super-user (Dovecot serves no mail to uid 0).
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <ftw.h>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <pwd.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/maildir/maildir_host.h"
@@ -43,6 +31,8 @@ namespace {
 
 constexpr char kPassword[] = "quenzil-test";
 
+// Lists every mailbox over IMAP: "name<TAB>subject<TAB>seen|unseen" per
+// message, "name" alone for an empty one; with "create NAME..." first
 // creates those mailboxes (names in IMAP's modified UTF-7).
 constexpr char kImapClient[] = R"PY(
 import imaplib, re, sys

@@ -177,9 +177,6 @@ inline int Finish(pid_t pid) {
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
-// Lists every mailbox over IMAP: "name<TAB>subject<TAB>seen|unseen" per
-// message, "name" alone for an empty one; with "create NAME..." first
-
 // What a program run on a pseudo-terminal of its own did.
 struct TerminalRun {
   bool ended = false;  // it exited within the time given
