@@ -5,11 +5,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "cli/filter_mode.h"
 #include "cli_test_env.h"
+#include "support/file_bytes.h"
 
 namespace qz::test {
 namespace {
@@ -98,8 +97,7 @@ TEST(FilterMode, TheTestCorpusPassesThroughByteForByte) {
     for (const char* sub : {"/cur", "/new"}) {
       if (!std::filesystem::is_directory(corpus + folder + sub)) continue;
       for (const auto& entry : std::filesystem::directory_iterator(corpus + folder + sub)) {
-        std::ifstream file(entry.path(), std::ios::binary);
-        const std::string bytes(std::istreambuf_iterator<char>(file), {});
+        const std::string bytes = ReadBytes(entry.path());
         Outcome filtered = RunCommand({"judge", "--filter"}, bytes);
         ASSERT_EQ(filtered.status, 0) << entry.path();
         ASSERT_EQ(WithoutAddedHeaders(filtered.out), bytes) << entry.path();

@@ -23,11 +23,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/file_bytes.h"
 
 namespace qz::test {
 
@@ -67,11 +67,6 @@ inline std::string CopyOfTheProgram(const std::string& folder) {
     }
   }
   return program;
-}
-
-inline std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 template <typename F>
