@@ -54,6 +54,16 @@ class CliHome {
   std::string maildir() const { return home_.File("Maildir"); }
   const TestDataFolder& data() const { return data_; }
 
+  // Puts the shipped data files in place of the test phrases, so that the
+  // program judges as it does where it is installed.
+  void UseShippedData() const {
+    for (std::string_view name : kRequiredDataFiles) {
+      std::filesystem::copy_file(std::string(QZ_SOURCE_DIR) + "/data/" + std::string(name),
+                                 data_.File(name),
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+  }
+
   void SetSetting(std::string_view key, std::string_view value) {
     OpenIniSettingsStore(home_.File("config/quenzil"))
         ->SaveSetting(keys::kApp, keys::kSettings, key, value);

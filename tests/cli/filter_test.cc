@@ -87,11 +87,7 @@ TEST(FilterMode, TheTestCorpusPassesThroughByteForByte) {
     GTEST_SKIP() << "no corpus (bench/corpus-tools builds it; QUENZIL_CORPUS names it)";
   }
   CliHome home;
-  for (std::string_view name : kRequiredDataFiles) {
-    std::filesystem::copy_file(std::string(QZ_SOURCE_DIR) + "/data/" + std::string(name),
-                               home.data().File(name),
-                               std::filesystem::copy_options::overwrite_existing);
-  }
+  home.UseShippedData();
   int messages = 0, junk = 0;
   for (const char* folder : {"/test-spam", "/test-ham"}) {
     for (const char* sub : {"/cur", "/new"}) {
