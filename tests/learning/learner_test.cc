@@ -18,6 +18,7 @@
 #include "support/environment.h"
 #include "support/failure_number.h"
 #include "support/standard_mailbox.h"
+#include "support/weights.h"
 
 namespace qz::learning {
 namespace {
@@ -60,7 +61,7 @@ void ExpectSameRecords(const std::vector<PhraseRecord>& a, const std::vector<Phr
 class LearnerTest : public ::testing::Test {
  protected:
   LearnerTest() {
-    for (std::string_view key : keys::kWeightKeys) SaveWeight(env.settings, key, "5");
+    test::SetAllWeights(env.settings, "5");
     // "free" and "cheap" are signs of junk to the built-in table, "meeting"
     // a sign of normal mail; "viagra" is weighted (so the early stop could
     // cut categories short) and in no sample.

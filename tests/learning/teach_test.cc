@@ -16,6 +16,7 @@
 #include "support/data_folder.h"
 #include "support/environment.h"
 #include "support/standard_mailbox.h"
+#include "support/weights.h"
 
 namespace qz::learning {
 namespace {
@@ -36,7 +37,7 @@ bool SameRecords(const std::vector<PhraseRecord>& a, const std::vector<PhraseRec
 class TeachTest : public ::testing::Test {
  protected:
   TeachTest() {
-    for (std::string_view key : keys::kWeightKeys) SaveWeight(env.settings, key, "5");
+    test::SetAllWeights(env.settings, "5");
     s.DataFolder = dir.folder();
     LoadPhraseTable(s);
   }
