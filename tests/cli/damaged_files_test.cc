@@ -13,20 +13,12 @@
 #include <vector>
 
 #include "cli_test_env.h"
-#include "store/phrase_file.h"
 #include "support/file_bytes.h"
 
 namespace qz::test {
 namespace {
 
 using ::testing::HasSubstr;
-
-// A phrase file of these lines, each scrambled.
-std::string Scrambled(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += EncodePhraseLine(line) + "\r\n";
-  return bytes;
-}
 
 std::string Noise(unsigned seed, size_t size) {
   std::mt19937 random(seed);

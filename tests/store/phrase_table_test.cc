@@ -11,6 +11,7 @@
 #include "platform/failure.h"
 #include "store/data_files.h"
 #include "store/phrase_file.h"
+#include "support/data_folder.h"
 #include "support/environment.h"
 #include "support/failure_number.h"
 #include "support/file_bytes.h"
@@ -20,6 +21,7 @@ namespace qz {
 namespace {
 
 using test::FailureNumber;
+using test::Scrambled;
 using test::WriteBytes;
 using ::testing::HasSubstr;
 
@@ -89,13 +91,6 @@ TEST_F(LoadPhraseTableTest, AVerdictDuringTheLoadSeesTheWholeOldTable) {
   LoadPhraseTable(s);
   EXPECT_EQ(seen, (std::vector<std::string>{"old", "old"}));
   EXPECT_EQ(s.PhraseTable.front().Phrase, "new one");
-}
-
-// A phrase file of these lines, each scrambled.
-std::string Scrambled(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += EncodePhraseLine(line) + "\r\n";
-  return bytes;
 }
 
 struct DamagedCase {
