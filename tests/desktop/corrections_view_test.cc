@@ -62,11 +62,6 @@ class CorrectionsViewTest : public testing::SampleMaildirTest {
 
   AddinState& state() { return *view_->filter_state(); }
   std::string Status() { return view_->status()->text().toStdString(); }
-  static int FilesIn(const fs::path& dir) {
-    int n = 0;
-    for (const auto& e : fs::directory_iterator(dir)) n += e.is_regular_file() ? 1 : 0;
-    return n;
-  }
   std::string Junk() { return maildir().FolderDirectory(state().JunkMailFolder); }
 
   // Shows the folder at `path` and selects its message with `subject` by
