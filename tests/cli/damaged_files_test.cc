@@ -137,7 +137,7 @@ TEST_P(DamagedFile, IsNamedNeverJudgesInPartAndLosesNoEntry) {
 
   std::string path;
   if (c.file == "Quenzil.ini") {
-    path = home.home() + "/config/quenzil/Quenzil.ini";
+    path = home.ConfigFolder() + "/Quenzil.ini";
     std::filesystem::remove(path);
   } else {
     path = home.data().File(c.file);
@@ -150,7 +150,7 @@ TEST_P(DamagedFile, IsNamedNeverJudgesInPartAndLosesNoEntry) {
   }
   if (c.file == "Quenzil.ini" && c.bytes != "/") {
     // The data folder is named again, so only the damage differs.
-    OpenIniSettingsStore(home.home() + "/config/quenzil")
+    OpenIniSettingsStore(home.ConfigFolder())
         ->SaveSetting(keys::kApp, keys::kSettings, keys::kFileLocation, home.data().folder());
   }
 
