@@ -18,13 +18,12 @@
 #include "learning/teach.h"
 #include "store/data_files.h"
 #include "store/learned_phrases.h"
+#include "support/program_copy.h"
 
 namespace qz::test {
 namespace {
 
 using ::testing::HasSubstr;
-
-const std::string kProgram = std::string(QZ_BINARY_DIR) + "/src/cli/quenzil";
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -43,7 +42,7 @@ TEST(Program, CleansAMaildirAndJudgesForAMailFilter) {
   home.Put("", "1.a", MailText("Agenda", "The meeting is at ten."));
   home.Put("", "2.a", MailText("Offer", "Get cheap pills now", "pills@junk.example"));
   const std::string out = home.home() + "/out.txt";
-  EXPECT_EQ(Shell(kProgram + " clean --yes > " + out + " 2>/dev/null </dev/null"), 0);
+  EXPECT_EQ(Shell(kQuenzil + " clean --yes > " + out + " 2>/dev/null </dev/null"), 0);
   EXPECT_EQ(Slurp(out),
             "Cleaned \"Inbox\": 1 of 2 messages moved to \"Junk Mail\":\n"
             "  pills@junk.example  Offer\n");
@@ -53,10 +52,10 @@ TEST(Program, CleansAMaildirAndJudgesForAMailFilter) {
   const std::string good = home.home() + "/good.eml";
   std::ofstream(junk) << MailText("Hi", "cheap pills");
   std::ofstream(good) << MailText("Hi", "lunch?");
-  EXPECT_EQ(Shell(kProgram + " judge < " + junk + " > /dev/null"), 1);
-  EXPECT_EQ(Shell(kProgram + " judge < " + good + " > /dev/null"), 0);
-  EXPECT_EQ(Shell(kProgram + " judge < /dev/null 2>/dev/null"), 2);
-  EXPECT_EQ(Shell(kProgram + " no-such-command 2>/dev/null"), 2);
+  EXPECT_EQ(Shell(kQuenzil + " judge < " + junk + " > /dev/null"), 1);
+  EXPECT_EQ(Shell(kQuenzil + " judge < " + good + " > /dev/null"), 0);
+  EXPECT_EQ(Shell(kQuenzil + " judge < /dev/null 2>/dev/null"), 2);
+  EXPECT_EQ(Shell(kQuenzil + " no-such-command 2>/dev/null"), 2);
 }
 
 // As a delivery program runs it: a system user whose home does not exist.
@@ -68,21 +67,14 @@ TEST(Program, JudgesAsASystemUserWithoutAHome) {
   }
   TempFolder install;
   namespace fs = std::filesystem;
-  fs::create_directories(install.File("bin"));
-  fs::create_directories(install.File("share/quenzil"));
-  fs::copy_file(kProgram, install.File("bin/quenzil"));
-  for (std::string_view name : kRequiredDataFiles) {
-    fs::copy_file(std::string(QZ_SOURCE_DIR) + "/data/" + std::string(name),
-                  install.File("share/quenzil/" + std::string(name)));
-  }
+  const std::string program = CopyOfTheProgram(install.path());
   const std::string message = install.File("message.eml");
   std::ofstream(message) << MailText("Agenda", "The meeting is at ten.");
   const std::string err = install.File("err.txt");
   fs::permissions(install.path(), fs::perms::owner_all | fs::perms::others_read |
                                       fs::perms::others_exec | fs::perms::group_read |
                                       fs::perms::group_exec);
-  const std::string run =
-      "runuser -u nobody -- env -i HOME=/nonexistent " + install.File("bin/quenzil") + " judge";
+  const std::string run = "runuser -u nobody -- env -i HOME=/nonexistent " + program + " judge";
   EXPECT_EQ(Shell(run + " < " + message + " > /dev/null 2> " + err), 0) << Slurp(err);
   const std::string said = Slurp(err);
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
@@ -106,7 +98,7 @@ TEST(Program, FilterModeStreamsALargeMessage) {
   if (child == 0) {
     freopen(in.c_str(), "r", stdin);
     freopen(out.c_str(), "w", stdout);
-    execl(kProgram.c_str(), "quenzil", "judge", "--filter", static_cast<char*>(nullptr));
+    execl(kQuenzil.c_str(), "quenzil", "judge", "--filter", static_cast<char*>(nullptr));
     _exit(127);
   }
   int raw = 0;
@@ -151,7 +143,7 @@ TEST(Program, WatchJudgesNewMailAndStopsOnASignal) {
     freopen(out.c_str(), "w", stdout);
     freopen(err.c_str(), "w", stderr);
     freopen("/dev/null", "r", stdin);
-    execl(kProgram.c_str(), "quenzil", "watch", static_cast<char*>(nullptr));
+    execl(kQuenzil.c_str(), "quenzil", "watch", static_cast<char*>(nullptr));
     _exit(127);
   }
   ASSERT_TRUE(WaitFor([&] { return Slurp(err).find("Watching") != std::string::npos; }))
@@ -202,7 +194,7 @@ TEST(Program, CtrlCCancelsACleanAndLosesNothing) {
     freopen(out.c_str(), "w", stdout);
     freopen("/dev/null", "w", stderr);
     freopen("/dev/null", "r", stdin);
-    execl(kProgram.c_str(), "quenzil", "clean", "--yes", static_cast<char*>(nullptr));
+    execl(kQuenzil.c_str(), "quenzil", "clean", "--yes", static_cast<char*>(nullptr));
     _exit(127);
   }
   int raw = 0;
@@ -242,8 +234,8 @@ TEST(Program, ConcurrentLearnLosesNoCorrection) {
         home.Put("", "i" + n,
                  MailText("Minutes " + n, "the minutes of meeting " + n, "boss@work.example",
                           "Message-ID: <i" + n + "@example.com>\n"));
-    junk_loop += kProgram + " learn --junk '" + spam + "' >/dev/null 2>&1 || exit 1\n";
-    normal_loop += kProgram + " learn --normal '" + ham + "' >/dev/null 2>&1 || exit 1\n";
+    junk_loop += kQuenzil + " learn --junk '" + spam + "' >/dev/null 2>&1 || exit 1\n";
+    normal_loop += kQuenzil + " learn --normal '" + ham + "' >/dev/null 2>&1 || exit 1\n";
   }
   const std::string script = home.home() + "/both.sh";
   std::ofstream(script) << "(\n"
