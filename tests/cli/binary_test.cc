@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "cli_test_env.h"
@@ -18,17 +17,13 @@
 #include "learning/teach.h"
 #include "store/data_files.h"
 #include "store/learned_phrases.h"
+#include "support/file_bytes.h"
 #include "support/program_copy.h"
 
 namespace qz::test {
 namespace {
 
 using ::testing::HasSubstr;
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Runs a shell command line (the program's path first) and returns its exit
 // status; -1 when it did not exit normally.
@@ -43,7 +38,7 @@ TEST(Program, CleansAMaildirAndJudgesForAMailFilter) {
   home.Put("", "2.a", MailText("Offer", "Get cheap pills now", "pills@junk.example"));
   const std::string out = home.home() + "/out.txt";
   EXPECT_EQ(Shell(kQuenzil + " clean --yes > " + out + " 2>/dev/null </dev/null"), 0);
-  EXPECT_EQ(Slurp(out),
+  EXPECT_EQ(ReadBytes(out),
             "Cleaned \"Inbox\": 1 of 2 messages moved to \"Junk Mail\":\n"
             "  pills@junk.example  Offer\n");
   EXPECT_EQ(home.Count(kJunkFolder), 1);
@@ -75,8 +70,8 @@ TEST(Program, JudgesAsASystemUserWithoutAHome) {
                                       fs::perms::others_exec | fs::perms::group_read |
                                       fs::perms::group_exec);
   const std::string run = "runuser -u nobody -- env -i HOME=/nonexistent " + program + " judge";
-  EXPECT_EQ(Shell(run + " < " + message + " > /dev/null 2> " + err), 0) << Slurp(err);
-  const std::string said = Slurp(err);
+  EXPECT_EQ(Shell(run + " < " + message + " > /dev/null 2> " + err), 0) << ReadBytes(err);
+  const std::string said = ReadBytes(err);
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_THAT(said,
               HasSubstr("judged with the shipped data files in " + install.File("share/quenzil/")));
@@ -105,9 +100,9 @@ TEST(Program, FilterModeStreamsALargeMessage) {
   rusage usage{};
   ASSERT_EQ(wait4(child, &raw, 0, &usage), child);
   EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
-  const std::string passed = Slurp(out);
+  const std::string passed = ReadBytes(out);
   ASSERT_TRUE(passed.starts_with("X-Quenzil-Status: Not judged (larger than 16 MiB)\n"));
-  EXPECT_TRUE(passed.substr(passed.find('\n') + 1) == Slurp(in));
+  EXPECT_TRUE(passed.substr(passed.find('\n') + 1) == ReadBytes(in));
 #ifndef __SANITIZE_ADDRESS__
   // (The sanitizer's own memory, its quarantine of freed blocks among it,
   // says nothing about the program's; the default build checks this.)
@@ -146,26 +141,26 @@ TEST(Program, WatchJudgesNewMailAndStopsOnASignal) {
     execl(kQuenzil.c_str(), "quenzil", "watch", static_cast<char*>(nullptr));
     _exit(127);
   }
-  ASSERT_TRUE(WaitFor([&] { return Slurp(err).find("Watching") != std::string::npos; }))
-      << Slurp(err);
+  ASSERT_TRUE(WaitFor([&] { return ReadBytes(err).find("Watching") != std::string::npos; }))
+      << ReadBytes(err);
   Deliver(home, "100.new", MailText("Agenda", "The meeting is at ten."));
   Deliver(home, "101.new", MailText("Offer", "cheap pills", "pills@junk.example"));
   Deliver(home, "102.new", MailText("More", "cheap pills again", "pills@junk.example"));
   const bool seen = WaitFor([&] {
-    const std::string text = Slurp(out);
+    const std::string text = ReadBytes(out);
     return std::count(text.begin(), text.end(), '\n') >= 3;
   });
   kill(child, SIGTERM);
   int raw = 0;
   waitpid(child, &raw, 0);
-  ASSERT_TRUE(seen) << Slurp(out) << Slurp(err);
+  ASSERT_TRUE(seen) << ReadBytes(out) << ReadBytes(err);
   EXPECT_TRUE(WIFEXITED(raw));
-  EXPECT_EQ(WEXITSTATUS(raw), 0) << Slurp(err);
-  EXPECT_EQ(Slurp(out),
+  EXPECT_EQ(WEXITSTATUS(raw), 0) << ReadBytes(err);
+  EXPECT_EQ(ReadBytes(out),
             "Inbox\tsender@example.com  Agenda\n"
             "Junk Mail\tpills@junk.example  Offer\n"
             "Junk Mail\tpills@junk.example  More\n");
-  EXPECT_THAT(Slurp(err), HasSubstr("Stopped watching."));
+  EXPECT_THAT(ReadBytes(err), HasSubstr("Stopped watching."));
   EXPECT_EQ(home.Count(""), 1);
   EXPECT_EQ(home.Count(kJunkFolder), 2);
 }
@@ -207,7 +202,7 @@ TEST(Program, CtrlCCancelsACleanAndLosesNothing) {
     waitpid(child, &raw, 0);
     FAIL() << "the program did not stop";
   }
-  const std::string text = Slurp(out);
+  const std::string text = ReadBytes(out);
   EXPECT_TRUE(WIFEXITED(raw)) << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0) << text.substr(0, 300);
   EXPECT_EQ(WEXITSTATUS(raw), 3);  // cancelled
   EXPECT_THAT(text, ::testing::StartsWith("Cleaning \"Inbox\" was cancelled; "))
@@ -244,7 +239,7 @@ TEST(Program, ConcurrentLearnLosesNoCorrection) {
   ASSERT_EQ(Shell("sh '" + script + "'"), 0);
 
   const learning::LearnerState state =
-      learning::ParseLearnerState(Slurp(home.data().File(learning::kLearnerStateFileName)));
+      learning::ParseLearnerState(ReadBytes(home.data().File(learning::kLearnerStateFileName)));
   ASSERT_EQ(state.corrections.size(), 2u * kEach);
   for (int i = 0; i < kEach; ++i) {
     const std::string n = std::to_string(i);
@@ -254,7 +249,7 @@ TEST(Program, ConcurrentLearnLosesNoCorrection) {
               learning::Label::kNormal);
   }
   // The table is the one written from that state.
-  EXPECT_THAT(Slurp(home.data().File(kLearnedPhraseFileName)), HasSubstr(" 8 replica"));
+  EXPECT_THAT(ReadBytes(home.data().File(kLearnedPhraseFileName)), HasSubstr(" 8 replica"));
 }
 
 }  // namespace
