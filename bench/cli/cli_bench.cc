@@ -120,13 +120,22 @@ void JudgeBesideBogofilter() {
       std::ofstream names(list);
       for (const std::string& file : CorpusFiles(corpus, {split})) names << file << "\n";
     }
-    RunProgram(bogofilter, {"bogofilter", "-d", words, flag, "-b"}, home.Environment(), list,
-               nullptr);
+    if (RunProgram(bogofilter, {"bogofilter", "-d", words, flag, "-b"}, home.Environment(), list,
+                   nullptr) != 0) {
+      std::printf("judge beside bogofilter: skipped, bogofilter could not learn %s\n", split);
+      return;
+    }
   }
   std::vector<std::string> messages;
   for (const char* split : {"test-spam", "test-ham"}) {
     const std::vector<std::string> files = CorpusFiles(corpus, {split});
-    for (size_t i = 0; i < files.size(); i += files.size() / 50) messages.push_back(files[i]);
+    // About 50 of each, spread over the split; every one of a smaller split.
+    const size_t step = std::max<size_t>(1, files.size() / 50);
+    for (size_t i = 0; i < files.size(); i += step) messages.push_back(files[i]);
+  }
+  if (messages.empty()) {
+    std::printf("judge beside bogofilter: skipped, no TEST messages\n");
+    return;
   }
   Run(home, {"judge"}, messages.front());  // the first run installs the data files
   std::vector<double> ours, theirs;
