@@ -28,10 +28,11 @@ inline std::vector<std::string> HomeEnvironment(const std::string& root) {
           "XDG_STATE_HOME=" + root + "/state", "PATH=/usr/bin:/bin"};
 }
 
-// A home of its own for the programs, removed at the end. Environment()
-// points HOME and the XDG folders into it; Apply() sets them in this
-// process too, so that an in-process window reads the same settings and
-// data files as the program run beside it.
+// A home of its own for the programs, removed at the end: a test::TempFolder,
+// so under $TMPDIR when that is set, else in the build folder's tmp/.
+// Environment() points HOME and the XDG folders into it; Apply() sets them
+// in this process too, so that an in-process window reads the same settings
+// and data files as the program run beside it.
 class Home {
  public:
   Home() = default;
