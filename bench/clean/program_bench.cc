@@ -36,28 +36,9 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kProgram = std::string(QZ_BINARY_DIR) + "/src/cli/quenzil";
 
-std::vector<std::string> CorpusFiles(const std::string& corpus) {
-  std::vector<std::string> files;
-  for (const char* split : {"test-spam", "test-ham"}) {
-    for (const auto& entry : fs::directory_iterator(corpus + "/" + split + "/cur")) {
-      files.push_back(entry.path().string());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-// A Maildir Inbox holding a copy of every file, made anew.
-void FillInbox(const std::string& maildir, const std::vector<std::string>& files) {
-  std::error_code ec;
-  fs::remove_all(maildir, ec);
-  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir + "/" + sub);
-  for (const std::string& file : files) {
-    fs::copy_file(file, maildir + "/cur/" + fs::path(file).filename().string());
-  }
-}
-
 using qz::bench::CpuMs;
+using qz::bench::FillInbox;
+using qz::bench::Median;
 
 // Runs `quenzil clean --yes` in a home of its own; its exit status. Adds the
 // CPU time it used to `cpu_ms`.
@@ -85,12 +66,6 @@ int ParseAll(const std::vector<std::string>& files) {
   return parsed;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 }  // namespace
@@ -105,13 +80,14 @@ int main(int argc, char** argv) {
   }
   std::printf("pinned to CPU %d\n", qz::bench::PinToOneCpu());
   g_mime_init();
-  const std::vector<std::string> files = CorpusFiles(corpus);
-  const qz::bench::ScratchFolder scratch("quenzil-clean-bench");
-  const std::string& home = scratch.path();
+  const std::vector<std::string> files = qz::bench::CorpusFiles(corpus, {"test-spam", "test-ham"});
+  const qz::bench::Home home_folder;
+  const std::string& home = home_folder.root();
   const std::string maildir = home + "/Maildir";
 
-  // The first run of a new home installs the data files and the junk folder;
-  // the timed runs are a user's everyday clean.
+  // The first run of a new home installs the data files and writes the
+  // first-run settings, which the timed runs find in place; each timed run
+  // gets the whole Maildir anew, so it makes the junk folder again.
   FillInbox(maildir, files);
   if (RunClean(home) != 0) {
     std::fprintf(stderr, "quenzil clean failed\n");
@@ -120,8 +96,6 @@ int main(int argc, char** argv) {
   std::vector<double> clean_ms, parse_ms, clean_cpu, parse_cpu;
   auto time_clean = [&] {
     FillInbox(maildir, files);
-    std::error_code ec;
-    fs::remove_all(maildir + "/.INBOX.Junk Mail", ec);
     sync();  // the copying's writes are not the clean's to pay for
     const auto start = Clock::now();
     double cpu = 0;

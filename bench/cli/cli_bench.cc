@@ -5,8 +5,9 @@
 //    the public corpus (test-spam and test-ham, 2,921 messages), copied
 //    afresh before every run; items/s is messages per second and bytes/s
 //    the corpus bytes per second. The first run of a new home (installing
-//    the data files, the first-run settings, the junk folder) is made before
-//    timing, so the runs measure a user's everyday clean.
+//    the data files, the first-run settings) is made before timing; the
+//    copy takes the whole Maildir anew, so every timed run also makes the
+//    junk folder again.
 //  - BM_Judge: `quenzil judge < message` on one message of test-spam, as a
 //    mail filter calls it for every delivery.
 //
@@ -36,7 +37,10 @@ std::string corpus = std::string(QZ_SOURCE_DIR) + "/bench/corpus/maildir";
 const std::string kProgram = std::string(QZ_BINARY_DIR) + "/src/cli/quenzil";
 
 // A home of its own for the program, removed at the end.
+using qz::bench::CorpusFiles;
+using qz::bench::FillInbox;
 using qz::bench::Home;
+using qz::bench::Median;
 using qz::bench::PinToOneCpu;
 using qz::bench::RunProgram;
 
@@ -46,25 +50,6 @@ int Run(const Home& home, std::vector<std::string> args, const std::string& inpu
   return RunProgram(kProgram, std::move(args), home.Environment(), input, cpu_ms);
 }
 
-// Fills `maildir` (made anew) with the messages of the corpus Maildirs
-// `splits`; returns the number of messages and adds their bytes.
-int64_t FillMaildir(const std::string& maildir, const std::vector<std::string>& splits,
-                    int64_t& bytes) {
-  std::error_code ec;
-  fs::remove_all(maildir, ec);
-  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir + "/" + sub);
-  int64_t count = 0;
-  bytes = 0;
-  for (const std::string& split : splits) {
-    for (const auto& entry : fs::directory_iterator(corpus + "/" + split + "/cur")) {
-      fs::copy_file(entry.path(), maildir + "/cur/" + entry.path().filename().string());
-      bytes += static_cast<int64_t>(entry.file_size());
-      ++count;
-    }
-  }
-  return count;
-}
-
 void BM_Clean(benchmark::State& state) {
   if (!fs::is_directory(corpus + "/test-spam/cur")) {
     state.SkipWithError("no corpus: run bench/corpus-tools/make-corpus first");
@@ -72,19 +57,16 @@ void BM_Clean(benchmark::State& state) {
   }
   Home home;
   const std::string maildir = home.root() + "/Maildir";
-  const std::vector<std::string> splits = {"test-spam", "test-ham"};
-  int64_t bytes = 0;
-  FillMaildir(maildir, splits, bytes);
+  const std::vector<std::string> files = CorpusFiles(corpus, {"test-spam", "test-ham"});
+  const auto messages = static_cast<int64_t>(files.size());
+  int64_t bytes = FillInbox(maildir, files);
   if (Run(home, {"clean", "--yes"}) != 0) {
     state.SkipWithError("quenzil clean failed");
     return;
   }
-  int64_t messages = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    messages = FillMaildir(maildir, splits, bytes);
-    std::error_code ec;
-    fs::remove_all(maildir + "/.INBOX.Junk Mail", ec);
+    bytes = FillInbox(maildir, files);
     state.ResumeTiming();
     if (Run(home, {"clean", "--yes"}) != 0) state.SkipWithError("quenzil clean failed");
   }
@@ -116,12 +98,6 @@ void BM_Judge(benchmark::State& state) {
 }
 BENCHMARK(BM_Judge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 // `quenzil judge` beside bogofilter, both started once per message as a
 // delivery filter is: bogofilter with a word list trained on the TRAIN split,
 // quenzil with its shipped data. The two take turns on each of the same
@@ -142,21 +118,24 @@ void JudgeBesideBogofilter() {
     const std::string list = home.root() + "/" + split + ".txt";
     {
       std::ofstream names(list);
-      for (const auto& entry : fs::directory_iterator(corpus + "/" + split + "/cur")) {
-        names << entry.path().string() << "\n";
-      }
+      for (const std::string& file : CorpusFiles(corpus, {split})) names << file << "\n";
     }
-    RunProgram(bogofilter, {"bogofilter", "-d", words, flag, "-b"}, home.Environment(), list,
-               nullptr);
+    if (RunProgram(bogofilter, {"bogofilter", "-d", words, flag, "-b"}, home.Environment(), list,
+                   nullptr) != 0) {
+      std::printf("judge beside bogofilter: skipped, bogofilter could not learn %s\n", split);
+      return;
+    }
   }
   std::vector<std::string> messages;
   for (const char* split : {"test-spam", "test-ham"}) {
-    std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(corpus + "/" + split + "/cur")) {
-      files.push_back(entry.path().string());
-    }
-    std::sort(files.begin(), files.end());
-    for (size_t i = 0; i < files.size(); i += files.size() / 50) messages.push_back(files[i]);
+    const std::vector<std::string> files = CorpusFiles(corpus, {split});
+    // About 50 of each, spread over the split; every one of a smaller split.
+    const size_t step = std::max<size_t>(1, files.size() / 50);
+    for (size_t i = 0; i < files.size(); i += step) messages.push_back(files[i]);
+  }
+  if (messages.empty()) {
+    std::printf("judge beside bogofilter: skipped, no TEST messages\n");
+    return;
   }
   Run(home, {"judge"}, messages.front());  // the first run installs the data files
   std::vector<double> ours, theirs;

@@ -56,6 +56,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace qz;
 using Clock = std::chrono::steady_clock;
+using bench::Median;
 
 std::string corpus = QZ_SOURCE_DIR "/bench/corpus/maildir";
 const std::string kCommandLine = QZ_BINARY_DIR "/src/cli/quenzil";
@@ -89,12 +90,6 @@ bool FillFromCorpus(const std::string& root, int count,
   return true;
 }
 
-// The median of `values` (sorted here).
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
-
 // A Maildir whose Inbox holds `count` plain messages in cur/, half read.
 void MakeMaildir(const std::string& root, int count) {
   for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(fs::path(root) / sub);
@@ -119,7 +114,7 @@ void UntilShown(QWidget& window) {
 
 void BM_StartupToShownWindow(benchmark::State& state) {
   const int messages = static_cast<int>(state.range(0));
-  bench::ScratchFolder scratch("qz-bench-desktop");
+  test::TempFolder scratch;
   const std::string root = scratch.File("Maildir");
   MakeMaildir(root, messages);
   MemorySettingsStore settings;
@@ -182,7 +177,7 @@ void MakeDataFolder(const std::string& folder, int filters, int entries) {
 void BM_OpenSettingsDialog(benchmark::State& state) {
   const int filters = static_cast<int>(state.range(0));
   const int entries = static_cast<int>(state.range(1));
-  bench::ScratchFolder scratch("qz-bench-desktop");
+  test::TempFolder scratch;
   MakeDataFolder(scratch.File("data"), filters, entries);
   host::memory::MemoryHost host;
   host::memory::BuildStandardLayout(host);
@@ -381,22 +376,14 @@ void BM_CleanWindowAgainstCommandLine(benchmark::State& state) {
 
     FillFromCorpus(root, messages);
     {
-      host::maildir::HostOptions host_options;
-      host_options.stores = {{"Mail", root, host::maildir::Layout::kAuto}};
-      host_options.state_file = home.root() + "/command-bars";
-      auto host = std::make_unique<desktop::MaildirDesktopHost>(std::move(host_options));
-      desktop::DesktopSession::Options options;
-      options.shipped_data_folder = QZ_SOURCE_DIR "/data/";
-      desktop::DesktopSession session(std::move(host), options);
-      session.AddAddIn([](Services& services) { return ConnectRegistration(services); });
-      session.Start();
-      UntilShown(session.window());
+      auto session = OpenWindow(root, home.root() + "/command-bars");
+      UntilShown(session->window());
       // As a user would: the list has been read before the click (the
       // first look at a folder reads every header once, see
       // BM_LargeFolder).
-      desktop::ItemListModel* list = session.window().item_model();
+      desktop::ItemListModel* list = session->window().item_model();
       while (!list->all_read()) QApplication::processEvents(QEventLoop::AllEvents, 5);
-      QAction* clean = session.window().ButtonCaptioned("Clean Folder");
+      QAction* clean = session->window().ButtonCaptioned("Clean Folder");
       if (clean == nullptr) {
         state.SkipWithError("no Clean Folder button");
         break;
@@ -408,9 +395,9 @@ void BM_CleanWindowAgainstCommandLine(benchmark::State& state) {
       QApplication::processEvents();
       window_times.push_back(Seconds(Clock::now() - start));
       cpu_ratios.push_back((ProcessCpuMs() - cpu_before) / program_cpu_ms);
-      left_window = session.window().item_model()->count();
+      left_window = session->window().item_model()->count();
       list_resets += list->resets() - resets_before;
-      session.window().close();
+      session->window().close();
     }
     QApplication::processEvents();
     state.SetIterationTime(window_times.back());

@@ -122,7 +122,8 @@ void Report(const char* what, const std::vector<double>& ratios) {
               Quantile(ratios, 0.0), Quantile(ratios, 0.5), Quantile(ratios, 0.9), ratios.size());
 }
 
-// Part 1; returns the learner's records.
+// The first measurement, learning one message against judging it; returns
+// the learner's records.
 std::vector<PhraseRecord> LearningAgainstJudging(const std::vector<Message>& stream,
                                                  const learning::LearnerOptions& options,
                                                  const char* protocol) {

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "../support/scratch_folder.h"
 #include "platform/settings_store.h"
 #include "platform/text.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ class SettingsFolder {
   const std::string& path() const { return folder_.path(); }
 
  private:
-  qz::bench::ScratchFolder folder_{"qz-bench-settings"};
+  qz::test::TempFolder folder_;
 };
 
 void BM_GetSettingUnchangedFile(benchmark::State& state) {

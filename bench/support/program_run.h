@@ -2,7 +2,8 @@
 #define QUENZIL_BENCH_SUPPORT_PROGRAM_RUN_H_
 
 // Pieces the whole-program benchmarks share: a home folder of their own,
-// pinning to one CPU, and running a program in that home.
+// an Inbox filled from the corpus, pinning to one CPU, running a program in
+// that home, and the median of the times taken.
 #include <fcntl.h>
 #include <sched.h>
 #include <stdlib.h>
@@ -10,11 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "scratch_folder.h"
+#include "support/temp_folder.h"
 
 namespace qz::bench {
 
@@ -25,10 +28,11 @@ inline std::vector<std::string> HomeEnvironment(const std::string& root) {
           "XDG_STATE_HOME=" + root + "/state", "PATH=/usr/bin:/bin"};
 }
 
-// A home of its own for the programs, removed at the end. Environment()
-// points HOME and the XDG folders into it; Apply() sets them in this
-// process too, so that an in-process window reads the same settings and
-// data files as the program run beside it.
+// A home of its own for the programs, removed at the end: a test::TempFolder,
+// so under $TMPDIR when that is set, else in the build folder's tmp/.
+// Environment() points HOME and the XDG folders into it; Apply() sets them
+// in this process too, so that an in-process window reads the same settings
+// and data files as the program run beside it.
 class Home {
  public:
   Home() = default;
@@ -43,8 +47,47 @@ class Home {
   }
 
  private:
-  ScratchFolder folder_;
+  test::TempFolder folder_;
 };
+
+// The message files in cur/ of each of the corpus Maildirs `splits` (under
+// `corpus`), sorted.
+inline std::vector<std::string> CorpusFiles(const std::string& corpus,
+                                            const std::vector<std::string>& splits) {
+  std::vector<std::string> files;
+  for (const std::string& split : splits) {
+    for (const auto& entry : std::filesystem::directory_iterator(corpus + "/" + split + "/cur")) {
+      files.push_back(entry.path().string());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Makes the Maildir `maildir` anew (everything in it goes, its folders
+// too), its Inbox holding a copy of each of `files` in cur/; returns their
+// bytes.
+inline int64_t FillInbox(const std::string& maildir, const std::vector<std::string>& files) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::remove_all(maildir, ec);
+  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(maildir + "/" + sub);
+  int64_t bytes = 0;
+  for (const std::string& file : files) {
+    fs::copy_file(file, maildir + "/cur/" + fs::path(file).filename().string());
+    bytes += static_cast<int64_t>(fs::file_size(file));
+  }
+  return bytes;
+}
+
+// The median of `values`: the middle one, or the mean of the two middle
+// ones for an even count; 0 for none.
+inline double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 // Pins the calling process (and what it starts later) to the first CPU of
 // its own affinity, so that `taskset -c N bench` runs on CPU N and two

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "cli_test_env.h"
@@ -18,18 +17,13 @@
 #include "learning/teach.h"
 #include "store/data_files.h"
 #include "store/learned_phrases.h"
+#include "support/file_bytes.h"
+#include "support/program_copy.h"
 
 namespace qz::test {
 namespace {
 
 using ::testing::HasSubstr;
-
-const std::string kProgram = std::string(QZ_BINARY_DIR) + "/src/cli/quenzil";
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Runs a shell command line (the program's path first) and returns its exit
 // status; -1 when it did not exit normally.
@@ -43,8 +37,8 @@ TEST(Program, CleansAMaildirAndJudgesForAMailFilter) {
   home.Put("", "1.a", MailText("Agenda", "The meeting is at ten."));
   home.Put("", "2.a", MailText("Offer", "Get cheap pills now", "pills@junk.example"));
   const std::string out = home.home() + "/out.txt";
-  EXPECT_EQ(Shell(kProgram + " clean --yes > " + out + " 2>/dev/null </dev/null"), 0);
-  EXPECT_EQ(Slurp(out),
+  EXPECT_EQ(Shell(kQuenzil + " clean --yes > " + out + " 2>/dev/null </dev/null"), 0);
+  EXPECT_EQ(ReadBytes(out),
             "Cleaned \"Inbox\": 1 of 2 messages moved to \"Junk Mail\":\n"
             "  pills@junk.example  Offer\n");
   EXPECT_EQ(home.Count(kJunkFolder), 1);
@@ -53,10 +47,10 @@ TEST(Program, CleansAMaildirAndJudgesForAMailFilter) {
   const std::string good = home.home() + "/good.eml";
   std::ofstream(junk) << MailText("Hi", "cheap pills");
   std::ofstream(good) << MailText("Hi", "lunch?");
-  EXPECT_EQ(Shell(kProgram + " judge < " + junk + " > /dev/null"), 1);
-  EXPECT_EQ(Shell(kProgram + " judge < " + good + " > /dev/null"), 0);
-  EXPECT_EQ(Shell(kProgram + " judge < /dev/null 2>/dev/null"), 2);
-  EXPECT_EQ(Shell(kProgram + " no-such-command 2>/dev/null"), 2);
+  EXPECT_EQ(Shell(kQuenzil + " judge < " + junk + " > /dev/null"), 1);
+  EXPECT_EQ(Shell(kQuenzil + " judge < " + good + " > /dev/null"), 0);
+  EXPECT_EQ(Shell(kQuenzil + " judge < /dev/null 2>/dev/null"), 2);
+  EXPECT_EQ(Shell(kQuenzil + " no-such-command 2>/dev/null"), 2);
 }
 
 // As a delivery program runs it: a system user whose home does not exist.
@@ -68,23 +62,16 @@ TEST(Program, JudgesAsASystemUserWithoutAHome) {
   }
   TempFolder install;
   namespace fs = std::filesystem;
-  fs::create_directories(install.File("bin"));
-  fs::create_directories(install.File("share/quenzil"));
-  fs::copy_file(kProgram, install.File("bin/quenzil"));
-  for (std::string_view name : kRequiredDataFiles) {
-    fs::copy_file(std::string(QZ_SOURCE_DIR) + "/data/" + std::string(name),
-                  install.File("share/quenzil/" + std::string(name)));
-  }
+  const std::string program = CopyOfTheProgram(install.path());
   const std::string message = install.File("message.eml");
   std::ofstream(message) << MailText("Agenda", "The meeting is at ten.");
   const std::string err = install.File("err.txt");
   fs::permissions(install.path(), fs::perms::owner_all | fs::perms::others_read |
                                       fs::perms::others_exec | fs::perms::group_read |
                                       fs::perms::group_exec);
-  const std::string run =
-      "runuser -u nobody -- env -i HOME=/nonexistent " + install.File("bin/quenzil") + " judge";
-  EXPECT_EQ(Shell(run + " < " + message + " > /dev/null 2> " + err), 0) << Slurp(err);
-  const std::string said = Slurp(err);
+  const std::string run = "runuser -u nobody -- env -i HOME=/nonexistent " + program + " judge";
+  EXPECT_EQ(Shell(run + " < " + message + " > /dev/null 2> " + err), 0) << ReadBytes(err);
+  const std::string said = ReadBytes(err);
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_THAT(said,
               HasSubstr("judged with the shipped data files in " + install.File("share/quenzil/")));
@@ -106,16 +93,16 @@ TEST(Program, FilterModeStreamsALargeMessage) {
   if (child == 0) {
     freopen(in.c_str(), "r", stdin);
     freopen(out.c_str(), "w", stdout);
-    execl(kProgram.c_str(), "quenzil", "judge", "--filter", static_cast<char*>(nullptr));
+    execl(kQuenzil.c_str(), "quenzil", "judge", "--filter", static_cast<char*>(nullptr));
     _exit(127);
   }
   int raw = 0;
   rusage usage{};
   ASSERT_EQ(wait4(child, &raw, 0, &usage), child);
   EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
-  const std::string passed = Slurp(out);
+  const std::string passed = ReadBytes(out);
   ASSERT_TRUE(passed.starts_with("X-Quenzil-Status: Not judged (larger than 16 MiB)\n"));
-  EXPECT_TRUE(passed.substr(passed.find('\n') + 1) == Slurp(in));
+  EXPECT_TRUE(passed.substr(passed.find('\n') + 1) == ReadBytes(in));
 #ifndef __SANITIZE_ADDRESS__
   // (The sanitizer's own memory, its quarantine of freed blocks among it,
   // says nothing about the program's; the default build checks this.)
@@ -151,29 +138,29 @@ TEST(Program, WatchJudgesNewMailAndStopsOnASignal) {
     freopen(out.c_str(), "w", stdout);
     freopen(err.c_str(), "w", stderr);
     freopen("/dev/null", "r", stdin);
-    execl(kProgram.c_str(), "quenzil", "watch", static_cast<char*>(nullptr));
+    execl(kQuenzil.c_str(), "quenzil", "watch", static_cast<char*>(nullptr));
     _exit(127);
   }
-  ASSERT_TRUE(WaitFor([&] { return Slurp(err).find("Watching") != std::string::npos; }))
-      << Slurp(err);
+  ASSERT_TRUE(WaitFor([&] { return ReadBytes(err).find("Watching") != std::string::npos; }))
+      << ReadBytes(err);
   Deliver(home, "100.new", MailText("Agenda", "The meeting is at ten."));
   Deliver(home, "101.new", MailText("Offer", "cheap pills", "pills@junk.example"));
   Deliver(home, "102.new", MailText("More", "cheap pills again", "pills@junk.example"));
   const bool seen = WaitFor([&] {
-    const std::string text = Slurp(out);
+    const std::string text = ReadBytes(out);
     return std::count(text.begin(), text.end(), '\n') >= 3;
   });
   kill(child, SIGTERM);
   int raw = 0;
   waitpid(child, &raw, 0);
-  ASSERT_TRUE(seen) << Slurp(out) << Slurp(err);
+  ASSERT_TRUE(seen) << ReadBytes(out) << ReadBytes(err);
   EXPECT_TRUE(WIFEXITED(raw));
-  EXPECT_EQ(WEXITSTATUS(raw), 0) << Slurp(err);
-  EXPECT_EQ(Slurp(out),
+  EXPECT_EQ(WEXITSTATUS(raw), 0) << ReadBytes(err);
+  EXPECT_EQ(ReadBytes(out),
             "Inbox\tsender@example.com  Agenda\n"
             "Junk Mail\tpills@junk.example  Offer\n"
             "Junk Mail\tpills@junk.example  More\n");
-  EXPECT_THAT(Slurp(err), HasSubstr("Stopped watching."));
+  EXPECT_THAT(ReadBytes(err), HasSubstr("Stopped watching."));
   EXPECT_EQ(home.Count(""), 1);
   EXPECT_EQ(home.Count(kJunkFolder), 2);
 }
@@ -202,7 +189,7 @@ TEST(Program, CtrlCCancelsACleanAndLosesNothing) {
     freopen(out.c_str(), "w", stdout);
     freopen("/dev/null", "w", stderr);
     freopen("/dev/null", "r", stdin);
-    execl(kProgram.c_str(), "quenzil", "clean", "--yes", static_cast<char*>(nullptr));
+    execl(kQuenzil.c_str(), "quenzil", "clean", "--yes", static_cast<char*>(nullptr));
     _exit(127);
   }
   int raw = 0;
@@ -215,7 +202,7 @@ TEST(Program, CtrlCCancelsACleanAndLosesNothing) {
     waitpid(child, &raw, 0);
     FAIL() << "the program did not stop";
   }
-  const std::string text = Slurp(out);
+  const std::string text = ReadBytes(out);
   EXPECT_TRUE(WIFEXITED(raw)) << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0) << text.substr(0, 300);
   EXPECT_EQ(WEXITSTATUS(raw), 3);  // cancelled
   EXPECT_THAT(text, ::testing::StartsWith("Cleaning \"Inbox\" was cancelled; "))
@@ -242,8 +229,8 @@ TEST(Program, ConcurrentLearnLosesNoCorrection) {
         home.Put("", "i" + n,
                  MailText("Minutes " + n, "the minutes of meeting " + n, "boss@work.example",
                           "Message-ID: <i" + n + "@example.com>\n"));
-    junk_loop += kProgram + " learn --junk '" + spam + "' >/dev/null 2>&1 || exit 1\n";
-    normal_loop += kProgram + " learn --normal '" + ham + "' >/dev/null 2>&1 || exit 1\n";
+    junk_loop += kQuenzil + " learn --junk '" + spam + "' >/dev/null 2>&1 || exit 1\n";
+    normal_loop += kQuenzil + " learn --normal '" + ham + "' >/dev/null 2>&1 || exit 1\n";
   }
   const std::string script = home.home() + "/both.sh";
   std::ofstream(script) << "(\n"
@@ -252,7 +239,7 @@ TEST(Program, ConcurrentLearnLosesNoCorrection) {
   ASSERT_EQ(Shell("sh '" + script + "'"), 0);
 
   const learning::LearnerState state =
-      learning::ParseLearnerState(Slurp(home.data().File(learning::kLearnerStateFileName)));
+      learning::ParseLearnerState(ReadBytes(home.data().File(learning::kLearnerStateFileName)));
   ASSERT_EQ(state.corrections.size(), 2u * kEach);
   for (int i = 0; i < kEach; ++i) {
     const std::string n = std::to_string(i);
@@ -262,7 +249,7 @@ TEST(Program, ConcurrentLearnLosesNoCorrection) {
               learning::Label::kNormal);
   }
   // The table is the one written from that state.
-  EXPECT_THAT(Slurp(home.data().File(kLearnedPhraseFileName)), HasSubstr(" 8 replica"));
+  EXPECT_THAT(ReadBytes(home.data().File(kLearnedPhraseFileName)), HasSubstr(" 8 replica"));
 }
 
 }  // namespace

@@ -52,15 +52,25 @@ class CliHome {
 
   std::string home() const { return home_.path(); }
   std::string maildir() const { return home_.File("Maildir"); }
+  // The program's folder of settings ($XDG_CONFIG_HOME/quenzil).
+  std::string ConfigFolder() const { return home_.File("config/quenzil"); }
   const TestDataFolder& data() const { return data_; }
 
+  // Puts the shipped data files in place of the test phrases, so that the
+  // program judges as it does where it is installed.
+  void UseShippedData() const {
+    for (std::string_view name : kRequiredDataFiles) {
+      std::filesystem::copy_file(std::string(QZ_SOURCE_DIR) + "/data/" + std::string(name),
+                                 data_.File(name),
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+  }
+
   void SetSetting(std::string_view key, std::string_view value) {
-    OpenIniSettingsStore(home_.File("config/quenzil"))
-        ->SaveSetting(keys::kApp, keys::kSettings, key, value);
+    OpenIniSettingsStore(ConfigFolder())->SaveSetting(keys::kApp, keys::kSettings, key, value);
   }
   std::string Setting(std::string_view key) {
-    return OpenIniSettingsStore(home_.File("config/quenzil"))
-        ->GetSetting(keys::kApp, keys::kSettings, key);
+    return OpenIniSettingsStore(ConfigFolder())->GetSetting(keys::kApp, keys::kSettings, key);
   }
 
   // Writes a message file into `folder` ("" the Inbox, else a Maildir++

@@ -13,20 +13,12 @@
 #include <vector>
 
 #include "cli_test_env.h"
-#include "store/phrase_file.h"
 #include "support/file_bytes.h"
 
 namespace qz::test {
 namespace {
 
 using ::testing::HasSubstr;
-
-// A phrase file of these lines, each scrambled.
-std::string Scrambled(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += EncodePhraseLine(line) + "\r\n";
-  return bytes;
-}
 
 std::string Noise(unsigned seed, size_t size) {
   std::mt19937 random(seed);
@@ -145,7 +137,7 @@ TEST_P(DamagedFile, IsNamedNeverJudgesInPartAndLosesNoEntry) {
 
   std::string path;
   if (c.file == "Quenzil.ini") {
-    path = home.home() + "/config/quenzil/Quenzil.ini";
+    path = home.ConfigFolder() + "/Quenzil.ini";
     std::filesystem::remove(path);
   } else {
     path = home.data().File(c.file);
@@ -158,7 +150,7 @@ TEST_P(DamagedFile, IsNamedNeverJudgesInPartAndLosesNoEntry) {
   }
   if (c.file == "Quenzil.ini" && c.bytes != "/") {
     // The data folder is named again, so only the damage differs.
-    OpenIniSettingsStore(home.home() + "/config/quenzil")
+    OpenIniSettingsStore(home.ConfigFolder())
         ->SaveSetting(keys::kApp, keys::kSettings, keys::kFileLocation, home.data().folder());
   }
 

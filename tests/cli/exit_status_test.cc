@@ -102,7 +102,6 @@ void MakeHomeUnusable(const CliHome& home) {
 // settings nor the data folder. judge goes on with the shipped data and
 // says so; the verdict is the one the shipped data gives in a sound home.
 TEST(ExitStatus, AnUnusableHomeJudgesWithTheShippedData) {
-  const std::string shipped = std::string(QZ_SOURCE_DIR) + "/data/";
   const std::string junk = MailText("Business proposal",
                                     "Visit our website today! Warez per "
                                     "month, unsolicited, for only $10, from our database.");
@@ -110,10 +109,7 @@ TEST(ExitStatus, AnUnusableHomeJudgesWithTheShippedData) {
   std::vector<Outcome> sound;
   {
     CliHome home;
-    for (std::string_view name : kRequiredDataFiles) {
-      std::filesystem::copy_file(shipped + std::string(name), home.data().File(name),
-                                 std::filesystem::copy_options::overwrite_existing);
-    }
+    home.UseShippedData();
     for (const std::string& message : {junk, normal})
       sound.push_back(RunCommand({"judge"}, message));
   }

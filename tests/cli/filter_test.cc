@@ -5,11 +5,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "cli/filter_mode.h"
 #include "cli_test_env.h"
+#include "support/file_bytes.h"
 
 namespace qz::test {
 namespace {
@@ -88,18 +87,13 @@ TEST(FilterMode, TheTestCorpusPassesThroughByteForByte) {
     GTEST_SKIP() << "no corpus (bench/corpus-tools builds it; QUENZIL_CORPUS names it)";
   }
   CliHome home;
-  for (std::string_view name : kRequiredDataFiles) {
-    std::filesystem::copy_file(std::string(QZ_SOURCE_DIR) + "/data/" + std::string(name),
-                               home.data().File(name),
-                               std::filesystem::copy_options::overwrite_existing);
-  }
+  home.UseShippedData();
   int messages = 0, junk = 0;
   for (const char* folder : {"/test-spam", "/test-ham"}) {
     for (const char* sub : {"/cur", "/new"}) {
       if (!std::filesystem::is_directory(corpus + folder + sub)) continue;
       for (const auto& entry : std::filesystem::directory_iterator(corpus + folder + sub)) {
-        std::ifstream file(entry.path(), std::ios::binary);
-        const std::string bytes(std::istreambuf_iterator<char>(file), {});
+        const std::string bytes = ReadBytes(entry.path());
         Outcome filtered = RunCommand({"judge", "--filter"}, bytes);
         ASSERT_EQ(filtered.status, 0) << entry.path();
         ASSERT_EQ(WithoutAddedHeaders(filtered.out), bytes) << entry.path();

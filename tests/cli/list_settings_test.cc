@@ -126,8 +126,7 @@ TEST(SettingsCommand, SetsWhatTheDialogCanHold) {
   };
   for (const Case& c : cases) {
     auto read = [&] {
-      return OpenIniSettingsStore(home.home() + "/config/quenzil")
-          ->GetSetting(kApp, c.section, c.key);
+      return OpenIniSettingsStore(home.ConfigFolder())->GetSetting(kApp, c.section, c.key);
     };
     const std::string before = read();
     Outcome r = RunCommand({"settings", "set", c.typed, c.value});

@@ -62,15 +62,9 @@ class CorrectionsViewTest : public testing::SampleMaildirTest {
 
   AddinState& state() { return *view_->filter_state(); }
   std::string Status() { return view_->status()->text().toStdString(); }
-  static int FilesIn(const fs::path& dir) {
-    int n = 0;
-    for (const auto& e : fs::directory_iterator(dir)) n += e.is_regular_file() ? 1 : 0;
-    return n;
-  }
   std::string Junk() { return maildir().FolderDirectory(state().JunkMailFolder); }
 
-  // Shows the folder at `path` and selects its message with `subject` by
-  // clicking its line; the message's file.
+  // Shows the folder at `path` in the window.
   void ShowFolder(const char* path) {
     window().folder_view()->setCurrentItem(
         window().FolderItem(maildir().FindFolder(path)->EntryID()));
@@ -86,6 +80,8 @@ class CorrectionsViewTest : public testing::SampleMaildirTest {
     Pump(3000, [&] { return CountIn("Inbox/Junk Mail") == junk; });
     ASSERT_EQ(CountIn("Inbox/Junk Mail"), junk);
   }
+  // Shows the folder at `path` and selects its message with `subject` by
+  // clicking its line; the message's file.
   std::string SelectMessage(const char* path, const std::string& subject) {
     ShowFolder(path);
     ItemListModel* list = window().item_model();

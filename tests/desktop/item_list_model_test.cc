@@ -33,7 +33,6 @@ class FakeFolderModel : public ExplorerModel {
   bool KeepsDates() override { return true; }
   std::vector<std::string> ItemKeys(const host::Ref<host::MAPIFolder>&) override { return keys; }
   ItemRow Row(const host::Ref<host::MAPIFolder>&, int32_t position) override {
-    ++rows_asked;
     return lines.at(keys.at(static_cast<size_t>(position - 1)));
   }
 
@@ -46,7 +45,6 @@ class FakeFolderModel : public ExplorerModel {
 
   std::vector<std::string> keys;
   std::map<std::string, ItemRow> lines;
-  int rows_asked = 0;
 };
 
 class ItemListModelTest : public ::testing::Test {

@@ -61,11 +61,6 @@ class MaildirWindowTest : public testing::SampleMaildirTest {
     Pump(100);
   }
 
-  static size_t FilesIn(const fs::path& dir) {
-    size_t n = 0;
-    for (const auto& e : fs::directory_iterator(dir)) n += e.is_regular_file() ? 1 : 0;
-    return n;
-  }
   void ClickRow(int row) {
     QTableView* view = window().item_view();
     QRect rect = view->visualRect(view->model()->index(row, ItemListModel::kSubject));
@@ -120,7 +115,7 @@ TEST_F(MaildirWindowTest, CleanFolderOnTheSampleMailboxMovesItsJunkOnDisk) {
   const int32_t junk = CountIn("Inbox/Junk Mail");
   EXPECT_GT(junk, 0);
   EXPECT_EQ(CountIn("Inbox") + junk, before);
-  EXPECT_EQ(FilesIn(fs::path(root_) / ".INBOX.Junk Mail" / "cur"), static_cast<size_t>(junk));
+  EXPECT_EQ(FilesIn(fs::path(root_) / ".INBOX.Junk Mail" / "cur"), junk);
   Pump(50);
   EXPECT_EQ(window().item_model()->count(), before - junk);
   window().resize(960, 600);
@@ -139,7 +134,7 @@ TEST_F(MaildirWindowTest, NewMailIsJudgedAndMovedWhileTheWindowIsOpen) {
   Pump(3000, [&] { return CountIn("Inbox/Junk Mail") == junk + 1; });
   EXPECT_EQ(CountIn("Inbox/Junk Mail"), junk + 1);
   EXPECT_EQ(CountIn("Inbox"), inbox);
-  EXPECT_EQ(FilesIn(fs::path(root_) / "new"), 0u);
+  EXPECT_EQ(FilesIn(fs::path(root_) / "new"), 0);
 }
 
 TEST_F(MaildirWindowTest, ClosingWhileNewMailIsJudgedWaitsForTheHandlerToReturn) {

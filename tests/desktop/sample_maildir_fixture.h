@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -61,6 +62,15 @@ class SampleMaildirTest : public ::testing::Test {
   int32_t CountIn(const char* path) {
     host::Ref<host::MAPIFolder> folder = maildir().FindFolder(path);
     return folder.IsNothing() ? -1 : folder->Items()->Count();
+  }
+
+  // The plain files in `dir` (a Maildir folder's cur/ or new/).
+  static int32_t FilesIn(const std::filesystem::path& dir) {
+    int32_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      n += entry.is_regular_file() ? 1 : 0;
+    }
+    return n;
   }
 
   test::TempFolder temp_;

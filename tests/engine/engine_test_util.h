@@ -9,6 +9,7 @@
 #include "store/settings_keys.h"
 #include "support/environment.h"
 #include "support/failure_number.h"
+#include "support/weights.h"
 
 namespace qz::test {
 
@@ -30,10 +31,6 @@ class RecordingSettings : public SettingsStore {
  private:
   SettingsStore& inner_;
 };
-
-inline void SetAllWeights(SettingsStore& store, const std::string& value) {
-  for (std::string_view key : keys::kWeightKeys) SaveWeight(store, key, value);
-}
 
 }  // namespace qz::test
 

@@ -232,12 +232,7 @@ TEST_F(LearnedTailTest, ChangesOutsideTheTailOrOutOfOrderChangeNothing) {
        err::kOverflow},
   };
   for (const Case& c : cases) {
-    try {
-      ChangeLearnedPhrases(s, c.changes);
-      ADD_FAILURE() << c.what << ": no failure";
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.number(), c.error) << c.what;
-    }
+    EXPECT_EQ(test::FailureNumber([&] { ChangeLearnedPhrases(s, c.changes); }), c.error) << c.what;
     EXPECT_EQ(s.LearnedCount, 2) << c.what;
     ASSERT_EQ(s.PhraseTable.size(), table.size()) << c.what;
     EXPECT_EQ(s.PhraseTable.back().Phrase, "beta") << c.what;

@@ -9,9 +9,9 @@
 
 #include "learning/learner.h"
 #include "store/phrase_table.h"
-#include "store/settings_keys.h"
 #include "support/environment.h"
 #include "support/standard_mailbox.h"
+#include "support/weights.h"
 
 namespace qz::learning {
 namespace {
@@ -60,7 +60,7 @@ TEST(CommonPhrasesTest, CountsNormalMessagesTheVerdictWouldFindACandidateIn) {
 class CommonPhrasesLearnerTest : public ::testing::Test {
  protected:
   CommonPhrasesLearnerTest() {
-    for (std::string_view key : keys::kWeightKeys) SaveWeight(env.settings, key, "5");
+    test::SetAllWeights(env.settings, "5");
     SetPhraseTable(s, {{"viagra", 2.0f, 1}});
   }
 

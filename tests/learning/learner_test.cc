@@ -17,7 +17,9 @@
 #include "store/settings_keys.h"
 #include "support/environment.h"
 #include "support/failure_number.h"
+#include "support/phrase_records.h"
 #include "support/standard_mailbox.h"
+#include "support/weights.h"
 
 namespace qz::learning {
 namespace {
@@ -48,19 +50,10 @@ const std::vector<Sample>& Samples() {
   return samples;
 }
 
-void ExpectSameRecords(const std::vector<PhraseRecord>& a, const std::vector<PhraseRecord>& b) {
-  ASSERT_EQ(a.size(), b.size());
-  for (size_t i = 0; i < a.size(); ++i) {
-    EXPECT_EQ(a[i].Phrase, b[i].Phrase);
-    EXPECT_EQ(a[i].Category, b[i].Category) << a[i].Phrase;
-    EXPECT_EQ(std::memcmp(&a[i].Score, &b[i].Score, sizeof(float)), 0) << a[i].Phrase;
-  }
-}
-
 class LearnerTest : public ::testing::Test {
  protected:
   LearnerTest() {
-    for (std::string_view key : keys::kWeightKeys) SaveWeight(env.settings, key, "5");
+    test::SetAllWeights(env.settings, "5");
     // "free" and "cheap" are signs of junk to the built-in table, "meeting"
     // a sign of normal mail; "viagra" is weighted (so the early stop could
     // cut categories short) and in no sample.
@@ -105,9 +98,9 @@ class LearnerTest : public ::testing::Test {
     for (int pass = 0; pass < 3; ++pass) {
       for (size_t i = 0; i < items.size(); ++i) {
         LearnSample(learner, i);
-        ExpectSameRecords(
+        EXPECT_TRUE(test::SameRecords(
             learner.Records(),
-            std::vector<PhraseRecord>(s.PhraseTable.end() - s.LearnedCount, s.PhraseTable.end()));
+            std::vector<PhraseRecord>(s.PhraseTable.end() - s.LearnedCount, s.PhraseTable.end())));
         for (size_t k = 0; k < items.size(); ++k) {
           const double own = OwnTotal(learner.Records(), k);
           const Verdict verdict = JudgeMail(s, items[k]);
@@ -164,7 +157,7 @@ TEST_F(LearnerTest, TheVerdictWithTheLearnedRecordsIsTheLearnersOwnDecision) {
   // The state file holds all of it: a learner read back from it makes the
   // same records, and the same table judges the same, bit for bit.
   const Learner reread(ParseLearnerState(SerializeLearnerState(learner.state())), Options());
-  ExpectSameRecords(learner.Records(), reread.Records());
+  EXPECT_TRUE(test::SameRecords(learner.Records(), reread.Records()));
   AddinState fresh(env.services);
   SetPhraseTable(fresh, base);
   SetLearnedPhrases(fresh, reread.Records());
@@ -287,7 +280,7 @@ TEST_F(LearnerTest, TheSameMessageTwiceCountsOnceAndRelabellingMovesIt) {
   EXPECT_FALSE(again.updated);
   EXPECT_EQ(learner.state().updates, after_first.updates);
   ExpectSameWeights(after_first, learner.state());
-  ExpectSameRecords(records, learner.Records());
+  EXPECT_TRUE(test::SameRecords(records, learner.Records()));
 
   // Relabelled: as if it had only ever been learned as normal mail.
   const LearnOutcome moved = learner.Learn(s, items[1], Label::kNormal, "m");
@@ -298,7 +291,7 @@ TEST_F(LearnerTest, TheSameMessageTwiceCountsOnceAndRelabellingMovesIt) {
   Learner only_normal({}, Options());
   only_normal.Learn(other, items[1], Label::kNormal, "m");
   ExpectSameWeights(only_normal.state(), learner.state());
-  ExpectSameRecords(only_normal.Records(), learner.Records());
+  EXPECT_TRUE(test::SameRecords(only_normal.Records(), learner.Records()));
   ASSERT_EQ(learner.state().corrections.size(), 1u);
   EXPECT_EQ(learner.state().corrections.at("m").label, Label::kNormal);
 }
@@ -348,9 +341,9 @@ TEST_F(LearnerTest, AVerdictThatFailsWhileRelabellingKeepsTheOldLabel) {
   ExpectSameWeights(before, learner.state());
   ASSERT_EQ(learner.state().corrections.count("m"), 1u);
   EXPECT_EQ(learner.state().corrections.at("m").label, Label::kJunk);
-  ExpectSameRecords(
+  EXPECT_TRUE(test::SameRecords(
       learner.Records(),
-      std::vector<PhraseRecord>(s.PhraseTable.end() - s.LearnedCount, s.PhraseTable.end()));
+      std::vector<PhraseRecord>(s.PhraseTable.end() - s.LearnedCount, s.PhraseTable.end())));
 }
 
 TEST_F(LearnerTest, ForgettingTakesBackExactlyWhatAMessageTaught) {
@@ -369,7 +362,7 @@ TEST_F(LearnerTest, ForgettingTakesBackExactlyWhatAMessageTaught) {
   EXPECT_FALSE(learner.Forget(s, "never learned"));
 
   ExpectSameWeights(after_one, learner.state());
-  ExpectSameRecords(records, learner.Records());
+  EXPECT_TRUE(test::SameRecords(records, learner.Records()));
   for (size_t i = 0; i < items.size(); ++i) {
     EXPECT_EQ(JudgeMail(s, items[i]).total, totals[i]) << "sample " << i;
   }
@@ -425,7 +418,7 @@ TEST_F(LearnerTest, TheTableHoldsTheLearnersRecordsAfterEveryCorrection) {
       learner.Learn(s, mail[i], rng() % 3 == 0 ? Label::kNormal : Label::kJunk, key);
     }
     const std::vector<PhraseRecord> records = learner.Records();
-    ASSERT_NO_FATAL_FAILURE(ExpectSameRecords(tail(), records)) << "step " << step;
+    ASSERT_TRUE(test::SameRecords(tail(), records)) << "step " << step;
     capped = capped || records.size() == static_cast<size_t>(kLearnedRecordCap);
     if (step % 10 == 0) {
       AddinState whole(env.services);

@@ -15,28 +15,19 @@
 #include "store/settings_keys.h"
 #include "support/data_folder.h"
 #include "support/environment.h"
+#include "support/phrase_records.h"
 #include "support/standard_mailbox.h"
+#include "support/weights.h"
 
 namespace qz::learning {
 namespace {
 
 uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
 
-bool SameRecords(const std::vector<PhraseRecord>& a, const std::vector<PhraseRecord>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].Phrase != b[i].Phrase || a[i].Category != b[i].Category ||
-        Bits(a[i].Score) != Bits(b[i].Score)) {
-      return false;
-    }
-  }
-  return true;
-}
-
 class TeachTest : public ::testing::Test {
  protected:
   TeachTest() {
-    for (std::string_view key : keys::kWeightKeys) SaveWeight(env.settings, key, "5");
+    test::SetAllWeights(env.settings, "5");
     s.DataFolder = dir.folder();
     LoadPhraseTable(s);
   }
@@ -90,9 +81,9 @@ TEST_F(TeachTest, TheLearnedFileJudgesAsTheLearnerDid) {
   reloaded.DataFolder = dir.folder();
   LoadPhraseTable(reloaded);
   EXPECT_EQ(reloaded.LearnedCount, s.LearnedCount);
-  EXPECT_TRUE(SameRecords(reloaded.PhraseTable, s.PhraseTable));
-  EXPECT_TRUE(SameRecords(ReadLearnedPhrases(dir.File(kLearnedPhraseFileName)),
-                          Learner(StateOnDisk()).Records()));
+  EXPECT_TRUE(test::SameRecords(reloaded.PhraseTable, s.PhraseTable));
+  EXPECT_TRUE(test::SameRecords(ReadLearnedPhrases(dir.File(kLearnedPhraseFileName)),
+                                Learner(StateOnDisk()).Records()));
   for (const auto* group : {&junk, &normal}) {
     for (const auto& item : *group) {
       SCOPED_TRACE(item->Subject());
@@ -152,13 +143,13 @@ TEST_F(TeachTest, AnotherWritersCorrectionsAreKept) {
   const LearnerState state = StateOnDisk();
   EXPECT_EQ(state.corrections.size(), 2u);
   EXPECT_TRUE(state.corrections.contains(KeyOf(*spam)));
-  EXPECT_TRUE(
-      SameRecords(ReadLearnedPhrases(dir.File(kLearnedPhraseFileName)), Learner(state).Records()));
+  EXPECT_TRUE(test::SameRecords(ReadLearnedPhrases(dir.File(kLearnedPhraseFileName)),
+                                Learner(state).Records()));
   // The second writer judges with both lessons, as a fresh load does.
   AddinState reloaded(env.services);
   reloaded.DataFolder = dir.folder();
   LoadPhraseTable(reloaded);
-  EXPECT_TRUE(SameRecords(other.PhraseTable, reloaded.PhraseTable));
+  EXPECT_TRUE(test::SameRecords(other.PhraseTable, reloaded.PhraseTable));
 }
 
 TEST_F(TeachTest, ADamagedStateFileIsKeptAsideAndLearningStartsAfresh) {
@@ -186,7 +177,7 @@ TEST_F(TeachTest, ADamagedLearnedFileIsReportedOnceKeptAsideAndScoresNothing) {
   dir.Write(kLearnedPhraseFileName, damaged);
   LoadPhraseTable(s);
   EXPECT_EQ(s.LearnedCount, 0);
-  EXPECT_TRUE(SameRecords(s.PhraseTable, without));
+  EXPECT_TRUE(test::SameRecords(s.PhraseTable, without));
   ASSERT_EQ(env.ui.boxes.size(), 1u);
   EXPECT_NE(env.ui.boxes[0].text.find(dir.File(kLearnedPhraseFileName)), std::string::npos);
   EXPECT_NE(env.ui.boxes[0].text.find("line 2"), std::string::npos);
@@ -226,7 +217,7 @@ TEST_F(TeachTest, LearningOffOrNoLearnedRecordsIsTheTableWithout) {
     LoadPhraseTable(s);
     EXPECT_EQ(s.LearnedCount, c.learned);
     if (c.learned == 0) {
-      EXPECT_TRUE(SameRecords(s.PhraseTable, without));
+      EXPECT_TRUE(test::SameRecords(s.PhraseTable, without));
       EXPECT_EQ(Bits(JudgeMail(s, message).total), total);
     } else {
       EXPECT_EQ(s.PhraseTable.back().Phrase, "replica");
@@ -282,8 +273,8 @@ TEST_F(TeachTest, ACorrectionFromANestedEventIsMadeByTheRunningOne) {
   EXPECT_TRUE(state.corrections.contains(KeyOf(*spam)));
   EXPECT_EQ(state.corrections.at(KeyOf(*ham)).label, Label::kNormal);
   EXPECT_FALSE(state.corrections.contains(KeyOf(*other)));
-  EXPECT_TRUE(
-      SameRecords(ReadLearnedPhrases(dir.File(kLearnedPhraseFileName)), Learner(state).Records()));
+  EXPECT_TRUE(test::SameRecords(ReadLearnedPhrases(dir.File(kLearnedPhraseFileName)),
+                                Learner(state).Records()));
 }
 
 // A learned file damaged after it was loaded is not overwritten without a

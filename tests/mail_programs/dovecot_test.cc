@@ -5,29 +5,16 @@
 // junk in "Junk Mail" and the rest in the Inbox. Both folder layouts are
 // tried. Everything runs as one mail user: the test's own, or "nobody" when
 // the test runs as the super-user (Dovecot serves no mail to uid 0).
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <ftw.h>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <pwd.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/maildir/maildir_host.h"
@@ -43,6 +30,8 @@ namespace {
 
 constexpr char kPassword[] = "quenzil-test";
 
+// Lists every mailbox over IMAP: "name<TAB>subject<TAB>seen|unseen" per
+// message, "name" alone for an empty one; with "create NAME..." first
 // creates those mailboxes (names in IMAP's modified UTF-7).
 constexpr char kImapClient[] = R"PY(
 import imaplib, re, sys
@@ -119,7 +108,7 @@ class Dovecot : public testing::TestWithParam<Param> {
                              .env = {"PATH=/usr/sbin:/usr/bin:/bin"},
                              .err = temp_.File("dovecot.err")});
     ASSERT_TRUE(WaitFor([&] { return Accepts(port_); }))
-        << Slurp(temp_.File("dovecot.err")) << Slurp(temp_.File("dovecot.log"));
+        << ReadBytes(temp_.File("dovecot.err")) << ReadBytes(temp_.File("dovecot.log"));
   }
 
   void TearDown() override {
@@ -129,7 +118,7 @@ class Dovecot : public testing::TestWithParam<Param> {
     }
     if (dovecot_ > 0) {
       kill(dovecot_, SIGTERM);
-      if (Finish(dovecot_) != 0) ADD_FAILURE() << Slurp(temp_.File("dovecot.log"));
+      if (Finish(dovecot_) != 0) ADD_FAILURE() << ReadBytes(temp_.File("dovecot.log"));
     }
   }
 
@@ -175,7 +164,7 @@ class Dovecot : public testing::TestWithParam<Param> {
   bool StartWatch(const std::string& out, const std::string& err) {
     watch_ = Start(
         user_, {.argv = {quenzil_, "watch", "--yes"}, .env = UserEnv(), .out = out, .err = err});
-    return WaitFor([&] { return Slurp(err).find("Watching") != std::string::npos; });
+    return WaitFor([&] { return ReadBytes(err).find("Watching") != std::string::npos; });
   }
 
   // Dovecot's local delivery agent stores one message in the Inbox.
@@ -188,7 +177,7 @@ class Dovecot : public testing::TestWithParam<Param> {
                                       .env = UserEnv(),
                                       .in = file,
                                       .err = err}));
-    ASSERT_EQ(status, 0) << Slurp(err) << Slurp(temp_.File("dovecot.log"));
+    ASSERT_EQ(status, 0) << ReadBytes(err) << ReadBytes(temp_.File("dovecot.log"));
   }
 
   // What an IMAP client sees, one line per message (see kImapClient).
@@ -210,9 +199,9 @@ class Dovecot : public testing::TestWithParam<Param> {
     argv.insert(argv.end(), words.begin(), words.end());
     std::string out = temp_.File("imap.out"), err = temp_.File("imap.err");
     int status = Finish(Start(user_, {.argv = argv, .env = UserEnv(), .out = out, .err = err}));
-    EXPECT_EQ(status, 0) << Slurp(err);
+    EXPECT_EQ(status, 0) << ReadBytes(err);
     std::vector<std::string> lines;
-    std::istringstream in(Slurp(out));
+    std::istringstream in(ReadBytes(out));
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     std::sort(lines.begin(), lines.end());
     return lines;
@@ -234,21 +223,21 @@ TEST_P(Dovecot, MailDeliveredByTheDeliveryAgentIsJudgedByWatchAndServedWhereItBe
   ASSERT_EQ(Imap(), std::vector<std::string>{"INBOX\tWelcome\tunseen"});
 
   const std::string out = temp_.File("watch.out"), err = temp_.File("watch.err");
-  ASSERT_TRUE(StartWatch(out, err)) << Slurp(err);
+  ASSERT_TRUE(StartWatch(out, err)) << ReadBytes(err);
   // A batch arrives at once: each message is judged on its own.
   Deliver(MailText("Offer", "Get cheap pills now", "pills@junk.example"));
   Deliver(MailText("Agenda", "The meeting is at ten."));
   Deliver(MailText("Offer again", "cheap pills, cheaper still", "pills@junk.example"));
   Deliver(MailText("Lunch", "Noon at the usual place?"));
   const bool judged = WaitFor([&] {
-    std::string text = Slurp(out);
+    std::string text = ReadBytes(out);
     return std::count(text.begin(), text.end(), '\n') >= 4;
   });
   kill(watch_, SIGTERM);
-  EXPECT_EQ(Finish(watch_), 0) << Slurp(err);
+  EXPECT_EQ(Finish(watch_), 0) << ReadBytes(err);
   watch_ = -1;
-  ASSERT_TRUE(judged) << Slurp(out) << Slurp(err);
-  EXPECT_EQ(Slurp(out),
+  ASSERT_TRUE(judged) << ReadBytes(out) << ReadBytes(err);
+  EXPECT_EQ(ReadBytes(out),
             "Junk Mail\tpills@junk.example  Offer\n"
             "Inbox\tsender@example.com  Agenda\n"
             "Junk Mail\tpills@junk.example  Offer again\n"
@@ -268,22 +257,24 @@ TEST_P(Dovecot, MovesMadeByAnImapClientAreLearnedAndTheFiltersOwnAreNot) {
   Deliver(MailText("Cheap watches", "Replica watches for sale", "shop@shop.example"));
   Deliver(MailText("Newsletter", "This month: the garden", "club@example.org"));
   const std::string out = temp_.File("watch.out"), err = temp_.File("watch.err");
-  ASSERT_TRUE(StartWatch(out, err)) << Slurp(err);
+  ASSERT_TRUE(StartWatch(out, err)) << ReadBytes(err);
   // The filter files junk itself: its own move.
   Deliver(MailText("Offer", "Get cheap pills now", "pills@junk.example"));
-  ASSERT_TRUE(WaitFor([&] { return Slurp(out).find("Offer") != std::string::npos; }))
-      << Slurp(out) << Slurp(err);
+  ASSERT_TRUE(WaitFor([&] { return ReadBytes(out).find("Offer") != std::string::npos; }))
+      << ReadBytes(out) << ReadBytes(err);
   const std::string junk = GetParam().junk_mailbox;
   MoveOverImap("INBOX", "Cheap watches", junk);
-  ASSERT_TRUE(WaitFor([&] { return Slurp(out).find("learned as junk") != std::string::npos; }))
-      << Slurp(out) << Slurp(err);
+  ASSERT_TRUE(WaitFor([&] { return ReadBytes(out).find("learned as junk") != std::string::npos; }))
+      << ReadBytes(out) << ReadBytes(err);
   MoveOverImap(junk, "Offer", "INBOX");
-  ASSERT_TRUE(WaitFor([&] { return Slurp(out).find("learned as normal") != std::string::npos; }))
-      << Slurp(out) << Slurp(err);
+  ASSERT_TRUE(WaitFor([&] {
+    return ReadBytes(out).find("learned as normal") != std::string::npos;
+  })) << ReadBytes(out)
+      << ReadBytes(err);
   kill(watch_, SIGTERM);
-  EXPECT_EQ(Finish(watch_), 0) << Slurp(err);
+  EXPECT_EQ(Finish(watch_), 0) << ReadBytes(err);
   watch_ = -1;
-  EXPECT_EQ(Slurp(out),
+  EXPECT_EQ(ReadBytes(out),
             "Junk Mail\tpills@junk.example  Offer\n"
             "learned as junk (moved by you)\tshop@shop.example  Cheap watches\n"
             "learned as normal (moved by you)\tpills@junk.example  Offer\n");
@@ -297,7 +288,7 @@ TEST_P(Dovecot, TheJunkFolderIsTheSpecialUseJunkMailbox) {
   const std::string err = temp_.File("clean.err");
   ASSERT_EQ(
       Finish(Start(user_, {.argv = {quenzil_, "clean", "--yes"}, .env = UserEnv(), .err = err})), 0)
-      << Slurp(err);
+      << ReadBytes(err);
   std::string script = temp_.File("special_use.py");
   std::ofstream(script) << R"PY(
 import imaplib, sys
@@ -317,8 +308,8 @@ m.logout()
                                  .out = out,
                                  .err = imap_err})),
             0)
-      << Slurp(imap_err);
-  const std::string listed = Slurp(out);
+      << ReadBytes(imap_err);
+  const std::string listed = ReadBytes(out);
   EXPECT_NE(listed.find("\\Junk"), std::string::npos) << listed;
   EXPECT_NE(listed.find(GetParam().junk_mailbox), std::string::npos) << listed;
   EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 1) << listed;

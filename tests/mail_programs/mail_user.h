@@ -22,57 +22,17 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/file_bytes.h"
+#include "support/program_copy.h"
 
 namespace qz::test {
 
 inline const std::string kDovecot = "/usr/sbin/dovecot";
 inline const std::string kDeliver = "/usr/lib/dovecot/dovecot-lda";
-inline const std::string kQuenzil = std::string(QZ_BINARY_DIR) + "/src/cli/quenzil";
-
-// Run as the super-user, the mail user is "nobody", which may not be able to
-// enter the build folder (a checkout in root's home). Its files then live
-// under the system's temporary folder, and the program it runs is a copy
-// there (with the shipped data files beside it, where an installed program
-// finds them).
-class TemporaryFolderForTheMailUser : public testing::Environment {
- public:
-  void SetUp() override {
-    const char* tmpdir = std::getenv("TMPDIR");
-    if (geteuid() == 0 && (tmpdir == nullptr || *tmpdir == '\0')) {
-      setenv("TMPDIR", std::filesystem::temp_directory_path().c_str(), 1);
-    }
-  }
-};
-inline const testing::Environment* const kTemporaryFolderForTheMailUser =
-    testing::AddGlobalTestEnvironment(new TemporaryFolderForTheMailUser);
-
-// Copies the program and the shipped data files into `folder` (bin/ and
-// share/quenzil/, as installed) and returns the copy's path.
-inline std::string CopyOfTheProgram(const std::string& folder) {
-  namespace fs = std::filesystem;
-  fs::create_directories(folder + "/bin");
-  fs::create_directories(folder + "/share/quenzil");
-  const std::string program = folder + "/bin/quenzil";
-  fs::copy_file(kQuenzil, program, fs::copy_options::overwrite_existing);
-  for (const auto& entry : fs::directory_iterator(std::string(QZ_SOURCE_DIR) + "/data")) {
-    if (entry.is_regular_file()) {
-      fs::copy_file(entry.path(), folder + "/share/quenzil/" + entry.path().filename().string(),
-                    fs::copy_options::overwrite_existing);
-    }
-  }
-  return program;
-}
-
-inline std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 template <typename F>
 bool WaitFor(F done, int seconds = 15) {
@@ -176,9 +136,6 @@ inline int Finish(pid_t pid) {
   waitpid(pid, &raw, 0);
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
-
-// Lists every mailbox over IMAP: "name<TAB>subject<TAB>seen|unseen" per
-// message, "name" alone for an empty one; with "create NAME..." first
 
 // What a program run on a pseudo-terminal of its own did.
 struct TerminalRun {

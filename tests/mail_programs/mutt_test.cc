@@ -51,7 +51,7 @@ std::vector<std::string> SubjectsMuttShows(const TempFolder& temp, const std::st
             run.screen.substr(run.screen.size() > 400 ? run.screen.size() - 400 : 0)};
   }
   std::vector<std::string> subjects;
-  std::istringstream in(Slurp(out));
+  std::istringstream in(ReadBytes(out));
   for (std::string line; std::getline(in, line);) {
     if (line.starts_with("Subject: ")) subjects.push_back(line.substr(9));
   }

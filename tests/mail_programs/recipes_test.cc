@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 // The fenced block of README.md holding the line `marker`, without its
 // fences; "" when there is none.
 std::string Recipe(const std::string& marker) {
-  std::istringstream readme(Slurp(std::string(QZ_SOURCE_DIR) + "/README.md"));
+  std::istringstream readme(ReadBytes(std::string(QZ_SOURCE_DIR) + "/README.md"));
   std::string block;
   bool inside = false, found = false;
   for (std::string line; std::getline(readme, line);) {
@@ -54,12 +54,13 @@ std::vector<std::string> Subjects(const std::string& folder) {
   for (const char* sub : {"/new", "/cur"}) {
     if (!fs::is_directory(folder + sub)) continue;
     for (const auto& entry : fs::directory_iterator(folder + sub)) {
-      std::istringstream in(Slurp(entry.path()));
+      const std::string message = ReadBytes(entry.path());
+      std::istringstream in(message);
       std::string subject;
       for (std::string line; std::getline(in, line) && !line.empty();) {
         if (line.starts_with("Subject: ")) subject = line.substr(9);
       }
-      if (Slurp(entry.path()).find("forged") != std::string::npos) subject += " (forged)";
+      if (message.find("forged") != std::string::npos) subject += " (forged)";
       subjects.push_back(subject);
     }
   }
@@ -101,7 +102,7 @@ class Recipes : public testing::Test {
       const std::string err = temp_.File(std::string(message) + ".err");
       const int status =
           Finish(Start(user_, {.argv = argv, .env = env, .in = temp_.File(message), .err = err}));
-      ASSERT_EQ(status, 0) << message << ": " << Slurp(err);
+      ASSERT_EQ(status, 0) << message << ": " << ReadBytes(err);
     }
   }
 
@@ -226,7 +227,7 @@ class SieveRecipes : public Recipes {
                           << " gid=" << user_.gid << " home=" << home_ << "\n}\n"
                           << plugin;
     DeliverBoth({kDeliver, "-c", config, "-f", "sender@example.com"}, Env());
-    const std::string log = Slurp(temp_.File("dovecot.log"));
+    const std::string log = ReadBytes(temp_.File("dovecot.log"));
     EXPECT_THAT(log, testing::Not(testing::HasSubstr("rror"))) << log;
   }
 };

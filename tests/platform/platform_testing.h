@@ -15,6 +15,7 @@
 namespace qz::testing {
 
 using qz::test::FailureNumber;
+using qz::test::FailureOf;
 using qz::test::ReadBytes;
 using qz::test::WriteBytes;
 

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@ namespace qz {
 namespace {
 
 using testing::FailureNumber;
+using testing::FailureOf;
 using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteBytes;
@@ -153,22 +153,14 @@ TEST(FileFailure, OneReadingOfErrnoNamesTheFileAndTheCause) {
 
 TEST(FileFailure, ReadersAndWritersNameTheirFile) {
   TempFolder dir;
-  auto detail = [](const std::function<void()>& call) {
-    try {
-      call();
-    } catch (const Failure& f) {
-      return f.detail();
-    }
-    return std::string("(no failure)");
-  };
-  EXPECT_EQ(detail([&] { TextFileReader r(dir / "missing.dat"); }),
+  EXPECT_EQ(FailureOf([&] { TextFileReader r(dir / "missing.dat"); }).detail,
             dir / "missing.dat" + " does not exist");
-  EXPECT_EQ(detail([&] { TextFileWriter w(dir / "no/such.dat"); }),
+  EXPECT_EQ(FailureOf([&] { TextFileWriter w(dir / "no/such.dat"); }).detail,
             "the folder " + dir / "no" + " does not exist");
   WriteBytes(dir / "short.dat", "2\r\n");
   TextFileReader reader(dir / "short.dat");
   reader.ReadLine();
-  EXPECT_EQ(detail([&] { reader.ReadLine(); }),
+  EXPECT_EQ(FailureOf([&] { reader.ReadLine(); }).detail,
             dir / "short.dat" + " ends too early: it holds fewer lines than it announces");
 
   // A write the file system refuses (here: beyond the process's file size
@@ -179,11 +171,12 @@ TEST(FileFailure, ReadersAndWritersNameTheirFile) {
   struct rlimit small = saved;
   small.rlim_cur = 1024;
   setrlimit(RLIMIT_FSIZE, &small);
-  const std::string written = detail([&] {
-    TextFileWriter writer(dir / "big.dat");
-    for (int i = 0; i < 200; ++i) writer.WriteLine(std::string(100, 'x'));
-    writer.Commit();
-  });
+  const std::string written = FailureOf([&] {
+                                TextFileWriter writer(dir / "big.dat");
+                                for (int i = 0; i < 200; ++i)
+                                  writer.WriteLine(std::string(100, 'x'));
+                                writer.Commit();
+                              }).detail;
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, SIG_DFL);
   EXPECT_EQ(written, dir / "big.dat" + ": " + std::strerror(EFBIG));

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -12,6 +11,7 @@
 #include "platform/failure.h"
 #include "support/failure_number.h"
 #include "support/file_bytes.h"
+#include "support/phrase_records.h"
 #include "support/temp_folder.h"
 
 namespace qz {
@@ -19,18 +19,8 @@ namespace {
 
 using test::FailureNumber;
 using test::ReadBytes;
+using test::SameRecords;
 using test::WriteBytes;
-
-bool SameRecords(const std::vector<PhraseRecord>& a, const std::vector<PhraseRecord>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].Phrase != b[i].Phrase || a[i].Category != b[i].Category ||
-        std::bit_cast<uint32_t>(a[i].Score) != std::bit_cast<uint32_t>(b[i].Score)) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // The file a person reads: UTF-8 as it stands (not the code page), CR LF,
 // "score category phrase", comments first; reading it back gives the same

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "platform/failure.h"
 #include "store/data_files.h"
 #include "store/phrase_file.h"
+#include "support/data_folder.h"
 #include "support/environment.h"
 #include "support/failure_number.h"
 #include "support/file_bytes.h"
@@ -20,6 +20,7 @@ namespace qz {
 namespace {
 
 using test::FailureNumber;
+using test::Scrambled;
 using test::WriteBytes;
 using ::testing::HasSubstr;
 
@@ -91,13 +92,6 @@ TEST_F(LoadPhraseTableTest, AVerdictDuringTheLoadSeesTheWholeOldTable) {
   EXPECT_EQ(s.PhraseTable.front().Phrase, "new one");
 }
 
-// A phrase file of these lines, each scrambled.
-std::string Scrambled(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += EncodePhraseLine(line) + "\r\n";
-  return bytes;
-}
-
 struct DamagedCase {
   std::string name;
   std::string phrase_bytes;  // the phrase file; none when empty
@@ -143,17 +137,6 @@ std::vector<DamagedCase> DamagedCases() {
   };
 }
 
-std::string DetailOf(const std::function<void()>& call, int32_t& number) {
-  try {
-    call();
-  } catch (const Failure& f) {
-    number = f.number();
-    return f.detail();
-  }
-  number = 0;
-  return "";
-}
-
 TEST_F(LoadPhraseTableTest, ADamagedFileFailsNamingItAndTheTableThatLoadedWholeStays) {
   for (const DamagedCase& c : DamagedCases()) {
     SCOPED_TRACE(c.name);
@@ -162,8 +145,7 @@ TEST_F(LoadPhraseTableTest, ADamagedFileFailsNamingItAndTheTableThatLoadedWholeS
     if (!c.phrase_bytes.empty()) WriteBytes(folder.File("Orvane.Dat"), c.phrase_bytes);
     if (!c.custom.empty()) WriteBytes(folder.File("OrvaneCust.Dat"), c.custom);
     SetPhraseTable(s, {{"old", 1.0f, 7}});
-    int32_t number = 0;
-    const std::string detail = DetailOf([&] { LoadPhraseTable(s); }, number);
+    const auto [number, detail] = test::FailureOf([&] { LoadPhraseTable(s); });
     if (c.error != 0) {
       EXPECT_EQ(number, c.error);
     } else {
@@ -183,8 +165,7 @@ TEST_F(LoadPhraseTableTest, AtStartUpADamagedFileLeavesNoTableToJudgeWithUntilAL
   env.services.shipped_data_folder = "/opt/quenzil/data/";
   WriteBytes(dir.File("Orvane.Dat"), Scrambled({"3", "a", "1", "7"}));  // cut in half
   WriteCustom("0\r\n");
-  int32_t number = 0;
-  const std::string detail = DetailOf([&] { LoadPhraseTable(s); }, number);
+  const auto [number, detail] = test::FailureOf([&] { LoadPhraseTable(s); });
   EXPECT_EQ(number, err::kInputPastEndOfFile);
   EXPECT_EQ(detail, dir.File("Orvane.Dat") +
                         " ends too early: it holds fewer lines than it announces\n"

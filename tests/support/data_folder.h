@@ -21,6 +21,13 @@ namespace qz::test {
 // junk whatever the weights are.
 inline constexpr std::string_view kJunkPhrase = "cheap pills";
 
+// A phrase file of these lines, each scrambled.
+inline std::string Scrambled(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += EncodePhraseLine(line) + "\r\n";
+  return bytes;
+}
+
 class TestDataFolder : public TempFolder {
  public:
   explicit TestDataFolder(std::vector<PhraseLines> phrases = {

@@ -8,6 +8,7 @@
 
 #include "platform/failure.h"
 #include "platform/number.h"
+#include "platform/text.h"
 #include "platform/text_file.h"
 
 namespace qz::eval {
@@ -69,17 +70,12 @@ bool IsLetters(const std::string& token) {
   });
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // 1..12 for a month's name, 0 otherwise.
 int MonthOf(const std::string& token) {
   static const std::array<const char*, 12> kMonths = {"jan", "feb", "mar", "apr", "may", "jun",
                                                       "jul", "aug", "sep", "oct", "nov", "dec"};
   if (token.size() < 3 || !IsLetters(token)) return 0;
-  const std::string head = Lower(token.substr(0, 3));
+  const std::string head = LowerCase(token.substr(0, 3));
   for (size_t m = 0; m < kMonths.size(); ++m) {
     if (head == kMonths[m]) return static_cast<int>(m) + 1;
   }
@@ -89,14 +85,14 @@ int MonthOf(const std::string& token) {
 bool IsDayName(const std::string& token) {
   static const std::array<const char*, 7> kDays = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
   if (token.size() < 3 || !IsLetters(token)) return false;
-  const std::string head = Lower(token.substr(0, 3));
+  const std::string head = LowerCase(token.substr(0, 3));
   return std::find_if(kDays.begin(), kDays.end(), [&](const char* d) { return head == d; }) !=
          kDays.end();
 }
 
 // Minutes east of UTC of a named zone.
 int NamedZoneMinutes(const std::string& token) {
-  const std::string name = Lower(token);
+  const std::string name = LowerCase(token);
   static const std::array<std::pair<const char*, int>, 11> kZones = {{{"ut", 0},
                                                                       {"gmt", 0},
                                                                       {"z", 0},
@@ -202,7 +198,7 @@ std::optional<int64_t> MessageDate(const std::string& path) {
       if (colon == std::string::npos) continue;
       std::string name = line.substr(0, colon);
       while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
-      if (Lower(name) == "date") {
+      if (LowerCase(name) == "date") {
         in_date = true;
         field = line.substr(colon + 1);
       }

@@ -9,6 +9,7 @@
 #include "maildir_test_util.h"
 #include "platform/failure.h"
 #include "platform/text.h"
+#include "support/failure_number.h"
 
 namespace qz::host::maildir {
 namespace {
@@ -184,12 +185,8 @@ TEST_P(Layouts, DeletedItemsIsTheTrash) {
   EXPECT_TRUE(Exists(trash + "/cur"));
   EXPECT_EQ(f.StoreFolders()->Item("Deleted Items")->EntryID(), deleted->EntryID());
   EXPECT_EQ(Names(f.StoreFolders()), (std::vector<std::string>{"Inbox", "Trash"}));
-  try {
-    f.Inbox()->Folders()->Item("Deleted Items");
-    ADD_FAILURE();
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), err::kObjectNotFound);
-  }
+  EXPECT_EQ(test::FailureNumber([&] { f.Inbox()->Folders()->Item("Deleted Items"); }),
+            err::kObjectNotFound);
   // A trash spelt another way is the same mailbox.
   ASSERT_EQ(
       rename(trash.c_str(), (f.root + (c.layout == Layout::kFs ? "/trash" : "/.trash")).c_str()),
