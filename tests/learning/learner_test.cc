@@ -313,9 +313,10 @@ TEST_F(LearnerTest, AFailedPhraseScoreLearnsNothingAndKeepsTheOldLabel) {
   ExpectSameWeights(before, learner.state());
   ASSERT_EQ(learner.state().corrections.count("m"), 1u);
   EXPECT_EQ(learner.state().corrections.at("m").label, Label::kJunk);
-  ExpectSameRecords(records, learner.Records());
-  ExpectSameRecords(records, std::vector<PhraseRecord>(s.PhraseTable.end() - s.LearnedCount,
-                                                       s.PhraseTable.end()));
+  EXPECT_TRUE(test::SameRecords(records, learner.Records()));
+  EXPECT_TRUE(test::SameRecords(
+      records,
+      std::vector<PhraseRecord>(s.PhraseTable.end() - s.LearnedCount, s.PhraseTable.end())));
 
   // Never learned before: it stays unknown, so a later try learns it.
   EXPECT_EQ(test::FailureNumber([&] { learner.Learn(s, message, Label::kJunk, "new"); }),
