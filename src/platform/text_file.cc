@@ -424,7 +424,7 @@ void TextFileReader::Close() {
 // ---------------------------------------------------------------------------
 // TextFileWriter
 
-TextFileWriter::TextFileWriter(std::string_view path) {
+TextFileWriter::TextFileWriter(std::string_view path, unsigned new_file_mode) {
   if (path.empty()) Raise(err::kBadFileName);
   target_ = ResolvePath(path);
   std::string name = NameOf(target_);
@@ -438,8 +438,7 @@ TextFileWriter::TextFileWriter(std::string_view path) {
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
     temp_ = prefix + TempName(name, RandomSuffix());
-    // 0666 lets the umask decide, as for any new file.
-    fd = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, new_file_mode & 07777);
     if (fd >= 0) break;
     int error = errno;
     if (error == EEXIST && attempt < 100) continue;

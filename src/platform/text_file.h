@@ -115,8 +115,9 @@ class TextFileWriter {
   // err::kPathFileAccess when the target is a folder. The name is resolved
   // by ResolvePath, so an existing file spelt in another case is replaced.
   // The temporary file is hidden (its name starts with '.'); a replaced file
-  // keeps its permission bits.
-  explicit TextFileWriter(std::string_view path);
+  // keeps its permission bits, a new one gets `new_file_mode` less the umask
+  // (0600 for a file that only its owner may read).
+  explicit TextFileWriter(std::string_view path, unsigned new_file_mode = 0666);
   ~TextFileWriter();
   TextFileWriter(const TextFileWriter&) = delete;
   TextFileWriter& operator=(const TextFileWriter&) = delete;

@@ -96,10 +96,11 @@ void HeaderCache::Save(bool prune) {
     out += '\n';
   }
   // Written beside and renamed over, so that a reader never sees half; what
-  // a writer killed meanwhile left beside goes at a later save.
+  // a writer killed meanwhile left beside goes at a later save. The cache
+  // holds senders and subjects: its owner alone reads it, as the messages.
   try {
     SweepAbandonedTempFiles(dir_);
-    TextFileWriter file(FileOf(dir_));
+    TextFileWriter file(FileOf(dir_), 0600);
     file.WriteBytes(out);
     file.Commit();
   } catch (const Failure&) {

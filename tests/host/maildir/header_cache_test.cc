@@ -3,6 +3,7 @@
 #include "host/maildir/header_cache.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -47,6 +48,10 @@ TEST_F(HeaderCacheTest, LinesAreReadOnceAndKeptForTheNextRun) {
     cache.Save(false);
   }
   ASSERT_TRUE(Exists(HeaderCache::FileOf(dir_)));
+  // Senders and subjects are for the mailbox's owner alone.
+  struct stat st;
+  ASSERT_EQ(stat(HeaderCache::FileOf(dir_).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
   // The next run finds the lines without the files.
   WriteWhole(a, "Subject: rewritten\r\n\r\n");
   {
