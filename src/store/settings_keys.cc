@@ -24,7 +24,12 @@ double GetQzFlag(SettingsStore& store, std::string_view key) {
 bool LearningEnabled(SettingsStore& store) {
   const std::string stored = GetQzSetting(store, keys::kLearning);
   const std::string_view text = TrimBlanks(stored);
-  return text.empty() || Number(text) != 0;
+  if (text.empty()) return true;
+  try {
+    return Number(text) != 0;
+  } catch (const Failure&) {
+    return true;  // a number too large to read is still no 0
+  }
 }
 
 int WeightOfText(std::string_view stored) {

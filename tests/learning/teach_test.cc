@@ -200,6 +200,7 @@ TEST_F(TeachTest, LearningOffOrNoLearnedRecordsIsTheTableWithout) {
     const char* file;      // the learned file; nullptr: missing
     int learned;
   };
+  const std::string huge(400, '9');  // beyond any double: a number, not 0
   const Case cases[] = {
       {nullptr, nullptr, 0},
       {"1", "# comments only\r\n", 0},
@@ -207,6 +208,7 @@ TEST_F(TeachTest, LearningOffOrNoLearnedRecordsIsTheTableWithout) {
       {"0", "2 8 replica\r\n", 0},
       {" 0 ", "2 8 replica\r\n", 0},
       {"1", "2 8 replica\r\n", 1},  // the same file, learning on: it counts
+      {huge.c_str(), "2 8 replica\r\n", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.learning ? c.learning : "(absent)") + " / " +
