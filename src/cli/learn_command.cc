@@ -374,7 +374,8 @@ int RunLearn(const Args& args, std::ostream& out, std::ostream& err) {
   Session session(*parsed, out, err);
   if (!session.Start("")) return kExitError;
   if (!learning::LearningEnabled(session.state())) {
-    err << "quenzil learn: learning is off (the setting Settings.Learning reads as 0); nothing was learned\n";
+    err << "quenzil learn: learning is off (the setting Settings.Learning reads as 0); nothing was "
+           "learned\n";
     return kExitError;
   }
   try {

@@ -561,6 +561,34 @@ bool FolderTargetExists(std::string_view target) {
   return std::filesystem::exists(FolderTarget(target), ec);
 }
 
+namespace {
+
+// Removes the folders beside `name` in `parent` that an install of `name`
+// staged in and whose process is gone.
+void RemoveDeadStaging(const std::string& parent, const std::string& name) {
+  const std::string prefix = "." + name + ".";
+  DIR* d = opendir(parent.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> dead;
+  while (dirent* e = readdir(d)) {
+    const std::string_view entry = e->d_name;
+    if (!entry.starts_with(prefix) || entry.size() < prefix.size() + 4) continue;
+    const std::string_view suffix = entry.substr(prefix.size(), entry.size() - prefix.size() - 4);
+    if (std::count(suffix.begin(), suffix.end(), '.') != 2) continue;  // another name's
+    const long pid = ParseTempName(entry);
+    struct stat st;
+    const std::string path = parent + "/" + std::string(entry);
+    if (pid >= 0 && !ProcessAlive(pid) && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      dead.push_back(path);
+    }
+  }
+  closedir(d);
+  std::error_code ignored;
+  for (const std::string& path : dead) std::filesystem::remove_all(path, ignored);
+}
+
+}  // namespace
+
 bool MakeFolderOfCopies(std::string_view target_folder, const std::vector<std::string>& from) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -569,10 +597,12 @@ bool MakeFolderOfCopies(std::string_view target_folder, const std::vector<std::s
   if (ec) throw FileFailure(ec.value(), target.string());
   fs::create_directories(target.parent_path(), ec);
   if (ec) throw FileFailure(ec.value(), target.parent_path().string());
-  // A name of this call's own: another process installing the same folder
-  // at the same time stages beside it, and neither removes the other's.
-  fs::path staging = target;
-  staging += ".installing-" + RandomSuffix();
+  // A hidden name of this call's own: another process installing the same
+  // folder at the same time stages beside it, and neither removes the
+  // other's. What an install that died left staging goes now.
+  const std::string name = target.filename().string();
+  RemoveDeadStaging(target.parent_path().string(), name);
+  const fs::path staging = target.parent_path() / TempName(name, RandomSuffix());
   if (!fs::create_directory(staging, ec) && !ec) ec = std::make_error_code(std::errc::file_exists);
   if (ec) throw FileFailure(ec.value(), staging.string());
   std::string failed_path = staging.string();

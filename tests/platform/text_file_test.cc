@@ -358,6 +358,32 @@ TEST(MakeFolderOfCopies, MakesTheFolderWholeOnceAndLeavesOthersStagingAlone) {
   EXPECT_EQ(names, (std::vector<std::string>{"a.dat", "b.dat", "data", "data.installing"}));
 }
 
+// An install that died while staging leaves a hidden folder beside the
+// target: the next install removes it, and keeps one whose process lives.
+TEST(MakeFolderOfCopies, RemovesWhatADeadInstallLeftStaging) {
+  TempFolder dir;
+  WriteBytes(dir / "a.dat", "a");
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  char dead[64], alive[64], other[64];
+  std::snprintf(dead, sizeof dead, ".data.%lx.0.1.tmp", static_cast<long>(child));
+  std::snprintf(alive, sizeof alive, ".data.%lx.0.2.tmp", static_cast<long>(getpid()));
+  // Staged by a dead install of "data.x", not of "data".
+  std::snprintf(other, sizeof other, ".data.x.%lx.0.3.tmp", static_cast<long>(child));
+  for (const char* staging : {dead, alive, other}) {
+    std::filesystem::create_directory(dir / staging);
+    WriteBytes(dir / (std::string(staging) + "/a.dat"), "half");
+  }
+
+  EXPECT_TRUE(MakeFolderOfCopies(dir / "data", {dir / "a.dat"}));
+  EXPECT_EQ(ReadBytes(dir / "data/a.dat"), "a");
+  EXPECT_FALSE(std::filesystem::exists(dir / dead));
+  EXPECT_TRUE(std::filesystem::exists(dir / alive));
+  EXPECT_TRUE(std::filesystem::exists(dir / other));
+}
+
 TEST(TextFileWriter, ReplacesTheFileSpeltInAnotherCase) {
   TempFolder dir;
   WriteBytes(dir / "AddBan.Dat", "old\r\n");
